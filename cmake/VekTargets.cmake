@@ -1,0 +1,38 @@
+# vek_add_library(<name> [DEPS ...] [PRIVATE_DEPS ...])
+#   A component in the current directory: include/ is its public header root,
+#   src/*.cpp its sources. Creates the static library vek_<name> (alias vek::<name>).
+# vek_add_test(<name> [DEPS ...])
+#   tests/*.cpp of the current component into vek_<name>_tests, registered with
+#   ctest test by test and labelled with the component name.
+
+set(VEK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+function(vek_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(vek_${name} STATIC ${sources})
+  add_library(vek::${name} ALIAS vek_${name})
+  target_include_directories(vek_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(vek_${name} PRIVATE ${VEK_WARNINGS})
+  target_link_libraries(vek_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+function(vek_add_test name)
+  if(NOT VEK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(vek_${name}_tests ${sources})
+  target_compile_options(vek_${name}_tests PRIVATE ${VEK_WARNINGS})
+  target_link_libraries(vek_${name}_tests PRIVATE vek_${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(vek_${name}_tests PRIVATE
+    VEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VEK_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+  gtest_discover_tests(vek_${name}_tests DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS ${name} TIMEOUT 600)
+endfunction()

@@ -1,0 +1,7 @@
+#include "vek/types/panic.hpp"
+
+namespace vek {
+
+void panic(std::string_view message) { throw Panic(std::string(message)); }
+
+}  // namespace vek
