@@ -1,0 +1,194 @@
+#include "vek/types/date_serial.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "civil_days.hpp"
+
+namespace vek::types {
+namespace {
+
+using detail::civil_from_days;
+using detail::CivilDate;
+using detail::days_from_civil;
+
+// Day numbers (days since 1970-01-01) of the anchors of the 1900 system.
+constexpr std::int64_t kDay18991230 = days_from_civil(1899, 12, 30);
+constexpr std::int64_t kDay18991231 = days_from_civil(1899, 12, 31);
+constexpr std::int64_t kDay19000301 = days_from_civil(1900, 3, 1);
+
+constexpr std::int64_t kFictitiousLeapDay = 60;
+
+// Leap years in 1..x for x >= 0.
+constexpr std::int64_t leap_years_through(std::int64_t x) { return x / 4 - x / 100 + x / 400; }
+
+std::chrono::year_month_day to_chrono(const CivilDate& c) {
+  return std::chrono::year_month_day{std::chrono::year{static_cast<int>(c.year)},
+                                     std::chrono::month{c.month}, std::chrono::day{c.day}};
+}
+
+}  // namespace
+
+bool is_leap_year(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::uint32_t days_in_month(std::int64_t year, std::uint32_t month) {
+  switch (month) {
+    case 2:
+      return is_leap_year(year) ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    default:
+      return 31;
+  }
+}
+
+std::int64_t serial_day_count(double serial) {
+  if (std::isnan(serial)) return 0;
+  const double f = std::floor(serial);
+  // 2^63 is exactly representable; every double below it converts safely.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (f >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (f < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(f);
+}
+
+double ymd_to_serial(std::int32_t year, std::int32_t month, std::int32_t day) {
+  if (year == 1900 && month == 2 && day == 29) return static_cast<double>(kFictitiousLeapDay);
+  std::int64_t n = 0;
+  if (year > 1900) {
+    n += 365 * static_cast<std::int64_t>(year - 1900) + leap_years_through(year - 1) -
+         leap_years_through(1899);
+  }
+  const std::int64_t full_months = std::clamp<std::int64_t>(std::int64_t{month} - 1, 0, 12);
+  for (std::int64_t m = 1; m <= full_months; ++m) {
+    n += days_in_month(year, static_cast<std::uint32_t>(m));
+  }
+  n += day;
+  return static_cast<double>(n >= kFictitiousLeapDay ? n + 1 : n);
+}
+
+std::optional<double> checked_ymd_to_serial(std::uint32_t year, std::uint32_t month,
+                                            std::uint32_t day) {
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  if (year == 1900 && month == 2 && day == 29) return static_cast<double>(kFictitiousLeapDay);
+  if (day > days_in_month(year, month)) return std::nullopt;
+  return ymd_to_serial(static_cast<std::int32_t>(year), static_cast<std::int32_t>(month),
+                       static_cast<std::int32_t>(day));
+}
+
+double date_to_serial(std::chrono::year_month_day date) {
+  // Out-of-range months fold into the year and out-of-range days run on
+  // linearly, so every value of the type has a serial.
+  std::int64_t year = static_cast<int>(date.year());
+  std::int64_t month0 = static_cast<std::int64_t>(static_cast<unsigned>(date.month())) - 1;
+  year += month0 >= 0 ? month0 / 12 : -1;
+  month0 = month0 >= 0 ? month0 % 12 : 11;
+  const std::int64_t days = days_from_civil(year, static_cast<std::uint32_t>(month0 + 1), 1) +
+                            static_cast<unsigned>(date.day()) - 1;
+  const std::int64_t serial = days - kDay18991231 + (days >= kDay19000301 ? 1 : 0);
+  return static_cast<double>(serial);
+}
+
+std::optional<std::chrono::year_month_day> date_from_serial(double serial) {
+  const std::int64_t n = serial_day_count(serial);
+  if (n < 0) return std::nullopt;
+  if (n < kFictitiousLeapDay) return to_chrono(civil_from_days(kDay18991231 + n));
+  if (n == kFictitiousLeapDay) return to_chrono(civil_from_days(kDay19000301));
+  if (n <= kMaxSerialDays) return to_chrono(civil_from_days(kDay18991230 + n));
+  return std::chrono::year_month_day{std::chrono::year{9999}, std::chrono::month{12},
+                                     std::chrono::day{31}};
+}
+
+Ymd serial_to_ymd(double serial) {
+  const std::int64_t n = serial_day_count(serial);
+  if (n == kFictitiousLeapDay) return {1900, 2, 29};
+  if (n == 0) return {1900, 1, 0};
+  if (n >= 1 && n <= 31) return {1900, 1, static_cast<std::uint32_t>(n)};
+  if (n >= 32 && n < kFictitiousLeapDay) return {1900, 2, static_cast<std::uint32_t>(n - 31)};
+  if (n > kFictitiousLeapDay && n <= kMaxSerialDays) {
+    const CivilDate c = civil_from_days(kDay18991230 + n);
+    return {static_cast<std::uint32_t>(c.year), c.month, c.day};
+  }
+  return {9999, 12, 31};
+}
+
+double serial_add_months(std::int32_t months, double serial) {
+  const Ymd from = serial_to_ymd(serial);
+  const std::int64_t t = static_cast<std::int64_t>(from.month) - 1 + months;
+  const std::int64_t year_shift = t >= 0 ? t / 12 : -((-t + 11) / 12);
+  const std::int64_t year = static_cast<std::int64_t>(from.year) + year_shift;
+  const auto month = static_cast<std::uint32_t>(t - year_shift * 12 + 1);
+  const std::uint32_t day = std::min(from.day, days_in_month(year, month));
+  return ymd_to_serial(static_cast<std::int32_t>(year), static_cast<std::int32_t>(month),
+                       static_cast<std::int32_t>(day));
+}
+
+double days360(std::int32_t method, double start, double end) {
+  const Ymd s = serial_to_ymd(start);
+  const Ymd e = serial_to_ymd(end);
+  auto start_day = static_cast<std::int32_t>(s.day);
+  auto end_day = static_cast<std::int32_t>(e.day);
+  if (method == 4) {
+    if (start_day == 31) start_day = 30;
+    if (end_day == 31) end_day = 30;
+  } else {
+    bool end_set = false;
+    if (s.month == 2 && s.day == days_in_month(s.year, 2)) {
+      start_day = 30;
+      if (e.month == 2 && e.day == days_in_month(e.year, 2)) {
+        end_day = 30;
+        end_set = true;
+      }
+    } else if (start_day == 31) {
+      start_day = 30;
+    }
+    if (!end_set && end_day == 31 && start_day >= 30) end_day = 30;
+  }
+  const std::int32_t count = (static_cast<std::int32_t>(e.year) - static_cast<std::int32_t>(s.year)) * 360 +
+                             (static_cast<std::int32_t>(e.month) - static_cast<std::int32_t>(s.month)) * 30 +
+                             (end_day - start_day);
+  return static_cast<double>(count);
+}
+
+double year_fraction(DayCountBasis basis, double start, double end) {
+  const double days = static_cast<double>(serial_day_count(end)) -
+                      static_cast<double>(serial_day_count(start));
+  double numerator = days;
+  double denominator = 0;
+  switch (basis) {
+    case DayCountBasis::Us30360:
+      numerator = days360(0, start, end);
+      denominator = 360;
+      break;
+    case DayCountBasis::European30360:
+      numerator = days360(4, start, end);
+      denominator = 360;
+      break;
+    case DayCountBasis::Actual360:
+      denominator = 360;
+      break;
+    case DayCountBasis::Actual365:
+      denominator = 365;
+      break;
+    case DayCountBasis::ActualActual: {
+      const std::int64_t y1 = serial_to_ymd(start).year;
+      const std::int64_t y2 = serial_to_ymd(end).year;
+      if (y1 == y2) {
+        denominator = is_leap_year(y1) ? 366 : 365;
+      } else if (y2 > y1) {
+        const std::int64_t span = days_from_civil(y2, 1, 1) - days_from_civil(y1, 1, 1);
+        denominator = static_cast<double>(span) / static_cast<double>(y2 - y1);
+      }
+      break;
+    }
+  }
+  return denominator == 0 ? 0.0 : numerator / denominator;
+}
+
+}  // namespace vek::types
