@@ -1,0 +1,195 @@
+#include "vek/types/ids.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <ostream>
+
+#include "vek/types/siphash.hpp"
+
+#include <utf8proc.h>
+
+namespace vek::types {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+constexpr std::string_view kUrnPrefix = "urn:uuid:";
+// Offsets of the five groups of the hyphenated form.
+constexpr std::array<std::size_t, 5> kGroupStarts = {0, 9, 14, 19, 24};
+constexpr std::array<std::size_t, 5> kGroupLengths = {8, 4, 4, 4, 12};
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_hex(char c) { return hex_value(c) >= 0; }
+
+bool read_simple(std::string_view s, U128& out) {
+  U128 v = 0;
+  for (char c : s) {
+    int d = hex_value(c);
+    if (d < 0) return false;
+    v = (v << 4) | static_cast<unsigned>(d);
+  }
+  out = v;
+  return true;
+}
+
+bool read_hyphenated(std::string_view s, U128& out) {
+  if (s.size() != 36) return false;
+  std::string digits;
+  digits.reserve(32);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place) {
+      if (s[i] != '-') return false;
+    } else {
+      digits.push_back(s[i]);
+    }
+  }
+  return read_simple(digits, out);
+}
+
+bool valid_utf8(std::string_view s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    utf8proc_int32_t cp = 0;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + pos),
+                              static_cast<utf8proc_ssize_t>(s.size() - pos), &cp);
+    if (n <= 0) return false;
+    pos += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Describes why a text is no UUID, in the reader's wording.
+std::string describe_failure(std::string_view input) {
+  if (!valid_utf8(input)) return "non-UTF8 input";
+  std::string_view body = input;
+  std::size_t offset = 0;
+  bool simple = false;
+  if (input.size() >= 2 && input.front() == '{' && input.back() == '}') {
+    body = input.substr(1, input.size() - 2);
+    offset = 1;
+  } else if (input.starts_with(kUrnPrefix)) {
+    body = input.substr(kUrnPrefix.size());
+    offset = kUrnPrefix.size();
+  } else {
+    simple = true;
+  }
+
+  std::size_t hyphens = 0;
+  std::array<std::size_t, 4> bounds = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    auto c = static_cast<unsigned char>(body[i]);
+    if (c >= 0x80) {
+      // Report the whole character when it is valid UTF-8.
+      std::size_t len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
+      std::string_view ch = body.substr(i, len);
+      return fmt::format(
+          "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `{}` at {}",
+          ch, i + offset + 1);
+    }
+    if (c == '-') {
+      if (hyphens < 4) bounds[hyphens] = i;
+      ++hyphens;
+    } else if (!is_hex(static_cast<char>(c))) {
+      return fmt::format(
+          "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `{}` at {}",
+          static_cast<char>(c), i + offset + 1);
+    }
+  }
+  if (hyphens == 0 && simple)
+    return fmt::format("invalid length: expected length 32 for simple format, found {}", input.size());
+  if (hyphens != 4) return fmt::format("invalid group count: expected 5, found {}", hyphens + 1);
+  for (std::size_t g = 0; g < 4; ++g) {
+    if (bounds[g] != kGroupStarts[g + 1] - 1)
+      return fmt::format("invalid group length in group {}: expected {}, found {}", g, kGroupLengths[g],
+                         bounds[g] - kGroupStarts[g]);
+  }
+  return fmt::format("invalid group length in group 4: expected 12, found {}", body.size() - kGroupStarts[4]);
+}
+
+}  // namespace
+
+void append_hex_id(std::string& out, U128 id) {
+  std::size_t at = out.size();
+  out.resize(at + 32);
+  for (int i = 31; i >= 0; --i) {
+    out[at + static_cast<std::size_t>(i)] = kHexDigits[static_cast<unsigned>(id & 0xf)];
+    id >>= 4;
+  }
+}
+
+std::string encode_hex_id(U128 id) {
+  std::string out;
+  append_hex_id(out, id);
+  return out;
+}
+
+std::string uuid_text(U128 id) {
+  std::string hex = encode_hex_id(id);
+  std::string out;
+  out.reserve(36);
+  for (std::size_t g = 0; g < 5; ++g) {
+    if (g > 0) out.push_back('-');
+    std::size_t start = kGroupStarts[g] - g;  // offset in the 32 digits
+    out.append(hex, start, kGroupLengths[g]);
+  }
+  return out;
+}
+
+void write_id_debug(std::ostream& os, std::string_view name, U128 id) { os << name << '(' << uuid_text(id) << ')'; }
+
+std::expected<U128, UuidError> parse_uuid(std::string_view text) {
+  U128 value = 0;
+  bool ok = false;
+  switch (text.size()) {
+    case 32:
+      ok = read_simple(text, value);
+      break;
+    case 36:
+      ok = read_hyphenated(text, value);
+      break;
+    case 38:
+      ok = text.front() == '{' && text.back() == '}' && read_hyphenated(text.substr(1, 36), value);
+      break;
+    case 45:
+      ok = text.starts_with(kUrnPrefix) && read_hyphenated(text.substr(kUrnPrefix.size()), value);
+      break;
+    default:
+      break;
+  }
+  if (ok) return value;
+  return std::unexpected(UuidError{describe_failure(text)});
+}
+
+std::expected<U128, UuidError> deserialize_uuid_str(std::string_view text) { return parse_uuid(text); }
+
+CellId virtual_cell_id(SheetId sheet, RowId row, ColId col) noexcept {
+  std::array<std::uint8_t, 48> message{};
+  auto put = [&](std::size_t at, U128 v) {
+    for (std::size_t i = 0; i < 16; ++i) message[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(0, sheet.value());
+  put(16, row.value());
+  put(32, col.value());
+  return CellId(kVirtualCellIdHigh, siphash24_128(message).first);
+}
+
+void col_to_letter(std::uint32_t col, std::string& out) {
+  char buf[8];
+  std::size_t n = 0;
+  std::uint64_t k = static_cast<std::uint64_t>(col) + 1;
+  while (k > 0) {
+    buf[n++] = static_cast<char>('A' + (k - 1) % 26);
+    k = (k - 1) / 26;
+  }
+  while (n > 0) out.push_back(buf[--n]);
+}
+
+}  // namespace vek::types
