@@ -1,0 +1,137 @@
+#include "vek/types/sort_order.hpp"
+
+#include <gtest/gtest.h>
+
+#include "vek/types/compare_values.hpp"
+#include "vek/types/panic.hpp"
+
+namespace vek::types {
+namespace {
+
+CellValue N(double x) { return CellValue::number(x); }
+CellValue T(std::string_view s) { return CellValue::from_text(s); }
+CellValue B(bool b) { return CellValue::boolean(b); }
+CellValue E(CellErrorKind k) { return CellValue::error(k); }
+CellValue box(bool value) { return CellValue::control({CellControlType::Checkbox, false, value}); }
+CellValue grid(std::vector<std::vector<CellValue>> rows) { return CellValue::array_from_rows(std::move(rows)); }
+CellValue image(std::string_view source) { return CellValue::image({SharedText(source)}); }
+
+int sign(std::weak_ordering o) { return o < 0 ? -1 : (o > 0 ? 1 : 0); }
+
+TEST(CompareValues, TotalOrder) {
+  struct Case {
+    const char* name;
+    CellValue a, b;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {"null before number", CellValue(), N(-1e300), -1},
+      {"number before text", N(1e300), T(""), -1},
+      {"text before boolean", T("zzz"), B(false), -1},
+      {"boolean before error", B(true), E(CellErrorKind::Div0), -1},
+      {"error before array", E(CellErrorKind::Na), grid({{N(1)}}), -1},
+      {"checkbox ranks with booleans", box(true), E(CellErrorKind::Na), -1},
+      {"numbers by value", N(2), N(10), -1},
+      {"numbers at 15 digits", N(0.1 + 0.2), N(0.3), 0},
+      {"16th digit ignored", N(1.0000000000000002), N(1), 0},
+      {"15th digit counts", N(1.00000000000001), N(1), 1},
+      {"tiny numbers unrounded", N(1e-7), N(1.000000000000001e-7), -1},
+      {"zero and negative zero", N(0.0), N(-0.0), 0},
+      {"texts ignore case", T("ABC"), T("abc"), 0},
+      {"text prefix first", T("ab"), T("abc"), -1},
+      {"texts by code point", T("b"), T("\xC3\xA4"), -1},
+      {"non-ascii case folded", T("\xC3\x84"), T("\xC3\xA4"), 0},
+      {"false before true", B(false), B(true), -1},
+      {"boolean equals checkbox", B(true), box(false), 0},
+      {"checkboxes equal", box(true), box(false), 0},
+      {"errors equal whatever the kind", E(CellErrorKind::Na), E(CellErrorKind::Ref), 0},
+      {"array equals image", grid({{N(1)}}), image("x"), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sign(compare_values(c.a, c.b)), c.want) << c.name;
+    EXPECT_EQ(sign(compare_values(c.b, c.a)), -c.want) << c.name << " (swapped)";
+  }
+}
+
+TEST(CompareSortKeys, EmptyKeysLast) {
+  EXPECT_EQ(sign(compare_sort_keys(CellValue(), CellValue(), 1)), 0);
+  EXPECT_EQ(sign(compare_sort_keys(CellValue(), N(1), 1)), 1);
+  EXPECT_EQ(sign(compare_sort_keys(N(1), CellValue(), 1)), -1);
+  EXPECT_EQ(sign(compare_sort_keys(CellValue(), N(1), -1)), -1);
+  EXPECT_EQ(sign(compare_sort_keys(N(1), N(2), 0)), -1);
+  EXPECT_EQ(sign(compare_sort_keys(N(1), N(2), -5)), 1);
+}
+
+std::vector<std::size_t> sorted_rows(const CellValue& array, std::size_t key_col, std::int64_t order) {
+  auto p = identity_permutation(array.as_array().rows());
+  sort_row_indices(array.as_array(), key_col, order, p);
+  return p;
+}
+
+TEST(SortRowIndices, Cases) {
+  using P = std::vector<std::size_t>;
+  const CellValue numbers = grid({{N(3), T("x")}, {CellValue(), T("y")}, {N(1), T("z")}});
+  const CellValue texts = grid({{T("b")}, {T("B")}, {T("a")}});
+  struct Case {
+    const char* name;
+    CellValue array;
+    std::size_t key_col;
+    std::int64_t order;
+    P want;
+  };
+  const std::vector<Case> cases = {
+      {"ascending, empty last", numbers, 0, 1, P{2, 0, 1}},
+      {"descending, empty first", numbers, 0, -1, P{1, 0, 2}},
+      {"equal keys keep their order", texts, 0, 1, P{2, 0, 1}},
+      {"equal keys keep their order descending", texts, 0, -1, P{0, 1, 2}},
+      {"key column past the end", numbers, 2, 1, P{0, 1, 2}},
+      {"second key column", numbers, 1, -1, P{2, 1, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sorted_rows(c.array, c.key_col, c.order), c.want) << c.name;
+
+  P bad = {0, 3};
+  EXPECT_THROW(sort_row_indices(numbers.as_array(), 0, 1, bad), Panic);
+}
+
+TEST(SortColumnIndices, Cases) {
+  using P = std::vector<std::size_t>;
+  const CellValue g = grid({{N(3), N(1), N(2)}, {T("a"), CellValue(), T("A")}});
+  const auto sorted = [&](std::size_t key_row, std::int64_t order, P p) {
+    sort_column_indices(g.as_array(), key_row, order, p);
+    return p;
+  };
+  EXPECT_EQ(sorted(0, 1, identity_permutation(3)), (P{1, 2, 0}));
+  EXPECT_EQ(sorted(0, -1, identity_permutation(3)), (P{0, 2, 1}));
+  EXPECT_EQ(sorted(1, 1, identity_permutation(3)), (P{0, 2, 1}));
+  EXPECT_EQ(sorted(2, 1, identity_permutation(3)), (P{0, 1, 2})) << "key row past the end";
+  EXPECT_EQ(sorted(0, 1, P{5, 0, 1}), (P{1, 0, 5})) << "a column outside reads as empty";
+}
+
+TEST(RowsInColumnOrder, Cases) {
+  const CellValue g = grid({{N(1), N(2), N(3)}, {N(4), N(5), N(6)}});
+  using Rows = std::vector<std::vector<CellValue>>;
+  const std::size_t perm[] = {2, 0};
+  EXPECT_EQ(rows_in_column_order(g.as_array(), perm, 0, 2), (Rows{{N(3), N(1)}, {N(6), N(4)}}));
+  const std::size_t outside[] = {1, 7};
+  EXPECT_EQ(rows_in_column_order(g.as_array(), outside, 1, 3), (Rows{{N(5), CellValue()}, {CellValue(), CellValue()}}));
+  EXPECT_TRUE(rows_in_column_order(g.as_array(), perm, 2, 1).empty());
+}
+
+TEST(DistinctRowIndices, Cases) {
+  using P = std::vector<std::size_t>;
+  const CellValue g = grid({{N(1), T("a")}, {N(1), T("A")}, {N(2), T("a")}});
+  const P all = {0, 1, 2};
+  EXPECT_EQ(distinct_row_indices(g.as_array(), all, 5), (P{0, 2}));
+  EXPECT_EQ(distinct_row_indices(g.as_array(), all, 1), (P{0}));
+  EXPECT_EQ(distinct_row_indices(g.as_array(), all, 0), (P{0, 2})) << "limit 0 never stops the walk";
+  const P reversed = {2, 1, 0};
+  EXPECT_EQ(distinct_row_indices(g.as_array(), reversed, 0), (P{2, 1})) << "first occurrence in candidate order";
+
+  const CellValue sums = grid({{N(0.1 + 0.2)}, {N(0.3)}});
+  EXPECT_EQ(distinct_row_indices(sums.as_array(), P{0, 1}, 0), (P{0}));
+
+  EXPECT_THROW(distinct_row_indices(g.as_array(), P{0, 3}, 0), Panic);
+}
+
+}  // namespace
+}  // namespace vek::types
