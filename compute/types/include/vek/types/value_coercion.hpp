@@ -1,0 +1,50 @@
+#pragma once
+// Conversions of values shared by functions and recalculation: when a text
+// counts as a number, values as grids of numbers or booleans, the text of a
+// value in an array listing, whether a recomputed value changed, and ASCII
+// case-insensitive text equality.
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/types/cell_value.hpp"
+
+namespace vek::types {
+
+using NumberGrid = std::vector<std::vector<double>>;
+using BoolGrid = std::vector<std::vector<bool>>;
+
+// The one rule that decides when a text is a number: trimmed of Unicode
+// white space, a finite decimal literal; else, when it holds a space, ",",
+// "-", "/" or ":", the serial of a date, date-time or time text.
+std::optional<double> parse_numeric_text(std::string_view text);
+
+// A value as a number: Number as is, Text by parse_numeric_text (else
+// Value), Boolean and checkbox 1 or 0, Null 0, an error its own kind, arrays
+// and pictures Value. Errors carry no message.
+std::expected<double, CellErrorKind> coerce_to_number(const CellValue& value);
+
+// A value as a grid of numbers; the first element that cannot be read
+// decides the error kind.
+std::expected<NumberGrid, CellErrorKind> to_number_grid(const CellValue& value);
+
+// A value as a grid of booleans (numbers, booleans and empties only).
+std::optional<BoolGrid> to_bool_grid(const CellValue& value);
+
+// The text of one element in an array listing; strict quotes texts.
+std::string array_text_of_value(const CellValue& value, bool strict);
+
+// Whether a recomputed value equals the stored one, so that the cell need
+// not be reported as changed.
+bool value_unchanged(const CellValue& old_value, const CellValue& new_value);
+
+// ASCII case-insensitive equality (A to Z only) of two texts of the same
+// length, at least 16 bytes, compared in 16-byte blocks.
+bool eq_ignore_ascii_case_simd(std::string_view a, std::string_view b) noexcept;
+
+// ASCII case-insensitive equality of texts of any length.
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept;
+
+}  // namespace vek::types

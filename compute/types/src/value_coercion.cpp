@@ -1,0 +1,328 @@
+#include "vek/types/value_coercion.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "vek/types/date_text.hpp"
+#include "vek/types/value_display.hpp"
+
+namespace vek::types {
+namespace {
+
+constexpr std::string_view kTrue = "TRUE";
+constexpr std::string_view kFalse = "FALSE";
+// A text holding one of these may be a date, a date-time or a time.
+constexpr std::string_view kDateSeparators = " ,-/:";
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes the character starting at s[i] (valid sequences only); returns its
+// length, 0 when the bytes there are no valid UTF-8.
+std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  unsigned char c = b(0);
+  if (c < 0x80) {
+    out = c;
+    return 1;
+  }
+  std::size_t len = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC2 && c <= 0xDF) ? 2 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  char32_t cp = c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(k) & 0x3F);
+  }
+  out = cp;
+  return len;
+}
+
+std::string_view trim_white_space(std::string_view s) {
+  // Leading.
+  while (!s.empty()) {
+    char32_t cp = 0;
+    std::size_t len = decode_at(s, 0, cp);
+    if (len == 0 || !is_white_space(cp)) break;
+    s.remove_prefix(len);
+  }
+  // Trailing: step back to the start of the last character.
+  while (!s.empty()) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    char32_t cp = 0;
+    std::size_t len = decode_at(s, start, cp);
+    if (len == 0 || start + len != s.size() || !is_white_space(cp)) break;
+    s.remove_suffix(len);
+  }
+  return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a complete decimal literal: [+-] digits with at most one point and
+// at least one digit, then optionally [eE] [+-] digits. None when the text is
+// no such literal or its value is not finite; values too small for a double
+// become zero.
+std::optional<double> parse_decimal_literal(std::string_view s) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  const std::size_t mantissa_start = i;
+  std::size_t int_start = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  std::string_view int_part = s.substr(int_start, i - int_start);
+  std::string_view frac_part;
+  if (i < s.size() && s[i] == '.') {
+    std::size_t frac_start = ++i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    frac_part = s.substr(frac_start, i - frac_start);
+  }
+  if (int_part.empty() && frac_part.empty()) return std::nullopt;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      exp_negative = s[i] == '-';
+      ++i;
+    }
+    std::size_t exp_start = i;
+    for (; i < s.size() && is_digit(s[i]); ++i)
+      if (exponent < 1000000000) exponent = exponent * 10 + (s[i] - '0');
+    if (i == exp_start) return std::nullopt;
+    if (exp_negative) exponent = -exponent;
+  }
+  if (i != s.size()) return std::nullopt;
+
+  // std::from_chars takes no leading "+"; the sign is applied afterwards.
+  std::string_view body = s.substr(mantissa_start);
+  double value = 0;
+  auto r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Decimal power of the leading non-zero digit decides between underflow
+    // (reads as zero) and overflow (not finite).
+    long long power = 0;
+    std::size_t lead = int_part.find_first_not_of('0');
+    if (lead != std::string_view::npos) {
+      power = static_cast<long long>(int_part.size() - lead) - 1;
+    } else {
+      std::size_t first = frac_part.find_first_not_of('0');
+      if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+      power = -static_cast<long long>(first) - 1;
+    }
+    if (power + exponent < 0) return negative ? -0.0 : 0.0;
+    return std::nullopt;
+  }
+  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
+  if (!std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+// The element rule shared by coerce_to_number and to_number_grid.
+std::expected<double, CellErrorKind> element_number(const CellValue& v) {
+  switch (v.kind()) {
+    case CellValue::Kind::Number:
+      return v.as_number();
+    case CellValue::Kind::Text:
+      if (auto n = parse_numeric_text(v.text())) return *n;
+      return std::unexpected(CellErrorKind::Value);
+    case CellValue::Kind::Boolean:
+      return v.as_boolean() ? 1.0 : 0.0;
+    case CellValue::Kind::Null:
+      return 0.0;
+    case CellValue::Kind::Control:
+      return v.as_control().value ? 1.0 : 0.0;
+    case CellValue::Kind::Error:
+      return std::unexpected(v.error_kind());
+    case CellValue::Kind::Array:
+    case CellValue::Kind::Image:
+      return std::unexpected(CellErrorKind::Value);
+  }
+  return std::unexpected(CellErrorKind::Value);
+}
+
+std::optional<bool> element_bool(const CellValue& v) {
+  switch (v.kind()) {
+    case CellValue::Kind::Null:
+      return false;
+    case CellValue::Kind::Boolean:
+      return v.as_boolean();
+    case CellValue::Kind::Number:
+      return v.as_number() != 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string_view image_text(const CellImage& image) {
+  return image.alt_text ? image.alt_text->view() : image.source.view();
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Sets bit 0x20 of every byte 'A'..'Z'; other bytes are unchanged.
+std::uint64_t fold_ascii_upper(std::uint64_t x) {
+  std::uint64_t low7 = x & (0x7F * kOnes);
+  std::uint64_t at_least_a = low7 + (0x80 - 'A') * kOnes;
+  std::uint64_t above_z = low7 + (0x80 - 'Z' - 1) * kOnes;
+  std::uint64_t upper = at_least_a & ~above_z & ~x & (0x80 * kOnes);
+  return x | (upper >> 2);
+}
+
+bool blocks_equal_folded(const char* a, const char* b) {
+  std::uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&a1, a + 8, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&b1, b + 8, 8);
+  return fold_ascii_upper(a0) == fold_ascii_upper(b0) && fold_ascii_upper(a1) == fold_ascii_upper(b1);
+}
+
+char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
+
+}  // namespace
+
+std::optional<double> parse_numeric_text(std::string_view text) {
+  std::string_view trimmed = trim_white_space(text);
+  if (trimmed.empty()) return std::nullopt;
+  if (auto n = parse_decimal_literal(trimmed)) return n;
+  if (trimmed.find_first_of(kDateSeparators) != std::string_view::npos) return parse_date_time_serial(trimmed);
+  return std::nullopt;
+}
+
+std::expected<double, CellErrorKind> coerce_to_number(const CellValue& value) { return element_number(value); }
+
+std::expected<NumberGrid, CellErrorKind> to_number_grid(const CellValue& value) {
+  if (value.is_error()) return std::unexpected(value.error_kind());
+  NumberGrid grid;
+  if (!value.is_array()) {
+    auto n = element_number(value);
+    if (!n) return std::unexpected(n.error());
+    grid.push_back({*n});
+    return grid;
+  }
+  const CellArray& array = value.as_array();
+  grid.reserve(array.rows());
+  for (std::size_t r = 0; r < array.rows(); ++r) {
+    std::vector<double> row;
+    row.reserve(array.cols());
+    for (const CellValue& element : array.row(r)) {
+      auto n = element_number(element);
+      if (!n) return std::unexpected(n.error());
+      row.push_back(*n);
+    }
+    grid.push_back(std::move(row));
+  }
+  return grid;
+}
+
+std::optional<BoolGrid> to_bool_grid(const CellValue& value) {
+  BoolGrid grid;
+  if (!value.is_array()) {
+    auto b = element_bool(value);
+    if (!b) return std::nullopt;
+    grid.push_back({*b});
+    return grid;
+  }
+  const CellArray& array = value.as_array();
+  grid.reserve(array.rows());
+  for (std::size_t r = 0; r < array.rows(); ++r) {
+    std::vector<bool> row;
+    row.reserve(array.cols());
+    for (const CellValue& element : array.row(r)) {
+      auto b = element_bool(element);
+      if (!b) return std::nullopt;
+      row.push_back(*b);
+    }
+    grid.push_back(std::move(row));
+  }
+  return grid;
+}
+
+std::string array_text_of_value(const CellValue& value, bool strict) {
+  switch (value.kind()) {
+    case CellValue::Kind::Number:
+      return format_number_general(value.as_number());
+    case CellValue::Kind::Text:
+      if (!strict) return std::string(value.text());
+      return "\"" + std::string(value.text()) + "\"";
+    case CellValue::Kind::Boolean:
+      return std::string(value.as_boolean() ? kTrue : kFalse);
+    case CellValue::Kind::Error:
+      return std::string(error_display_text(value.error_kind()));
+    case CellValue::Kind::Control:
+      return std::string(value.as_control().value ? kTrue : kFalse);
+    case CellValue::Kind::Image:
+      return std::string(image_text(value.as_image()));
+    case CellValue::Kind::Null:
+    case CellValue::Kind::Array:
+      return std::string();
+  }
+  return std::string();
+}
+
+bool value_unchanged(const CellValue& old_value, const CellValue& new_value) {
+  using Kind = CellValue::Kind;
+  if (old_value.kind() != new_value.kind()) return false;
+  switch (old_value.kind()) {
+    case Kind::Number: {
+      double a = old_value.as_number();
+      double b = new_value.as_number();
+      return a == b || (std::isnan(a) && std::isnan(b));
+    }
+    case Kind::Text:
+      return old_value.text() == new_value.text();
+    case Kind::Boolean:
+      return old_value.as_boolean() == new_value.as_boolean();
+    case Kind::Error:
+      return !old_value.has_error_message() && !new_value.has_error_message() &&
+             old_value.error_kind() == new_value.error_kind();
+    case Kind::Null:
+      return true;
+    case Kind::Array: {
+      const CellArray& a = old_value.as_array();
+      const CellArray& b = new_value.as_array();
+      if (a.cols() != b.cols() || a.rows() != b.rows()) return false;
+      for (std::size_t r = 0; r < a.rows(); ++r) {
+        auto ra = a.row(r);
+        auto rb = b.row(r);
+        for (std::size_t c = 0; c < ra.size(); ++c)
+          if (!value_unchanged(ra[c], rb[c])) return false;
+      }
+      return true;
+    }
+    case Kind::Control:
+    case Kind::Image:
+      return false;
+  }
+  return false;
+}
+
+bool eq_ignore_ascii_case_simd(std::string_view a, std::string_view b) noexcept {
+  std::size_t n = a.size();
+  // Outside the callers' guarantee: answer with the plain loop rather than
+  // read beyond either text.
+  if (n < 16 || b.size() != n) return eq_ignore_ascii_case(a, b);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (!blocks_equal_folded(a.data() + i, b.data() + i)) return false;
+  if (i < n && !blocks_equal_folded(a.data() + n - 16, b.data() + n - 16)) return false;
+  return true;
+}
+
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  if (a.size() >= 16) return eq_ignore_ascii_case_simd(a, b);
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold_byte(a[i]) != fold_byte(b[i])) return false;
+  return true;
+}
+
+}  // namespace vek::types
