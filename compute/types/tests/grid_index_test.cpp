@@ -1,0 +1,169 @@
+#include "vek/types/grid_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "vek/types/panic.hpp"
+
+namespace vek::types {
+namespace {
+
+constexpr std::uint64_t kClient = 0x42;
+constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+const SheetId kSheet{1};
+
+std::shared_ptr<CellIdAllocator> fresh_allocator() { return *CellIdAllocator::create(kClient); }
+
+std::vector<std::uint64_t> lows(const auto& ids) {
+  std::vector<std::uint64_t> out;
+  for (const auto& id : ids) out.push_back(id.low());
+  return out;
+}
+
+U128 make_observed(std::uint64_t low) { return (static_cast<U128>(3) << 64) | low; }
+
+GridIndex empty_index() { return GridIndex::create(kSheet, 0, 0, fresh_allocator()); }
+
+TEST(CellIdAllocator, CreationAllocationAndObserve) {
+  auto refused = CellIdAllocator::create(kVirtualCellIdHigh);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), kVirtualNamespaceClientIdMessage);
+
+  auto allocator = fresh_allocator();
+  EXPECT_EQ(allocator->allocate(), CellId(kClient, 1));
+  EXPECT_EQ(allocator->allocate(), CellId(kClient, 2));
+  struct Step {
+    std::uint64_t observed_low;
+    std::uint64_t next_after;
+  };
+  const Step steps[] = {{1, 3}, {9, 10}, {4, 10}, {std::numeric_limits<std::uint64_t>::max() - 1,
+                                                   std::numeric_limits<std::uint64_t>::max()}};
+  for (const Step& s : steps) {
+    allocator->observe(make_observed(s.observed_low));
+    EXPECT_EQ(allocator->next(), s.next_after) << s.observed_low;
+  }
+}
+
+TEST(CellIdAllocator, ObservingTheLastLowWordSaturatesAndStopsAllocation) {
+  auto allocator = fresh_allocator();
+  allocator->observe((static_cast<U128>(7) << 64) | std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(allocator->next(), std::numeric_limits<std::uint64_t>::max());
+  // Handing out the last value would repeat the observed id; wrapping would repeat every id.
+  try {
+    allocator->allocate();
+    ADD_FAILURE() << "allocation went on";
+  } catch (const Panic& p) {
+    EXPECT_EQ(p.message(), kAllocatorExhaustedMessage);
+  }
+  EXPECT_EQ(allocator->next(), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(CellIdAllocator, ConcurrentAllocationNeverRepeatsAnId) {
+  auto allocator = fresh_allocator();
+  constexpr int kThreads = 4;
+  constexpr int kEach = 5000;
+  std::vector<std::vector<std::uint64_t>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        got[t].push_back(allocator->allocate().low());
+        if (i % 100 == 0) allocator->observe(static_cast<U128>(allocator->next() + 3));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::vector<std::uint64_t> all;
+  for (const auto& g : got) all.insert(all.end(), g.begin(), g.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+}
+
+TEST(GridIndex, CreateAllocatesRowsThenColumns) {
+  GridIndex index = GridIndex::create(kSheet, 3, 2, fresh_allocator());
+  EXPECT_EQ(lows(index.row_ids()), (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(lows(index.col_ids()), (std::vector<std::uint64_t>{4, 5}));
+  EXPECT_EQ(index.row_ids()[0].high(), kClient);
+  EXPECT_EQ(index.get_or_allocate(0, 0), CellId(kClient, 6));
+}
+
+TEST(GridIndex, GetOrAllocateExtendsRowsColumnsThenCell) {
+  GridIndex index = empty_index();
+  const CellId id = index.get_or_allocate(2, 1);
+  EXPECT_EQ(lows(index.row_ids()), (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(lows(index.col_ids()), (std::vector<std::uint64_t>{4, 5}));
+  EXPECT_EQ(id, CellId(kClient, 6));
+  EXPECT_EQ(index.get_or_allocate(2, 1), id);
+  EXPECT_EQ(index.allocator->next(), 7u);
+  EXPECT_EQ(index.id_to_pos.at(id), (GridPosition{2, 1}));
+}
+
+TEST(GridIndex, ExtendAxesReturnsWhatItAppended) {
+  GridIndex index = GridIndex::create(kSheet, 2, 2, fresh_allocator());
+  // Compact rows of length 0 behave as an empty axis and become explicit.
+  index.rows = AxisIdentityStore::from_compact({});
+  AxisExtension added = index.extend_axes_to(1, 3);
+  EXPECT_EQ(lows(added.rows), (std::vector<std::uint64_t>{5, 6}));
+  EXPECT_EQ(lows(added.cols), (std::vector<std::uint64_t>{7, 8}));
+  EXPECT_FALSE(index.rows.is_compact());
+  EXPECT_EQ(index.row_ids(), added.rows);
+  EXPECT_EQ(index.col_ids().size(), 4u);
+  added = index.extend_axes_to(0, 0);
+  EXPECT_TRUE(added.rows.empty());
+  EXPECT_TRUE(added.cols.empty());
+}
+
+TEST(GridIndex, ExtendingToTheLastRowTargetsTheLargestLength) {
+  GridIndex index = empty_index();
+  const AxisIdentitySegment whole{0, AxisIdentityRun{1, 2, 0, kU32Max}};
+  index.rows = AxisIdentityStore::from_compact(CompactAxisIdentityStore{{whole}, {}});
+  const AxisExtension added = index.extend_axes_to(kU32Max, 0);
+  EXPECT_TRUE(added.rows.empty());
+  EXPECT_TRUE(index.rows.is_compact());
+  EXPECT_EQ(added.cols.size(), 1u);
+}
+
+TEST(GridIndex, InsertWithIdKeepsTheMapsInverse) {
+  GridIndex index = empty_index();
+  const CellId a(kClient, 50), b(kClient, 60);
+  EXPECT_EQ(index.insert_with_id(a, 1, 1), std::nullopt);
+  EXPECT_EQ(index.allocator->next(), 55u);  // raised past 50, then 4 axis ids taken
+  // Moving a: the old position empties.
+  EXPECT_EQ(index.insert_with_id(a, 3, 0), (GridPosition{1, 1}));
+  EXPECT_FALSE(index.pos_to_id.contains(GridPosition{1, 1}));
+  // b onto a's position evicts a.
+  EXPECT_EQ(index.insert_with_id(b, 3, 0), std::nullopt);
+  EXPECT_FALSE(index.id_to_pos.contains(a));
+  EXPECT_EQ(index.pos_to_id.at(GridPosition{3, 0}), b);
+  // Recording an id again at its own position changes nothing.
+  EXPECT_EQ(index.insert_with_id(b, 3, 0), (GridPosition{3, 0}));
+  EXPECT_EQ(index.pos_to_id.size(), 1u);
+  EXPECT_EQ(index.id_to_pos.size(), 1u);
+  // Ids of another namespace raise the counter by their low word too.
+  index.insert_with_id(CellId(9, 500), 0, 0);
+  EXPECT_EQ(index.allocator->next(), 501u);
+  // A virtual id leaves the counter alone.
+  const CellId virt = virtual_cell_id(kSheet, index.row_ids()[0], index.col_ids()[0]);
+  index.insert_with_id(virt, 2, 0);
+  EXPECT_EQ(index.allocator->next(), 501u);
+  EXPECT_EQ(index.get_or_allocate(2, 0), virt);
+  for (const auto& [pos, id] : index.pos_to_id) EXPECT_EQ(index.id_to_pos.at(id), pos);
+  EXPECT_EQ(index.pos_to_id.size(), index.id_to_pos.size());
+}
+
+TEST(GridIndex, RemoveCell) {
+  GridIndex index = empty_index();
+  const CellId id = index.get_or_allocate(0, 0);
+  index.remove_cell(CellId(kClient, 999));
+  EXPECT_EQ(index.pos_to_id.size(), 1u);
+  index.remove_cell(id);
+  EXPECT_TRUE(index.pos_to_id.empty());
+  EXPECT_TRUE(index.id_to_pos.empty());
+}
+
+}  // namespace
+}  // namespace vek::types
