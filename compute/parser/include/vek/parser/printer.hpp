@@ -1,0 +1,23 @@
+#pragma once
+// The formula printer: a tree back to A1 text, without a leading '='. It
+// reproduces the tree exactly: no spaces and no parentheses of its own
+// (grouping shows only where the tree holds Paren nodes).
+#include <cstdint>
+#include <string>
+
+#include "vek/parser/ast.hpp"
+
+namespace vek::parser {
+
+// Appends the text of `node` to `out`.
+void format_formula(const ASTNode& node, std::string& out);
+std::string formula_text(const ASTNode& node);
+
+// Appends one structured-reference specifier in its bracketed form
+// ("[Amount]", "[Jan]:[Mar]", "[#This Row]", "[#Totals]").
+void format_structured_specifier(const StructuredRefSpecifier& spec, std::string& out);
+
+// Column letters of a 0-based column index (0 -> "A", 26 -> "AA").
+std::string col_letters(std::uint32_t col);
+
+}  // namespace vek::parser
