@@ -1,0 +1,76 @@
+#pragma once
+// The statistical value collection: which values of a flattened argument
+// list count as numbers, pairs of numbers and sorted lists, the percentile
+// interpolations over sorted lists, and the finite-number rule of numeric
+// results. A collection stops at the first error value and reports its kind
+// alone (its message is not passed on).
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "vek/types/cell_value.hpp"
+
+namespace vek::functions {
+
+// The numbers of a flattened list in order; everything but numbers and
+// errors is skipped (texts, also numeric ones, booleans, empties, checkboxes,
+// pictures, nested arrays).
+std::expected<std::vector<double>, types::CellErrorKind> numbers_only(std::span<const types::CellValue> flattened);
+
+// The rule of the functions whose names end in A: numbers; non-empty texts
+// trimmed and read as a float literal (inf and nan included), else 0;
+// booleans and checkboxes 1 or 0; empty texts, empties, pictures and nested
+// arrays skipped.
+std::expected<std::vector<double>, types::CellErrorKind> numbers_a_variant(
+    std::span<const types::CellValue> flattened);
+
+struct PairedNumbers {
+  std::vector<double> first;
+  std::vector<double> second;
+};
+
+// The positions where both arguments hold numbers, up to the shorter one's
+// length. An error without a message at a paired position (first argument
+// checked first) stops the collection; an error with a message is dropped
+// with its partner.
+std::expected<PairedNumbers, types::CellErrorKind> paired_numbers(const types::CellValue& first,
+                                                                  const types::CellValue& second);
+
+// a[i] - b[i] for each position of two lists of equal length.
+std::vector<double> paired_differences(std::span<const double> a, std::span<const double> b);
+
+// An ascending list of numbers, immutable and shared.
+using SortedNumbers = std::shared_ptr<const std::vector<double>>;
+
+// The numbers of a flattened list (numbers_only), sorted ascending. Equal
+// numbers in the same order share one sorted list through the calling
+// thread's cache until sorted_cache_clear.
+std::expected<SortedNumbers, types::CellErrorKind> sorted_numbers_cached(std::span<const types::CellValue> flattened);
+
+// Empties the calling thread's sorted-number cache.
+void sorted_cache_clear() noexcept;
+
+// The inclusive percentile of a sorted list for 0 <= p <= 1. Outside that
+// contract (no numbers, p out of range or NaN) the answer is NaN.
+double percentile_inc_sorted(std::span<const double> sorted, double p) noexcept;
+
+// The exclusive percentile of a sorted list; none when the rank (n + 1) * p
+// falls outside 1 to n.
+std::optional<double> percentile_exc_sorted(std::span<const double> sorted, double p) noexcept;
+
+struct SquaredDeviations {
+  double mean = 0;
+  double sum = 0;  // the sum of (x - mean)^2
+};
+
+// Two passes in list order, no compensation.
+SquaredDeviations sum_squared_deviations(std::span<const double> values) noexcept;
+
+// A numeric result as returned: not finite gives a Num error without message,
+// negative zero gives zero.
+types::CellValue finite_number_result(double x) noexcept;
+
+}  // namespace vek::functions

@@ -1,0 +1,172 @@
+#include "vek/functions/stat_values.hpp"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "vek/functions/flatten.hpp"
+#include "vek/functions/text_helpers.hpp"
+
+namespace vek::functions {
+
+using types::CellErrorKind;
+using types::CellValue;
+
+std::expected<std::vector<double>, CellErrorKind> numbers_only(std::span<const CellValue> flattened) {
+  std::vector<double> out;
+  out.reserve(flattened.size());
+  for (const CellValue& v : flattened) {
+    if (v.is_number()) {
+      out.push_back(v.as_number());
+    } else if (v.is_error()) {
+      return std::unexpected(v.error_kind());
+    }
+  }
+  return out;
+}
+
+std::expected<std::vector<double>, CellErrorKind> numbers_a_variant(std::span<const CellValue> flattened) {
+  std::vector<double> out;
+  out.reserve(flattened.size());
+  for (const CellValue& v : flattened) {
+    switch (v.kind()) {
+      case CellValue::Kind::Number:
+        out.push_back(v.as_number());
+        break;
+      case CellValue::Kind::Text: {
+        std::string_view text = v.text();
+        if (text.empty()) break;
+        out.push_back(parse_float_literal(trim_whitespace(text)).value_or(0.0));
+        break;
+      }
+      case CellValue::Kind::Boolean:
+        out.push_back(v.as_boolean() ? 1.0 : 0.0);
+        break;
+      case CellValue::Kind::Control:
+        out.push_back(v.as_control().checked ? 1.0 : 0.0);
+        break;
+      case CellValue::Kind::Error:
+        return std::unexpected(v.error_kind());
+      case CellValue::Kind::Null:
+      case CellValue::Kind::Array:
+      case CellValue::Kind::Image:
+        break;
+    }
+  }
+  return out;
+}
+
+std::expected<PairedNumbers, CellErrorKind> paired_numbers(const CellValue& first, const CellValue& second) {
+  std::span<const CellValue> a = value_elements(first);
+  std::span<const CellValue> b = value_elements(second);
+  std::size_t n = std::min(a.size(), b.size());
+  PairedNumbers out;
+  out.first.reserve(n);
+  out.second.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i].is_error() && !a[i].has_error_message()) return std::unexpected(a[i].error_kind());
+    if (b[i].is_error() && !b[i].has_error_message()) return std::unexpected(b[i].error_kind());
+    if (a[i].is_number() && b[i].is_number()) {
+      out.first.push_back(a[i].as_number());
+      out.second.push_back(b[i].as_number());
+    }
+  }
+  return out;
+}
+
+std::vector<double> paired_differences(std::span<const double> a, std::span<const double> b) {
+  std::size_t n = std::min(a.size(), b.size());
+  std::vector<double> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = a[i] - b[i];
+  return out;
+}
+
+namespace {
+
+struct SortedCacheEntry {
+  std::vector<double> unsorted;
+  SortedNumbers sorted;
+};
+
+using SortedCacheKey = std::pair<std::uint64_t, std::size_t>;
+
+// One cache per thread, no size limit; emptied by sorted_cache_clear.
+absl::flat_hash_map<SortedCacheKey, SortedCacheEntry>& sorted_cache() {
+  thread_local absl::flat_hash_map<SortedCacheKey, SortedCacheEntry> cache;
+  return cache;
+}
+
+std::uint64_t hash_numbers(std::span<const double> numbers) {
+  std::uint64_t h = 0x243F6A8885A308D3ull ^ numbers.size();
+  for (double x : numbers) {
+    h ^= std::bit_cast<std::uint64_t>(x);
+    h *= 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::expected<SortedNumbers, CellErrorKind> sorted_numbers_cached(std::span<const CellValue> flattened) {
+  auto numbers = numbers_only(flattened);
+  if (!numbers) return std::unexpected(numbers.error());
+  SortedCacheKey key{hash_numbers(*numbers), numbers->size()};
+  auto& cache = sorted_cache();
+  if (auto it = cache.find(key); it != cache.end()) {
+    const std::vector<double>& stored = it->second.unsorted;
+    // Numeric equality: the numbers of a value are finite, so == is exact.
+    if (stored.size() == numbers->size() && std::equal(stored.begin(), stored.end(), numbers->begin()))
+      return it->second.sorted;
+  }
+  std::vector<double> sorted = *numbers;
+  std::stable_sort(sorted.begin(), sorted.end());
+  SortedNumbers shared = std::make_shared<const std::vector<double>>(std::move(sorted));
+  cache.insert_or_assign(key, SortedCacheEntry{std::move(*numbers), shared});
+  return shared;
+}
+
+void sorted_cache_clear() noexcept { sorted_cache().clear(); }
+
+double percentile_inc_sorted(std::span<const double> s, double p) noexcept {
+  const std::size_t n = s.size();
+  if (n == 0 || !(p >= 0.0 && p <= 1.0)) return std::nan("");
+  if (n == 1) return s[0];
+  double r = p * static_cast<double>(n - 1);
+  auto i = static_cast<std::size_t>(std::floor(r));
+  if (i + 1 < n) return s[i] + (s[i + 1] - s[i]) * (r - static_cast<double>(i));
+  return s[n - 1];
+}
+
+std::optional<double> percentile_exc_sorted(std::span<const double> s, double p) noexcept {
+  const std::size_t n = s.size();
+  double r = static_cast<double>(n + 1) * p;
+  if (!(r >= 1.0 && r <= static_cast<double>(n))) return std::nullopt;
+  double floor_r = std::floor(r);
+  auto i = static_cast<std::size_t>(floor_r) - 1;
+  if (i + 1 < n) return s[i] + (s[i + 1] - s[i]) * (r - floor_r);
+  return s[i];
+}
+
+SquaredDeviations sum_squared_deviations(std::span<const double> values) noexcept {
+  double total = 0;
+  for (double x : values) total += x;
+  SquaredDeviations out;
+  out.mean = total / static_cast<double>(values.size());
+  for (double x : values) {
+    double d = x - out.mean;
+    out.sum += d * d;
+  }
+  return out;
+}
+
+CellValue finite_number_result(double x) noexcept {
+  if (!std::isfinite(x)) return CellValue::error(CellErrorKind::Num);
+  return CellValue::number(x == 0.0 ? 0.0 : x);
+}
+
+}  // namespace vek::functions
