@@ -5,7 +5,9 @@
 #   tests/*.cpp of the current component into vek_<name>_tests, registered with
 #   ctest test by test and labelled with the component name.
 
-set(VEK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# -Wrestrict gives false positives in g++ 12's inlined std::string code at -O3
+# (string concatenation with a literal), so it stays off.
+set(VEK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
 
 function(vek_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
