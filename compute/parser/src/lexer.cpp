@@ -1,5 +1,7 @@
 #include "vek/parser/lexer.hpp"
 
+#include "utf8.hpp"
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -33,41 +35,22 @@ bool is_unicode_white_space(char32_t c) noexcept {
   }
 }
 
-namespace {
+namespace detail {
 
-// Decodes one well-formed UTF-8 character at `i`; returns its length, 0 when
-// the bytes there are not a well-formed character.
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& out) noexcept {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c0 = b(i);
-  if (c0 < 0x80) {
-    out = c0;
-    return 1;
+std::size_t white_space_run(std::string_view s, std::size_t i) noexcept {
+  std::size_t start = i;
+  while (i < s.size()) {
+    char32_t cp;
+    std::size_t len = decode_utf8(s, i, cp);
+    if (len == 0 || !is_unicode_white_space(cp)) break;
+    i += len;
   }
-  std::size_t len;
-  char32_t cp;
-  if ((c0 & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c0 & 0x1F;
-  } else if ((c0 & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c0 & 0x0F;
-  } else if ((c0 & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  out = cp;
-  return len;
+  return i - start;
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::decode_utf8;
 
 std::string_view trim_unicode_white_space(std::string_view text) noexcept {
   std::size_t start = 0;
@@ -210,11 +193,8 @@ std::optional<bool> scan_boolean(std::string_view text, std::size_t& pos) noexce
   return value;
 }
 
-namespace {
+namespace detail {
 
-// Value of a decimal text that from_chars reports out of range: it either
-// overflows to infinity or underflows to zero, by the position of its first
-// significant digit.
 double out_of_range_value(std::string_view t) noexcept {
   std::int64_t magnitude = 0;  // decimal exponent of the first significant digit
   bool seen_point = false;
@@ -250,7 +230,9 @@ double out_of_range_value(std::string_view t) noexcept {
   return magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::out_of_range_value;
 
 std::optional<double> scan_number(std::string_view text, std::size_t& pos) noexcept {
   std::size_t i = pos;
