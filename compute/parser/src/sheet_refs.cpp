@@ -105,8 +105,12 @@ Res parse_quoted_sheet_ref(ParserState& st, ASTNode& out) {
   auto span = scan_quoted_span(st.text, st.pos, '\'');
   if (!span || !st.next_is('!')) return back();
   ++st.pos;
-  std::string q = unquote_span(*span, '\'');
-  std::string_view qv = q;
+  std::string q;
+  std::string_view qv = span->raw;
+  if (span->has_doubled) {
+    q = unquote_span(*span, '\'');
+    qv = q;
+  }
 
   std::size_t open = qv.find('[');
   if (open != std::string_view::npos) {
@@ -144,8 +148,11 @@ Res parse_external_ref(ParserState& st, ASTNode& out) {
   if (st.next_is('\'')) {
     auto span = scan_quoted_span(st.text, st.pos, '\'');
     if (!span) return back();
-    quoted = unquote_span(*span, '\'');
-    name = quoted;
+    name = span->raw;
+    if (span->has_doubled) {
+      quoted = unquote_span(*span, '\'');
+      name = quoted;
+    }
   } else {
     name = read_sheet_name(st);
     if (name.empty()) return back();

@@ -89,6 +89,9 @@ TEST(Normalize, EnteredFormula) {
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_entered_formula(c.in, sheets), c.out) << c.in;
   EXPECT_EQ(normalize_entered_formula("=my sheet!a1", {}), "=my sheet!A1");
+  // An empty sheet name matches nowhere (it would match before every '!').
+  const std::vector<std::string> with_empty = {"", "My Sheet"};
+  EXPECT_EQ(normalize_entered_formula("=x!A1+(!B1", with_empty), "=x!A1+(!B1)");
 }
 
 }  // namespace
