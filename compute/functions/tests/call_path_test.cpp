@@ -124,7 +124,7 @@ TEST(ArrayLift, CriteriaErrorRule) {
   EXPECT_EQ(lift(kCountIf, {arr({n(1)}, 1), div0}), t("A1,Error"));
   // Arrays at Range and Criteria positions are not lifted.
   EXPECT_EQ(lift(kCountIf, {arr({n(1), n(2)}, 1), arr({n(1), n(2)}, 1)}), t("A2,A2"));
-  // A Scalar position lifts; positions beyond the spec count as Scalar.
+  // A Scalar position lifts; positions beyond the listed argument kinds count as Scalar.
   EXPECT_EQ(lift(kCriteriaScalar, {arr({n(1), n(2)}, 2), n(0)}), arr({t("Number,Number"), t("Number,Number")}, 2));
   EXPECT_EQ(lift(kCriteriaScalar, {n(1), n(0), arr({n(1), n(2)}, 1)}),
             arr({t("Number,Number,Number"), t("Number,Number,Number")}, 1));

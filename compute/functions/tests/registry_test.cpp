@@ -123,7 +123,7 @@ TEST(FunctionRegistry, ArrayResultVolatilityAndKinds) {
     bool criteria = kCriteria.contains(f.name());
     EXPECT_EQ(f.kind() == RegisteredFunction::Kind::Criteria, criteria) << f.name();
     if (criteria) {
-      // The row's own bounds agree with the spec the call path reads.
+      // The row's own bounds agree with the argument kinds the call path reads.
       const CriteriaArgSpec& spec = f.as_criteria().arg_spec();
       EXPECT_EQ(f.def().min_args, spec.min_args) << f.name();
       EXPECT_EQ(f.def().max_args == kUnboundedArgs, !spec.max_args.has_value()) << f.name();
