@@ -1,0 +1,54 @@
+#pragma once
+// Evaluation of one formula: the per-evaluation state with its limits, the
+// entry point and the guarded evaluation of one node.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
+#include "vek/engine/eval_context.hpp"
+#include "vek/engine/eval_value.hpp"
+
+namespace vek::engine {
+
+// The state of one formula evaluation; lives on the caller's stack.
+struct EvalState {
+  explicit EvalState(const EvalDataAccess& context) noexcept;
+
+  std::vector<Scope> scopes;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  const EvalDataAccess& ctx;
+  // The higher-order functions' memo of lambda-invariant sub-expressions.
+  std::optional<absl::flat_hash_set<const ASTNode*>> invariant_nodes;
+  absl::flat_hash_map<const ASTNode*, EvalValue> invariant_memo;
+  std::uint32_t steps = 0;
+  std::uint32_t depth = 0;
+  // Lowest stack address evaluation may reach on this thread before it
+  // reports DepthLimit instead of exhausting the stack.
+  const char* stack_floor = nullptr;
+};
+
+// Evaluates a formula's tree against a context: its value, or the engine
+// error that stopped it. A lambda left at the root becomes #CALC!.
+std::expected<CellValue, ComputeError> sync_block_on(const ASTNode& root, const EvalDataAccess& ctx);
+
+// The guarded evaluation of one node: charges the step and depth budgets,
+// polls the deadline, then evaluates the node.
+EvalResult<EvalValue> evaluate_boxed(EvalState& state, const ASTNode& node);
+
+// A node's plain value: lambdas and omitted markers give #CALC!.
+EvalResult<CellValue> evaluate_value(EvalState& state, const ASTNode& node);
+
+// Applies a lambda (or any callee) to plain argument values, as the
+// higher-order functions do.
+EvalResult<CellValue> apply_lambda(EvalState& state, const EvalValue& callee, std::span<const CellValue> args);
+
+// The per-thread cache of array results of position-independent calls.
+void subexpr_cache_clear();
+
+}  // namespace vek::engine

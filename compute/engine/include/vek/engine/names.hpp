@@ -1,0 +1,37 @@
+#pragma once
+// Name resolution through the mirror: sheet names to ids, defined names to
+// their entries and targets, and cell ids to positions.
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "vek/engine/eval_context.hpp"
+#include "vek/engine/mirror.hpp"
+
+namespace vek::engine {
+
+struct CellLocation {
+  SheetId sheet;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+};
+
+std::optional<SheetId> sheet_id_by_name(const Mirror& mirror, std::string_view name);
+
+// The first scope of the list that defines `name` (ASCII case ignored).
+const DefinedNameEntry* resolve_defined_name(const Mirror& mirror, std::string_view name,
+                                             std::span<const NameScope> scopes);
+
+NameTarget resolve_name_target(const EvalDataAccess& ctx, const DefinedNameEntry& entry);
+
+// A stored name text: blank or #REF! give the #REF! target, a constant its
+// value, anything else the whole text as formula text.
+NameTarget parse_name_literal(std::string_view text);
+
+std::optional<CellLocation> locate_cell_id(const EvalDataAccess& ctx, CellId cell);
+
+// The text with the five predefined XML entities and numeric character
+// references replaced by their characters.
+std::string unescape_xml_entities(std::string_view text);
+
+}  // namespace vek::engine

@@ -1,0 +1,51 @@
+#pragma once
+// Operators on values: arithmetic, power, concatenation, comparison and the
+// prefix and postfix operators, with the spreadsheet coercions, error
+// propagation and element-wise array broadcasting. Pure functions of their
+// operands: they never read cells and never fail with an engine error.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "vek/parser/ast.hpp"
+#include "vek/types/cell_value.hpp"
+
+namespace vek::engine {
+
+using parser::BinaryOperator;
+using parser::UnaryOperator;
+using types::CellArray;
+using types::CellErrorKind;
+using types::CellValue;
+
+CellValue apply_binary_operator(BinaryOperator op, const CellValue& left, const CellValue& right);
+CellValue apply_unary_operator(UnaryOperator op, const CellValue& operand);
+
+// An error value carrying `message` as shared text.
+CellValue error_with_message(CellErrorKind kind, std::string_view message);
+
+// A number result: not finite gives #NUM!, negative zero becomes zero.
+CellValue number_result(double x) noexcept;
+
+// Three-way comparison of two non-error, non-array values: numbers after
+// rounding to 15 significant digits, texts with ASCII letters lower-cased,
+// Empty as 0, "" or FALSE against a number, text or boolean, otherwise by
+// the kind order Empty, Number, Text, Boolean, Error, Array, Image.
+int compare_operands(const CellValue& a, const CellValue& b);
+
+// The text of a value for concatenation; arrays give #VALUE!, errors their kind.
+std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value);
+
+// Whether a and b agree to 15 significant digits (the subtraction snap).
+bool nearly_equal(double a, double b) noexcept;
+
+// x rounded half away from zero to 15 significant digits (unchanged at or
+// above 1e15 and below 1e-6 in magnitude).
+double round_to_15_digits(double x) noexcept;
+
+// A real odd root for a negative base and a non-whole exponent, when one
+// odd denominator 3..99 makes the exponent whole; none otherwise.
+std::optional<double> negative_base_power(double base, double exponent) noexcept;
+
+}  // namespace vek::engine

@@ -1,0 +1,156 @@
+#pragma once
+// The evaluator's routines, shared by its source files.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/engine/eval_context.hpp"
+#include "vek/engine/eval_value.hpp"
+#include "vek/engine/evaluator.hpp"
+#include "vek/engine/names.hpp"
+#include "vek/engine/operators.hpp"
+
+namespace vek::engine {
+
+using parser::NodeKind;
+using parser::NodeList;
+using types::CellArray;
+
+using Args = NodeList;
+
+inline CellValue err(CellErrorKind kind) { return CellValue::error(kind); }
+
+// Node evaluation (dispatch over the node kinds).
+EvalResult<EvalValue> evaluate_node(EvalState& state, const ASTNode& node);
+// Reference kinds of node evaluation.
+EvalResult<EvalValue> evaluate_reference_node(EvalState& state, const ASTNode& node);
+// Function calls other than LET and LAMBDA; `name` is upper-cased.
+EvalResult<CellValue> dispatch_function_call(EvalState& state, std::string_view name, Args args);
+
+// Charges one step (and polls the deadline) without touching the depth.
+std::optional<EvalFailure> charge_step(EvalState& state);
+
+// Local bindings.
+const EvalValue* find_binding_exact(const Scope& scope, std::string_view name);
+const EvalValue* find_binding_ignore_case(std::span<const Scope> scopes, std::string_view name);
+std::string reference_key_text(const CellRef& ref);
+void pop_scope(std::vector<Scope>& scopes);
+void pop_scopes(std::vector<Scope>& scopes, std::size_t n);
+EvalResult<EvalValue> evaluate_qualified_name(EvalState& state, SheetId sheet, std::string_view name);
+// An unqualified name: local bindings, then defined names.
+EvalResult<EvalValue> evaluate_identifier(EvalState& state, std::string_view name);
+
+// Sheet retargeting and intersection operands.
+ASTNode retarget_to_sheet(const ASTNode& node, SheetId sheet, parser::AstArena& arena);
+EvalResult<CellValue> evaluate_on_sheets(EvalState& state, const ASTNode& node, std::vector<SheetId> sheets);
+
+// The area of a reference operand, none when it denotes no cells, or the
+// evaluation outcome of an operand that is no reference.
+struct OperandArea {
+  enum class Kind : std::uint8_t { Area, NoArea, Outcome };
+  Kind kind = Kind::NoArea;
+  Area area;
+  std::optional<EvalResult<EvalValue>> outcome;
+};
+OperandArea resolve_intersection_operand(EvalState& state, const ASTNode& node);
+OperandArea eval_reference_function(EvalState& state, const ASTNode& node);
+EvalResult<EvalValue> implicit_intersection(EvalState& state, const ASTNode& node);
+
+// A reference corner as (sheet, row, column), resolving cell ids.
+struct CornerPos {
+  SheetId sheet;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+};
+std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef& ref);
+
+// Sub-expression cache keys.
+bool is_cacheable(const ASTNode& node);
+std::uint64_t hash_ast(const ASTNode& node);
+std::string col_letters(std::uint32_t col);
+CellValue external_workbook_error();
+std::optional<CellValue> subexpr_cache_get(std::uint64_t key, const ASTNode& node);
+void subexpr_cache_put(std::uint64_t key, const ASTNode& node, const CellValue& value);
+
+// Argument collection and shared value operations.
+EvalResult<std::vector<CellValue>> collect_argument_values(EvalState& state, Args args);
+void push_flattened(const CellValue& value, std::vector<CellValue>& out);
+std::optional<CellValue> clone_optional_value(const CellValue* value);
+std::expected<double, CellErrorKind> product_operand_number(const CellValue& value);
+std::vector<CellValue> flatten_values(std::span<const CellValue> values);
+std::expected<std::vector<double>, CellErrorKind> numbers_only(std::span<const CellValue> values);
+std::expected<bool, CellErrorKind> coerce_to_bool(const CellValue& value);
+SortedNumbers sorted_numbers_cached(std::span<const CellValue> values);
+double percentile_inc_sorted(std::span<const double> v, double p);
+std::optional<double> percentile_exc_sorted(std::span<const double> v, double p);
+
+// The evaluator's own routines.
+enum class AggregateKind : std::uint8_t { Sum, Average, Count, CountA, CountBlank, Min, Max };
+EvalResult<CellValue> evaluate_aggregate(EvalState& state, Args args, AggregateKind kind);
+EvalResult<CellValue> evaluate_if(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_and(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_or(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_not(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_iferror(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_ifna(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_ifs(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_row(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_column(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_rows(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_columns(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_sheets(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_cell(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_single(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_isomitted(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_isformula(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_map(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_reduce(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_scan(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_byrow(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_bycol(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_makearray(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_percentile_inc(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_percentile_exc(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_quartile_inc(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_quartile_exc(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_percentrank_inc(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_percentrank_exc(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_median(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_mode(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_small(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_large(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_rank_eq(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_rank_avg(EvalState& state, Args args);
+// NOW, TODAY, TABLE, AREAS, ARRAYFORMULA, FORMULATEXT.
+double now_serial();
+EvalResult<CellValue> evaluate_inline_primitive(EvalState& state, std::string_view name, Args args, bool& handled);
+
+// The invariant memo scope of the higher-order functions.
+absl::flat_hash_set<const ASTNode*> collect_invariant_subexpressions(const ASTNode& body,
+                                                                    std::span<const LambdaParam> params);
+class InvariantMemoScope {
+ public:
+  InvariantMemoScope(EvalState& state, const EvalValue& callee);
+  ~InvariantMemoScope();
+  InvariantMemoScope(const InvariantMemoScope&) = delete;
+  InvariantMemoScope& operator=(const InvariantMemoScope&) = delete;
+
+ private:
+  EvalState& state_;
+  std::optional<absl::flat_hash_set<const ASTNode*>> saved_nodes_;
+  absl::flat_hash_map<const ASTNode*, EvalValue> saved_memo_;
+};
+
+// The function registry, behind one narrow seam.
+struct RegistryEntryRef;
+const RegistryEntryRef* registry_lookup(std::string_view name);
+std::uint32_t registry_min_args(const RegistryEntryRef* entry);
+std::optional<std::uint32_t> registry_max_args(const RegistryEntryRef* entry);
+std::optional<CellValue> registry_default_arg(const RegistryEntryRef* entry, std::size_t index);
+CellValue registry_array_lift(const RegistryEntryRef* entry, std::span<const CellValue> values);
+CellValue call_registry_function(std::string_view name, std::span<const CellValue> values);
+
+}  // namespace vek::engine

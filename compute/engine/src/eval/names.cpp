@@ -1,0 +1,338 @@
+// Sheet names, defined names, cell ids, local bindings and the parse
+// context of names' formula texts.
+#include "vek/engine/names.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "eval_internal.hpp"
+#include "vek/parser/parse.hpp"
+#include "vek/types/value_coercion.hpp"
+
+namespace vek::engine {
+
+namespace {
+
+constexpr std::string_view kUndefinedNamePrefix = "Undefined name '";
+constexpr std::string_view kCircularNamePrefix = "Circular reference in name '";
+
+std::string quoted_message(std::string_view prefix, std::string_view name) {
+  std::string m(prefix);
+  m.append(name);
+  m.push_back('\'');
+  return m;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<double> strict_number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  bool negative = false;
+  if (s.front() == '+' || s.front() == '-') {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.')) return std::nullopt;
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
+// Binds parsed references of a name's formula by position, on the sheet of
+// the cell being evaluated.
+class EvaluatorParseContext final : public parser::ReferenceResolver {
+ public:
+  explicit EvaluatorParseContext(const EvalDataAccess& ctx) : ctx_(ctx) {}
+  CellRef resolve_cell(SheetId sheet, std::uint32_t row, std::uint32_t col) const override {
+    return CellRef::positional(sheet, row, col);
+  }
+  std::optional<SheetId> resolve_sheet(std::string_view name) const override {
+    return sheet_id_by_name(ctx_.mirror(), name);
+  }
+  std::optional<SheetId> current_sheet() const override {
+    if (auto loc = locate_cell_id(ctx_, ctx_.current_cell())) return loc->sheet;
+    return SheetId();
+  }
+
+ private:
+  const EvalDataAccess& ctx_;
+};
+
+// Evaluates a defined name's entry; `with_messages` selects the unqualified
+// road's error messages.
+EvalResult<EvalValue> evaluate_name_entry(EvalState& s, const DefinedNameEntry& entry, std::string_view name,
+                                          bool with_messages) {
+  NameTarget target = resolve_name_target(s.ctx, entry);
+  if (const auto* text = std::get_if<NameTarget::FormulaText>(&target.value)) {
+    EvaluatorParseContext resolver(s.ctx);
+    auto parsed = parser::parse_formula(text->text, &resolver);
+    if (!parsed) {
+      if (with_messages)
+        return EvalValue(error_with_message(CellErrorKind::Name, quoted_message(kUndefinedNamePrefix, name)));
+      return EvalValue(err(CellErrorKind::Name));
+    }
+    auto out = evaluate_boxed(s, parsed->ast.root());
+    if (!out && out.error().kind() == EvalFailure::Kind::DepthLimit) {
+      if (with_messages)
+        return EvalValue(error_with_message(CellErrorKind::Ref, quoted_message(kCircularNamePrefix, name)));
+      return EvalValue(err(CellErrorKind::Ref));
+    }
+    return out;
+  }
+  return EvalValue(s.ctx.name_value(s, target));
+}
+
+}  // namespace
+
+std::string defined_name_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return key;
+}
+
+std::string unescape_xml_entities(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    std::size_t semi = c == '&' ? text.find(';', i + 1) : std::string_view::npos;
+    if (semi == std::string_view::npos) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    std::string_view body = text.substr(i + 1, semi - i - 1);
+    std::optional<char32_t> cp;
+    if (body == "lt") cp = U'<';
+    else if (body == "gt") cp = U'>';
+    else if (body == "amp") cp = U'&';
+    else if (body == "quot") cp = U'"';
+    else if (body == "apos") cp = U'\'';
+    else if (body.size() >= 2 && body[0] == '#') {
+      bool hex = body[1] == 'x' || body[1] == 'X';
+      std::string_view digits = body.substr(hex ? 2 : 1);
+      std::uint32_t v = 0;
+      auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+      if (!digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size() && v <= 0x10FFFF &&
+          !(v >= 0xD800 && v <= 0xDFFF))
+        cp = static_cast<char32_t>(v);
+    }
+    if (!cp) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    char32_t v = *cp;
+    if (v < 0x80) {
+      out.push_back(static_cast<char>(v));
+    } else if (v < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (v >> 6)));
+      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    } else if (v < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (v >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (v >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    }
+    i = semi + 1;
+  }
+  return out;
+}
+
+std::optional<SheetId> sheet_id_by_name(const Mirror& mirror, std::string_view name) {
+  auto it = mirror.sheet_keys.find(SheetKey::from_name(name));
+  if (it != mirror.sheet_keys.end()) return it->second;
+  if (name.find('&') == std::string_view::npos) return std::nullopt;
+  it = mirror.sheet_keys.find(SheetKey::from_name(unescape_xml_entities(name)));
+  if (it != mirror.sheet_keys.end()) return it->second;
+  return std::nullopt;
+}
+
+const DefinedNameEntry* resolve_defined_name(const Mirror& mirror, std::string_view name,
+                                             std::span<const NameScope> scopes) {
+  if (mirror.defined_names.empty()) return nullptr;
+  std::string key = defined_name_key(name);
+  for (const NameScope& scope : scopes) {
+    auto table = mirror.defined_names.find(scope);
+    if (table == mirror.defined_names.end()) continue;
+    auto it = table->second.find(key);
+    if (it != table->second.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+std::optional<CellLocation> locate_cell_id(const EvalDataAccess& ctx, CellId cell) {
+  const Mirror& m = ctx.mirror();
+  auto sheet_it = m.cell_sheets.find(cell);
+  SheetId sheet = sheet_it != m.cell_sheets.end() ? sheet_it->second : ctx.current_sheet();
+  const MirrorSheet* ms = m.sheet(sheet);
+  if (ms == nullptr) return std::nullopt;
+  auto pos = ms->cell_positions.find(cell);
+  if (pos == ms->cell_positions.end()) return std::nullopt;
+  return CellLocation{sheet, pos->second.row, pos->second.col};
+}
+
+NameTarget parse_name_literal(std::string_view text) {
+  std::string_view t = trim(text);
+  if (!t.empty() && t.front() == '=') t = trim(t.substr(1));
+  if (t.empty()) return NameTarget::ref_error();
+  constexpr std::string_view kRef = "#REF!";
+  if (t.size() >= kRef.size() && types::eq_ignore_ascii_case(t.substr(t.size() - kRef.size()), kRef) &&
+      (t.size() == kRef.size() || t[t.size() - kRef.size() - 1] == '!'))
+    return NameTarget::ref_error();
+  if (auto kind = types::error_kind_from_literal(t)) return NameTarget{NameTarget::Value{CellValue::error(*kind)}};
+  if (types::eq_ignore_ascii_case(t, "TRUE")) return NameTarget{NameTarget::Value{CellValue::boolean(true)}};
+  if (types::eq_ignore_ascii_case(t, "FALSE")) return NameTarget{NameTarget::Value{CellValue::boolean(false)}};
+  if (auto n = strict_number(t)) return NameTarget{NameTarget::Value{CellValue::number(*n == 0 ? 0.0 : *n)}};
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
+    std::string_view inner = t.substr(1, t.size() - 2);
+    std::string out;
+    bool ok = true;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      if (inner[i] == '"') {
+        if (i + 1 < inner.size() && inner[i + 1] == '"') {
+          out.push_back('"');
+          ++i;
+        } else {
+          ok = false;
+          break;
+        }
+      } else {
+        out.push_back(inner[i]);
+      }
+    }
+    if (ok) return NameTarget{NameTarget::Value{CellValue::from_text(out)}};
+  }
+  return NameTarget{NameTarget::FormulaText{std::string(text)}};
+}
+
+NameTarget resolve_name_target(const EvalDataAccess& ctx, const DefinedNameEntry& entry) {
+  const Mirror& m = ctx.mirror();
+  if (!entry.identity_refs.empty()) {
+    const IdentityRef& ref = entry.identity_refs.front();
+    auto col_extent = [&m](SheetId sheet) -> std::uint32_t {
+      const MirrorSheet* ms = m.sheet(sheet);
+      return ms == nullptr || ms->col_extent == 0 ? 0 : ms->col_extent - 1;
+    };
+    auto row_extent = [&m](SheetId sheet) -> std::uint32_t {
+      const MirrorSheet* ms = m.sheet(sheet);
+      return ms == nullptr || ms->row_extent == 0 ? 0 : ms->row_extent - 1;
+    };
+    if (const auto* c = std::get_if<IdentityRef::Cell>(&ref.value)) {
+      if (auto loc = locate_cell_id(ctx, c->cell)) return NameTarget{NameTarget::Cell{loc->sheet, loc->row, loc->col}};
+    } else if (const auto* r = std::get_if<IdentityRef::Range>(&ref.value)) {
+      auto a = locate_cell_id(ctx, r->start);
+      auto b = locate_cell_id(ctx, r->end);
+      if (a && b) return NameTarget{NameTarget::Range{a->sheet, a->row, a->col, b->row, b->col}};
+    } else if (const auto* rr = std::get_if<IdentityRef::RectRange>(&ref.value)) {
+      auto r0 = m.resolve_row_id(rr->start_row);
+      auto c0 = m.resolve_col_id(rr->start_col);
+      auto r1 = m.resolve_row_id(rr->end_row);
+      auto c1 = m.resolve_col_id(rr->end_col);
+      if (!r0 || !c0 || !r1 || !c1 || r0->first != rr->sheet || c0->first != rr->sheet || r1->first != rr->sheet ||
+          c1->first != rr->sheet)
+        return NameTarget::ref_error();
+      return NameTarget{NameTarget::Range{rr->sheet, r0->second, c0->second, r1->second, c1->second}};
+    } else if (const auto* fr = std::get_if<IdentityRef::FullRow>(&ref.value)) {
+      if (auto row = m.resolve_row_id(fr->row))
+        return NameTarget{NameTarget::Range{row->first, row->second, 0, row->second, col_extent(row->first)}};
+    } else if (const auto* rg = std::get_if<IdentityRef::RowRange>(&ref.value)) {
+      auto a = m.resolve_row_id(rg->start);
+      auto b = m.resolve_row_id(rg->end);
+      if (a && b) return NameTarget{NameTarget::Range{a->first, a->second, 0, b->second, col_extent(a->first)}};
+    } else if (const auto* fc = std::get_if<IdentityRef::FullCol>(&ref.value)) {
+      if (auto col = m.resolve_col_id(fc->col))
+        return NameTarget{NameTarget::Range{col->first, 0, col->second, row_extent(col->first), col->second}};
+    } else if (const auto* cg = std::get_if<IdentityRef::ColRange>(&ref.value)) {
+      auto a = m.resolve_col_id(cg->start);
+      auto b = m.resolve_col_id(cg->end);
+      if (a && b) return NameTarget{NameTarget::Range{a->first, 0, a->second, row_extent(a->first), b->second}};
+    } else {
+      return NameTarget::ref_error();
+    }
+  }
+  if (entry.formula_text) return parse_name_literal(*entry.formula_text);
+  return NameTarget::ref_error();
+}
+
+const EvalValue* find_binding_exact(const Scope& scope, std::string_view name) {
+  for (auto it = scope.bindings.rbegin(); it != scope.bindings.rend(); ++it)
+    if (it->first == name) return &it->second;
+  return nullptr;
+}
+
+const EvalValue* find_binding_ignore_case(std::span<const Scope> scopes, std::string_view name) {
+  for (auto s = scopes.rbegin(); s != scopes.rend(); ++s)
+    for (const auto& b : s->bindings)
+      if (types::eq_ignore_ascii_case(b.first, name)) return &b.second;
+  return nullptr;
+}
+
+std::string reference_key_text(const CellRef& ref) {
+  std::string out;
+  if (const auto* p = ref.as_positional()) {
+    types::col_to_letter(p->col, out);
+    out += std::to_string(static_cast<std::uint64_t>(p->row) + 1);
+    return out;
+  }
+  out = "__resolved_";
+  out += types::uuid_text(ref.as_resolved()->cell.value());
+  return out;
+}
+
+void pop_scope(std::vector<Scope>& scopes) {
+  if (!scopes.empty()) scopes.pop_back();
+}
+
+void pop_scopes(std::vector<Scope>& scopes, std::size_t n) {
+  for (std::size_t i = 0; i < n && !scopes.empty(); ++i) scopes.pop_back();
+}
+
+EvalResult<EvalValue> evaluate_identifier(EvalState& s, std::string_view name) {
+  for (auto it = s.scopes.rbegin(); it != s.scopes.rend(); ++it)
+    if (const EvalValue* v = find_binding_exact(*it, name)) return *v;
+  const NameScope scopes[] = {NameScope::sheet(s.ctx.current_sheet()), NameScope::workbook()};
+  const DefinedNameEntry* entry = resolve_defined_name(s.ctx.mirror(), name, scopes);
+  if (entry == nullptr)
+    return EvalValue(error_with_message(CellErrorKind::Name, quoted_message(kUndefinedNamePrefix, name)));
+  return evaluate_name_entry(s, *entry, name, true);
+}
+
+EvalResult<EvalValue> evaluate_qualified_name(EvalState& s, SheetId sheet, std::string_view name) {
+  for (auto it = s.scopes.rbegin(); it != s.scopes.rend(); ++it)
+    if (const EvalValue* v = find_binding_exact(*it, name)) return *v;
+  const NameScope scopes[] = {NameScope::sheet(sheet), NameScope::workbook()};
+  const DefinedNameEntry* entry = resolve_defined_name(s.ctx.mirror(), name, scopes);
+  if (entry == nullptr) return EvalValue(err(CellErrorKind::Name));
+  return evaluate_name_entry(s, *entry, name, false);
+}
+
+CellValue EvalDataAccess::name_value(EvalState&, const NameTarget& target) const {
+  if (const auto* v = std::get_if<NameTarget::Value>(&target.value)) return v->value;
+  if (const auto* e = std::get_if<NameTarget::Error>(&target.value)) return err(e->kind);
+  if (const auto* c = std::get_if<NameTarget::Cell>(&target.value))
+    return cell_value(CellRef::positional(c->sheet, c->row, c->col));
+  if (const auto* r = std::get_if<NameTarget::Range>(&target.value)) {
+    auto v = range_values(CellRef::positional(r->sheet, r->start_row, r->start_col),
+                          CellRef::positional(r->sheet, r->end_row, r->end_col), RangeType::CellRange);
+    if (!v) return err(v.error());
+    return std::move(*v);
+  }
+  return err(CellErrorKind::Name);
+}
+
+}  // namespace vek::engine

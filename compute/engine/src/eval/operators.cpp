@@ -1,0 +1,339 @@
+#include "vek/engine/operators.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "vek/types/value_coercion.hpp"
+#include "vek/types/value_display.hpp"
+
+namespace vek::engine {
+
+namespace {
+
+using Kind = CellValue::Kind;
+
+constexpr double kPow10[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                               1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+std::expected<double, CellErrorKind> to_number(const CellValue& v) { return types::coerce_to_number(v); }
+
+// Appends the concatenation text of `v`; an error kind when it has none.
+std::optional<CellErrorKind> append_text(std::string& out, const CellValue& v) {
+  switch (v.kind()) {
+    case Kind::Number:
+      types::append_number_general(out, v.as_number());
+      return std::nullopt;
+    case Kind::Text:
+      out.append(v.text());
+      return std::nullopt;
+    case Kind::Boolean:
+      out.append(v.as_boolean() ? "TRUE" : "FALSE");
+      return std::nullopt;
+    case Kind::Control:
+      out.append(v.as_control().value ? "TRUE" : "FALSE");
+      return std::nullopt;
+    case Kind::Null:
+      return std::nullopt;
+    case Kind::Image: {
+      const auto& image = v.as_image();
+      out.append(image.alt_text ? image.alt_text->view() : image.source.view());
+      return std::nullopt;
+    }
+    case Kind::Error:
+      return v.error_kind();
+    case Kind::Array:
+      return CellErrorKind::Value;
+  }
+  return CellErrorKind::Value;
+}
+
+int kind_rank(Kind k) {
+  switch (k) {
+    case Kind::Null:
+      return 0;
+    case Kind::Number:
+      return 1;
+    case Kind::Text:
+      return 2;
+    case Kind::Boolean:
+    case Kind::Control:
+      return 3;
+    case Kind::Error:
+      return 4;
+    case Kind::Array:
+      return 5;
+    case Kind::Image:
+      return 6;
+  }
+  return 6;
+}
+
+bool bool_of(const CellValue& v) { return v.is_boolean() ? v.as_boolean() : v.as_control().value; }
+
+int compare_numbers(double a, double b) {
+  a = round_to_15_digits(a);
+  b = round_to_15_digits(b);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int compare_texts(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x | 0x20);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y | 0x20);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+CellValue error_of(CellErrorKind kind) { return CellValue::error(kind); }
+
+CellValue compare(BinaryOperator op, const CellValue& l, const CellValue& r) {
+  if (l.is_error()) return error_of(l.error_kind());
+  if (r.is_error()) return error_of(r.error_kind());
+  int c = compare_operands(l, r);
+  switch (op) {
+    case BinaryOperator::Eq:
+      return CellValue::boolean(c == 0);
+    case BinaryOperator::Neq:
+      return CellValue::boolean(c != 0);
+    case BinaryOperator::Lt:
+      return CellValue::boolean(c < 0);
+    case BinaryOperator::Gt:
+      return CellValue::boolean(c > 0);
+    case BinaryOperator::Lte:
+      return CellValue::boolean(c <= 0);
+    default:
+      return CellValue::boolean(c >= 0);
+  }
+}
+
+CellValue power(double a, double b) {
+  if (a == 0) {
+    if (b == 0) return error_of(CellErrorKind::Num);
+    if (b > 0) return CellValue::number(0);
+    return error_of(CellErrorKind::Div0);
+  }
+  if (a < 0 && b != std::trunc(b)) {
+    if (auto r = negative_base_power(a, b)) return number_result(*r);
+    return error_of(CellErrorKind::Num);
+  }
+  if (a == 1) return CellValue::number(1);
+  if (std::fabs(b) >= 1e308 || std::fabs(b) > 9007199254740992.0) {
+    if (a > 0 && b < 0) return CellValue::number(0);
+    return error_of(CellErrorKind::Num);
+  }
+  if (std::fabs(a) < std::numeric_limits<double>::min() && b < 0) return error_of(CellErrorKind::Div0);
+  if (a == -1) return CellValue::number(b - 2 * std::trunc(b / 2) == 0 ? 1 : -1);
+  double p = std::pow(a, b);
+  if (std::isfinite(p)) return number_result(p);
+  if (std::isinf(p) && b < 0 && a > 0 && a < 1) return error_of(CellErrorKind::Div0);
+  return error_of(CellErrorKind::Num);
+}
+
+CellValue arithmetic(BinaryOperator op, const CellValue& l, const CellValue& r) {
+  auto a = to_number(l);
+  if (!a) return error_of(a.error());
+  auto b = to_number(r);
+  if (!b) return error_of(b.error());
+  double x = *a;
+  double y = *b;
+  switch (op) {
+    case BinaryOperator::Add:
+      return number_result(x + y);
+    case BinaryOperator::Sub: {
+      double d = x - y;
+      if (d != 0 && nearly_equal(x, y)) return CellValue::number(0);
+      return number_result(d);
+    }
+    case BinaryOperator::Mul:
+      return number_result(x * y);
+    case BinaryOperator::Div:
+      if (y == 0) return error_of(CellErrorKind::Div0);
+      return number_result(x / y);
+    default:
+      return power(x, y);
+  }
+}
+
+CellValue concatenate(const CellValue& l, const CellValue& r) {
+  std::string out;
+  if (auto e = append_text(out, l)) return error_of(*e);
+  if (auto e = append_text(out, r)) return error_of(*e);
+  return CellValue::from_text(out);
+}
+
+CellValue broadcast(BinaryOperator op, const CellValue& l, const CellValue& r) {
+  if (l.is_array() && r.is_array()) {
+    const CellArray& la = l.as_array();
+    const CellArray& ra = r.as_array();
+    std::size_t rl = la.rows(), cl = la.cols(), rr = ra.rows(), cr = ra.cols();
+    bool rows_ok = rl == 1 || rr == 1 || rl == rr;
+    bool cols_ok = cl == 1 || cr == 1 || cl == cr;
+    if (!rows_ok || !cols_ok) return error_of(CellErrorKind::Value);
+    std::size_t rows = std::max(rl, rr);
+    std::size_t cols = std::max(cl, cr);
+    std::vector<CellValue> out;
+    out.reserve(rows * cols);
+    const CellValue na = CellValue::error(CellErrorKind::Na);
+    auto at = [&na](const CellArray& a, std::size_t nr, std::size_t nc, std::size_t i,
+                    std::size_t j) -> const CellValue& {
+      std::size_t ii = nr == 1 ? 0 : i;
+      std::size_t jj = nc == 1 ? 0 : j;
+      if (ii >= nr || jj >= nc) return na;
+      return a.data()[ii * nc + jj];
+    };
+    for (std::size_t i = 0; i < rows; ++i)
+      for (std::size_t j = 0; j < cols; ++j)
+        out.push_back(apply_binary_operator(op, at(la, rl, cl, i, j), at(ra, rr, cr, i, j)));
+    return CellValue::new_array(std::move(out), cols);
+  }
+  const CellArray& a = l.is_array() ? l.as_array() : r.as_array();
+  std::vector<CellValue> out;
+  out.reserve(a.size());
+  if (l.is_array()) {
+    for (const CellValue& e : a.data()) out.push_back(apply_binary_operator(op, e, r));
+  } else {
+    for (const CellValue& e : a.data()) out.push_back(apply_binary_operator(op, l, e));
+  }
+  return CellValue::new_array(std::move(out), a.cols());
+}
+
+}  // namespace
+
+CellValue number_result(double x) noexcept {
+  if (!std::isfinite(x)) return CellValue::error(CellErrorKind::Num);
+  if (x == 0) return CellValue::number(0);
+  return CellValue::number(x);
+}
+
+CellValue error_with_message(CellErrorKind kind, std::string_view message) {
+  return CellValue::error(kind, message);
+}
+
+double round_to_15_digits(double x) noexcept {
+  if (x == 0 || !std::isfinite(x)) return x;
+  double e = std::floor(std::log10(std::fabs(x)));
+  long long ei = e < INT_MIN ? INT_MIN : (e > INT_MAX ? INT_MAX : static_cast<long long>(e));
+  long long k = 14 - ei;
+  if (k < 0 || k > 20) return x;
+  double p = kPow10[k];
+  double scaled = x * p;
+  double s = std::copysign(0.49999999999999994, scaled);
+  return std::trunc(scaled + s) / p;
+}
+
+bool nearly_equal(double a, double b) noexcept {
+  if (a == 0 || b == 0 || !std::isfinite(a) || !std::isfinite(b)) return false;
+  double ra = round_to_15_digits(a);
+  double rb = round_to_15_digits(b);
+  if (ra == rb) return true;
+  return std::max(std::fabs(ra), std::fabs(rb)) * 1e-13 > std::fabs(ra - rb);
+}
+
+std::optional<double> negative_base_power(double base, double exponent) noexcept {
+  for (int n = 3; n <= 99; n += 2) {
+    double scaled = exponent * n;
+    double k = std::round(scaled);
+    if (k != 0 && std::fabs(scaled - k) <= 1e-9) {
+      double r = std::pow(std::fabs(base), exponent);
+      if (!std::isfinite(r)) return std::nullopt;
+      bool odd = std::fmod(std::fabs(k), 2.0) == 1.0;
+      if (odd) r = -r;
+      if (r == 0) r = 0;
+      return r;
+    }
+  }
+  return std::nullopt;
+}
+
+int compare_operands(const CellValue& a, const CellValue& b) {
+  Kind ka = a.kind();
+  Kind kb = b.kind();
+  if (ka == Kind::Null && kb == Kind::Null) return 0;
+  if (ka == Kind::Null) {
+    if (kb == Kind::Number) return compare_numbers(0, b.as_number());
+    if (kb == Kind::Text) return compare_texts("", b.text());
+    if (kb == Kind::Boolean || kb == Kind::Control) return compare_numbers(0, bool_of(b) ? 1 : 0);
+  }
+  if (kb == Kind::Null) {
+    if (ka == Kind::Number) return compare_numbers(a.as_number(), 0);
+    if (ka == Kind::Text) return compare_texts(a.text(), "");
+    if (ka == Kind::Boolean || ka == Kind::Control) return compare_numbers(bool_of(a) ? 1 : 0, 0);
+  }
+  int ra = kind_rank(ka);
+  int rb = kind_rank(kb);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  switch (ra) {
+    case 1:
+      return compare_numbers(a.as_number(), b.as_number());
+    case 2:
+      return compare_texts(a.text(), b.text());
+    case 3: {
+      int x = bool_of(a) ? 1 : 0;
+      int y = bool_of(b) ? 1 : 0;
+      return x - y;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value) {
+  std::string out;
+  if (auto e = append_text(out, value)) return std::unexpected(*e);
+  return out;
+}
+
+CellValue apply_binary_operator(BinaryOperator op, const CellValue& left, const CellValue& right) {
+  if (left.is_array() || right.is_array()) return broadcast(op, left, right);
+  switch (op) {
+    case BinaryOperator::Eq:
+    case BinaryOperator::Neq:
+    case BinaryOperator::Lt:
+    case BinaryOperator::Gt:
+    case BinaryOperator::Lte:
+    case BinaryOperator::Gte:
+      return compare(op, left, right);
+    case BinaryOperator::Intersect:
+      return error_of(CellErrorKind::Null);
+    case BinaryOperator::Concat:
+      return concatenate(left, right);
+    default:
+      return arithmetic(op, left, right);
+  }
+}
+
+CellValue apply_unary_operator(UnaryOperator op, const CellValue& operand) {
+  if (op == UnaryOperator::ImplicitIntersection) {
+    if (!operand.is_array()) return operand;
+    const CellArray& a = operand.as_array();
+    if (a.cols() >= 1 && a.size() >= a.cols()) return a.data()[0];
+    return CellValue();
+  }
+  if (operand.is_error()) return error_of(operand.error_kind());
+  if (operand.is_array()) {
+    const CellArray& a = operand.as_array();
+    std::vector<CellValue> out;
+    out.reserve(a.size());
+    for (const CellValue& e : a.data()) out.push_back(apply_unary_operator(op, e));
+    return CellValue::new_array(std::move(out), a.cols());
+  }
+  if (op == UnaryOperator::Plus) {
+    if (operand.is_null()) return CellValue::number(0);
+    auto n = to_number(operand);
+    if (!n) return operand.is_text() ? operand : error_of(n.error());
+    return number_result(*n);
+  }
+  auto n = to_number(operand);
+  if (!n) return error_of(n.error());
+  if (op == UnaryOperator::Minus) return number_result(-*n);
+  return number_result(*n / 100);
+}
+
+}  // namespace vek::engine

@@ -1,0 +1,555 @@
+// Reference evaluation: cells, ranges, sheet-qualified, 3-D, external and
+// structured references, the range, intersection and implicit-intersection
+// operators and unions; sheet retargeting and operand areas.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "eval_internal.hpp"
+#include "vek/types/value_coercion.hpp"
+
+namespace vek::engine {
+
+namespace {
+
+using parser::AstArena;
+
+constexpr std::string_view kExternalWorkbookMessage = "External workbook provider not configured";
+
+CellRef retarget_ref(const CellRef& ref, SheetId sheet) {
+  if (const auto* p = ref.as_positional()) return CellRef::positional(sheet, p->row, p->col);
+  return ref;
+}
+
+NodeList retarget_list(NodeList list, SheetId sheet, AstArena& arena) {
+  std::vector<ASTNode> out;
+  out.reserve(list.size());
+  for (const ASTNode& n : list) out.push_back(retarget_to_sheet(n, sheet, arena));
+  return arena.nodes(out);
+}
+
+const ASTNode* retarget_ptr(const ASTNode* n, SheetId sheet, AstArena& arena) {
+  return arena.node(retarget_to_sheet(*n, sheet, arena));
+}
+
+OperandArea area_of(Area a) {
+  OperandArea o;
+  o.kind = OperandArea::Kind::Area;
+  o.area = a;
+  return o;
+}
+
+OperandArea outcome_of(EvalResult<EvalValue> r) {
+  OperandArea o;
+  o.kind = OperandArea::Kind::Outcome;
+  o.outcome = std::move(r);
+  return o;
+}
+
+OperandArea no_area() { return OperandArea{}; }
+
+std::optional<Area> corners_area(const EvalDataAccess& ctx, const CellRef& a, const CellRef& b) {
+  auto p = resolve_corner(ctx, a);
+  auto q = resolve_corner(ctx, b);
+  if (!p || !q || p->sheet != q->sheet) return std::nullopt;
+  return Area{p->sheet, std::min(p->row, q->row), std::min(p->col, q->col), std::max(p->row, q->row),
+              std::max(p->col, q->col)};
+}
+
+// The value of an area: one cell as a scalar, more as an array.
+CellValue read_area(const EvalDataAccess& ctx, const Area& a) {
+  if (a.start_row == a.end_row && a.start_col == a.end_col)
+    return ctx.cell_value(CellRef::positional(a.sheet, a.start_row, a.start_col));
+  auto v = ctx.range_values(CellRef::positional(a.sheet, a.start_row, a.start_col),
+                            CellRef::positional(a.sheet, a.end_row, a.end_col), RangeType::CellRange);
+  if (!v) return err(v.error());
+  return std::move(*v);
+}
+
+// Turns an operand outcome that is no area into the operator's result.
+EvalResult<EvalValue> operand_failure(OperandArea& o, CellErrorKind no_area_kind) {
+  if (o.kind == OperandArea::Kind::NoArea) return EvalValue(err(no_area_kind));
+  EvalResult<EvalValue>& r = *o.outcome;
+  if (!r && r.error().kind() == EvalFailure::Kind::Eval) return EvalValue(err(CellErrorKind::Value));
+  return std::move(r);
+}
+
+EvalResult<EvalValue> evaluate_intersection(EvalState& s, const ASTNode::BinaryOp& b) {
+  OperandArea left = resolve_intersection_operand(s, *b.left);
+  if (left.kind != OperandArea::Kind::Area) return operand_failure(left, CellErrorKind::Null);
+  OperandArea right = resolve_intersection_operand(s, *b.right);
+  if (right.kind != OperandArea::Kind::Area) return operand_failure(right, CellErrorKind::Null);
+  const Area& x = left.area;
+  const Area& y = right.area;
+  if (x.sheet != y.sheet) return EvalValue(err(CellErrorKind::Null));
+  Area a{x.sheet, std::max(x.start_row, y.start_row), std::max(x.start_col, y.start_col),
+         std::min(x.end_row, y.end_row), std::min(x.end_col, y.end_col)};
+  if (a.end_row < a.start_row || a.end_col < a.start_col) return EvalValue(err(CellErrorKind::Null));
+  return EvalValue(read_area(s.ctx, a));
+}
+
+EvalResult<EvalValue> evaluate_range_op(EvalState& s, const ASTNode::RangeOp& r) {
+  OperandArea first = eval_reference_function(s, *r.start);
+  if (first.kind != OperandArea::Kind::Area) return operand_failure(first, CellErrorKind::Value);
+  OperandArea second = eval_reference_function(s, *r.end);
+  if (second.kind != OperandArea::Kind::Area) return operand_failure(second, CellErrorKind::Value);
+  const Area& x = first.area;
+  const Area& y = second.area;
+  if (x.sheet != y.sheet) return EvalValue(err(CellErrorKind::Ref));
+  Area a{x.sheet, std::min(x.start_row, y.start_row), std::min(x.start_col, y.start_col),
+         std::max(x.end_row, y.end_row), std::max(x.end_col, y.end_col)};
+  return EvalValue(read_area(s.ctx, a));
+}
+
+EvalResult<EvalValue> evaluate_union(EvalState& s, const ASTNode::Union& u) {
+  std::vector<CellValue> out;
+  for (const ASTNode& member : u.ranges) {
+    auto v = evaluate_boxed(s, member);
+    if (!v) return v;
+    CellValue value = std::move(*v).into_cell_value();
+    if (value.is_array()) {
+      for (const CellValue& e : value.as_array().data()) out.push_back(e);
+    } else {
+      out.push_back(std::move(value));
+    }
+  }
+  return EvalValue(CellValue::new_array(std::move(out), 1));
+}
+
+// The area of a table that a structured reference selects.
+std::expected<Area, CellErrorKind> resolve_structured_reference(std::span<const TableInfo> tables,
+                                                                std::optional<CellLocation> caller,
+                                                                const parser::StructuredRef& ref) {
+  const TableInfo* table = nullptr;
+  for (const TableInfo& t : tables)
+    if (types::eq_ignore_ascii_case(t.name, ref.table_name)) table = &t;
+  if (table == nullptr) return std::unexpected(CellErrorKind::Ref);
+  const Area& whole = table->area;
+  std::uint32_t header = table->has_header_row ? whole.start_row : whole.start_row;
+  std::uint32_t data_first = whole.start_row + (table->has_header_row ? 1 : 0);
+  std::uint32_t data_last = whole.end_row - (table->has_total_row ? 1 : 0);
+  std::optional<std::uint32_t> row_first;
+  std::optional<std::uint32_t> row_last;
+  auto take_rows = [&](std::uint32_t a, std::uint32_t b) {
+    row_first = row_first ? std::min(*row_first, a) : a;
+    row_last = row_last ? std::max(*row_last, b) : b;
+  };
+  std::optional<std::uint32_t> col_first;
+  std::optional<std::uint32_t> col_last;
+  auto column_index = [&](std::string_view name) -> std::optional<std::uint32_t> {
+    for (std::size_t i = 0; i < table->columns.size(); ++i)
+      if (types::eq_ignore_ascii_case(table->columns[i], name)) return static_cast<std::uint32_t>(i);
+    return std::nullopt;
+  };
+  for (const parser::StructuredRefSpecifier& spec : ref.specifiers) {
+    if (const auto* c = std::get_if<parser::StructuredRefSpecifier::Column>(&spec.value)) {
+      auto i = column_index(c->name);
+      if (!i) return std::unexpected(CellErrorKind::Ref);
+      col_first = col_first ? std::min(*col_first, *i) : *i;
+      col_last = col_last ? std::max(*col_last, *i) : *i;
+    } else if (const auto* cr = std::get_if<parser::StructuredRefSpecifier::ColumnRange>(&spec.value)) {
+      auto i = column_index(cr->start);
+      auto j = column_index(cr->end);
+      if (!i || !j) return std::unexpected(CellErrorKind::Ref);
+      col_first = std::min(*i, *j);
+      col_last = std::max(*i, *j);
+    } else {
+      parser::StructuredRefItem item = parser::StructuredRefItem::ThisRow;
+      if (const auto* sp = std::get_if<parser::StructuredRefSpecifier::Special>(&spec.value)) item = sp->item;
+      switch (item) {
+        case parser::StructuredRefItem::All:
+          take_rows(whole.start_row, whole.end_row);
+          break;
+        case parser::StructuredRefItem::Data:
+          take_rows(data_first, data_last);
+          break;
+        case parser::StructuredRefItem::Headers:
+          if (!table->has_header_row) return std::unexpected(CellErrorKind::Ref);
+          take_rows(header, header);
+          break;
+        case parser::StructuredRefItem::Totals:
+          if (!table->has_total_row) return std::unexpected(CellErrorKind::Ref);
+          take_rows(whole.end_row, whole.end_row);
+          break;
+        case parser::StructuredRefItem::ThisRow:
+          if (!caller || caller->sheet != whole.sheet || caller->row < data_first || caller->row > data_last)
+            return std::unexpected(CellErrorKind::Value);
+          take_rows(caller->row, caller->row);
+          break;
+      }
+    }
+  }
+  if (!row_first) take_rows(data_first, data_last);
+  std::uint32_t c0 = whole.start_col + (col_first ? *col_first : 0);
+  std::uint32_t c1 = col_last ? whole.start_col + *col_last : whole.end_col;
+  if (*row_last < *row_first) return std::unexpected(CellErrorKind::Ref);
+  return Area{whole.sheet, *row_first, c0, *row_last, c1};
+}
+
+bool names_this_row(const parser::StructuredRef& ref) {
+  for (const auto& spec : ref.specifiers) {
+    if (std::holds_alternative<parser::StructuredRefSpecifier::ThisRow>(spec.value)) return true;
+    if (const auto* sp = std::get_if<parser::StructuredRefSpecifier::Special>(&spec.value))
+      if (sp->item == parser::StructuredRefItem::ThisRow) return true;
+  }
+  return false;
+}
+
+EvalResult<EvalValue> evaluate_structured(EvalState& s, const parser::StructuredRef& ref) {
+  auto area = resolve_structured_reference(s.ctx.tables(), locate_cell_id(s.ctx, s.ctx.current_cell()), ref);
+  if (!area) return EvalValue(err(area.error()));
+  auto rows = s.ctx.table_area_values(*area);
+  if (names_this_row(ref) && rows.size() == 1 && rows.front().size() == 1) return EvalValue(rows.front().front());
+  if (rows.empty()) return EvalValue(CellValue::from_array(CellArray()));
+  return EvalValue(CellValue::array_from_rows(std::move(rows)));
+}
+
+std::string three_d_message(std::string_view start, std::string_view end) {
+  return fmt::format("3-D ref: sheet '{}' or '{}' not found", start, end);
+}
+
+}  // namespace
+
+std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef& ref) {
+  if (const auto* p = ref.as_positional()) return CornerPos{p->sheet, p->row, p->col};
+  auto loc = locate_cell_id(ctx, ref.as_resolved()->cell);
+  if (!loc) return std::nullopt;
+  return CornerPos{loc->sheet, loc->row, loc->col};
+}
+
+CellValue external_workbook_error() { return error_with_message(CellErrorKind::Ref, kExternalWorkbookMessage); }
+
+ASTNode retarget_to_sheet(const ASTNode& node, SheetId sheet, AstArena& arena) {
+  switch (node.kind()) {
+    case NodeKind::CellReference: {
+      auto c = node.as<ASTNode::CellReference>();
+      c.reference = retarget_ref(c.reference, sheet);
+      return ASTNode{c};
+    }
+    case NodeKind::Range: {
+      auto r = node.as<ASTNode::Range>();
+      r.start = retarget_ref(r.start, sheet);
+      r.end = retarget_ref(r.end, sheet);
+      return ASTNode{r};
+    }
+    case NodeKind::SheetRef: {
+      auto n = node.as<ASTNode::SheetRef>();
+      n.inner = retarget_ptr(n.inner, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::UnresolvedSheetRef: {
+      auto n = node.as<ASTNode::UnresolvedSheetRef>();
+      n.inner = retarget_ptr(n.inner, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::ThreeDRef: {
+      auto n = node.as<ASTNode::ThreeDRef>();
+      n.inner = retarget_ptr(n.inner, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::UnresolvedThreeDRef: {
+      auto n = node.as<ASTNode::UnresolvedThreeDRef>();
+      n.inner = retarget_ptr(n.inner, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::ExternalSheetRef: {
+      auto n = node.as<ASTNode::ExternalSheetRef>();
+      n.inner = retarget_ptr(n.inner, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::ExternalThreeDRef: {
+      auto n = node.as<ASTNode::ExternalThreeDRef>();
+      n.inner = retarget_ptr(n.inner, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::BinaryOp: {
+      auto n = node.as<ASTNode::BinaryOp>();
+      n.left = retarget_ptr(n.left, sheet, arena);
+      n.right = retarget_ptr(n.right, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::RangeOp: {
+      auto n = node.as<ASTNode::RangeOp>();
+      n.start = retarget_ptr(n.start, sheet, arena);
+      n.end = retarget_ptr(n.end, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::UnaryOp: {
+      auto n = node.as<ASTNode::UnaryOp>();
+      n.operand = retarget_ptr(n.operand, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::Function: {
+      auto n = node.as<ASTNode::Function>();
+      n.args = retarget_list(n.args, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::Paren: {
+      auto n = node.as<ASTNode::Paren>();
+      n.inner = retarget_ptr(n.inner, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::Array: {
+      auto n = node.as<ASTNode::Array>();
+      std::vector<NodeList> rows;
+      rows.reserve(n.rows.size());
+      for (const NodeList& row : n.rows) rows.push_back(retarget_list(row, sheet, arena));
+      n.rows = arena.rows(rows);
+      return ASTNode{n};
+    }
+    case NodeKind::CallExpression: {
+      auto n = node.as<ASTNode::CallExpression>();
+      n.callee = retarget_ptr(n.callee, sheet, arena);
+      n.args = retarget_list(n.args, sheet, arena);
+      return ASTNode{n};
+    }
+    case NodeKind::Union: {
+      auto n = node.as<ASTNode::Union>();
+      n.ranges = retarget_list(n.ranges, sheet, arena);
+      return ASTNode{n};
+    }
+    default:
+      return node;
+  }
+}
+
+EvalResult<CellValue> evaluate_on_sheets(EvalState& s, const ASTNode& node, std::vector<SheetId> sheets) {
+  std::vector<CellValue> out;
+  out.reserve(sheets.size());
+  for (SheetId sheet : sheets) {
+    AstArena arena;
+    ASTNode copy = retarget_to_sheet(node, sheet, arena);
+    auto v = evaluate_boxed(s, copy);
+    if (!v) return std::unexpected(v.error());
+    out.push_back(std::move(*v).into_cell_value());
+  }
+  return CellValue::new_array(std::move(out), 1);
+}
+
+OperandArea resolve_intersection_operand(EvalState& s, const ASTNode& node) {
+  switch (node.kind()) {
+    case NodeKind::SheetRef:
+      return resolve_intersection_operand(s, *node.as<ASTNode::SheetRef>().inner);
+    case NodeKind::Paren:
+      return resolve_intersection_operand(s, *node.as<ASTNode::Paren>().inner);
+    case NodeKind::UnresolvedSheetRef: {
+      const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
+      auto sheet = sheet_id_by_name(s.ctx.mirror(), u.sheet_name);
+      if (!sheet)
+        return outcome_of(
+            std::unexpected(EvalFailure::eval(fmt::format("Intersection: unknown sheet '{}'", u.sheet_name))));
+      AstArena arena;
+      ASTNode copy = retarget_to_sheet(*u.inner, *sheet, arena);
+      return resolve_intersection_operand(s, copy);
+    }
+    case NodeKind::BinaryOp: {
+      const auto& b = node.as<ASTNode::BinaryOp>();
+      if (b.op != BinaryOperator::Intersect) break;
+      OperandArea left = resolve_intersection_operand(s, *b.left);
+      if (left.kind != OperandArea::Kind::Area) return left;
+      OperandArea right = resolve_intersection_operand(s, *b.right);
+      if (right.kind != OperandArea::Kind::Area) return right;
+      const Area& x = left.area;
+      const Area& y = right.area;
+      if (x.sheet != y.sheet) return no_area();
+      Area a{x.sheet, std::max(x.start_row, y.start_row), std::max(x.start_col, y.start_col),
+             std::min(x.end_row, y.end_row), std::min(x.end_col, y.end_col)};
+      if (a.end_row < a.start_row || a.end_col < a.start_col) return no_area();
+      return area_of(a);
+    }
+    default:
+      break;
+  }
+  return eval_reference_function(s, node);
+}
+
+OperandArea eval_reference_function(EvalState& s, const ASTNode& node) {
+  switch (node.kind()) {
+    case NodeKind::CellReference: {
+      auto p = resolve_corner(s.ctx, node.as<ASTNode::CellReference>().reference);
+      if (!p) return outcome_of(EvalValue(err(CellErrorKind::Ref)));
+      return area_of(Area{p->sheet, p->row, p->col, p->row, p->col});
+    }
+    case NodeKind::Range: {
+      const auto& r = node.as<ASTNode::Range>();
+      auto a = corners_area(s.ctx, r.start, r.end);
+      if (!a) return outcome_of(EvalValue(err(CellErrorKind::Ref)));
+      return area_of(*a);
+    }
+    case NodeKind::SheetRef:
+      return eval_reference_function(s, *node.as<ASTNode::SheetRef>().inner);
+    case NodeKind::Paren:
+      return eval_reference_function(s, *node.as<ASTNode::Paren>().inner);
+    case NodeKind::UnresolvedSheetRef: {
+      const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
+      auto sheet = sheet_id_by_name(s.ctx.mirror(), u.sheet_name);
+      if (!sheet)
+        return outcome_of(
+            std::unexpected(EvalFailure::eval(fmt::format("RangeOp: unknown sheet '{}'", u.sheet_name))));
+      AstArena arena;
+      ASTNode copy = retarget_to_sheet(*u.inner, *sheet, arena);
+      return eval_reference_function(s, copy);
+    }
+    case NodeKind::BinaryOp:
+      if (node.as<ASTNode::BinaryOp>().op == BinaryOperator::Intersect) return resolve_intersection_operand(s, node);
+      break;
+    case NodeKind::RangeOp: {
+      const auto& r = node.as<ASTNode::RangeOp>();
+      OperandArea first = eval_reference_function(s, *r.start);
+      if (first.kind != OperandArea::Kind::Area) return first;
+      OperandArea second = eval_reference_function(s, *r.end);
+      if (second.kind != OperandArea::Kind::Area) return second;
+      if (first.area.sheet != second.area.sheet) return outcome_of(EvalValue(err(CellErrorKind::Ref)));
+      const Area& x = first.area;
+      const Area& y = second.area;
+      return area_of(Area{x.sheet, std::min(x.start_row, y.start_row), std::min(x.start_col, y.start_col),
+                          std::max(x.end_row, y.end_row), std::max(x.end_col, y.end_col)});
+    }
+    case NodeKind::Function: {
+      std::string_view name = node.as<ASTNode::Function>().name.text();
+      return outcome_of(
+          std::unexpected(EvalFailure::eval(fmt::format("RangeOp: function '{}' cannot produce a reference", name))));
+    }
+    case NodeKind::Identifier: {
+      std::string_view name = node.as<ASTNode::Identifier>().name;
+      bool local = false;
+      for (const Scope& sc : s.scopes)
+        if (find_binding_exact(sc, name) != nullptr) local = true;
+      if (!local) {
+        const NameScope scopes[] = {NameScope::sheet(s.ctx.current_sheet()), NameScope::workbook()};
+        if (const DefinedNameEntry* e = resolve_defined_name(s.ctx.mirror(), name, scopes)) {
+          NameTarget t = resolve_name_target(s.ctx, *e);
+          if (const auto* c = std::get_if<NameTarget::Cell>(&t.value))
+            return area_of(Area{c->sheet, c->row, c->col, c->row, c->col});
+          if (const auto* r = std::get_if<NameTarget::Range>(&t.value))
+            return area_of(Area{r->sheet, std::min(r->start_row, r->end_row), std::min(r->start_col, r->end_col),
+                                std::max(r->start_row, r->end_row), std::max(r->start_col, r->end_col)});
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return outcome_of(evaluate_boxed(s, node));
+}
+
+EvalResult<EvalValue> implicit_intersection(EvalState& s, const ASTNode& node) {
+  bool reference = false;
+  switch (node.kind()) {
+    case NodeKind::CellReference:
+    case NodeKind::Range:
+    case NodeKind::SheetRef:
+    case NodeKind::UnresolvedSheetRef:
+    case NodeKind::RangeOp:
+      reference = true;
+      break;
+    case NodeKind::BinaryOp:
+      reference = node.as<ASTNode::BinaryOp>().op == BinaryOperator::Intersect;
+      break;
+    default:
+      break;
+  }
+  if (!reference) {
+    auto v = evaluate_boxed(s, node);
+    if (!v || !v->is_value()) return v;
+    return EvalValue(apply_unary_operator(UnaryOperator::ImplicitIntersection, v->value()));
+  }
+  OperandArea o = eval_reference_function(s, node);
+  if (o.kind == OperandArea::Kind::NoArea) return EvalValue(err(CellErrorKind::Null));
+  if (o.kind == OperandArea::Kind::Outcome) {
+    EvalResult<EvalValue>& r = *o.outcome;
+    if (!r && r.error().kind() == EvalFailure::Kind::Eval) return EvalValue(err(CellErrorKind::Value));
+    if (!r || !r->is_value()) return std::move(r);
+    return EvalValue(apply_unary_operator(UnaryOperator::ImplicitIntersection, r->value()));
+  }
+  const Area& a = o.area;
+  std::uint32_t row = a.start_row;
+  std::uint32_t col = a.start_col;
+  if (a.start_row != a.end_row || a.start_col != a.end_col) {
+    auto caller = locate_cell_id(s.ctx, s.ctx.current_cell());
+    if (a.start_row != a.end_row) {
+      std::uint32_t r = caller ? caller->row : 0;
+      if (!caller || r < a.start_row || r > a.end_row)
+        return EvalValue(error_with_message(
+            CellErrorKind::Value, fmt::format("@: caller row {} not in range rows {}..={}", static_cast<std::uint64_t>(r) + 1,
+                                              static_cast<std::uint64_t>(a.start_row) + 1,
+                                              static_cast<std::uint64_t>(a.end_row) + 1)));
+      row = r;
+    }
+    if (a.start_col != a.end_col) {
+      std::uint32_t c = caller ? caller->col : 0;
+      if (!caller || c < a.start_col || c > a.end_col)
+        return EvalValue(error_with_message(
+            CellErrorKind::Value, fmt::format("@: caller column {} not in range cols {}..={}", col_letters(c),
+                                              col_letters(a.start_col), col_letters(a.end_col))));
+      col = c;
+    }
+  }
+  return EvalValue(s.ctx.cell_value(CellRef::positional(a.sheet, row, col)));
+}
+
+EvalResult<EvalValue> evaluate_reference_node(EvalState& s, const ASTNode& node) {
+  switch (node.kind()) {
+    case NodeKind::CellReference: {
+      const CellRef& ref = node.as<ASTNode::CellReference>().reference;
+      if (!s.scopes.empty()) {
+        std::string key = reference_key_text(ref);
+        if (const EvalValue* v = find_binding_ignore_case(s.scopes, key)) return *v;
+      }
+      return EvalValue(s.ctx.cell_value(ref));
+    }
+    case NodeKind::Range: {
+      const auto& r = node.as<ASTNode::Range>();
+      auto v = s.ctx.range_values(r.start, r.end, r.range_type);
+      if (!v) return EvalValue(err(v.error()));
+      return EvalValue(std::move(*v));
+    }
+    case NodeKind::SheetRef: {
+      const auto& sr = node.as<ASTNode::SheetRef>();
+      if (const auto* id = sr.inner->get_if<ASTNode::Identifier>()) return evaluate_qualified_name(s, sr.sheet, id->name);
+      return evaluate_boxed(s, *sr.inner);
+    }
+    case NodeKind::UnresolvedSheetRef: {
+      const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
+      auto sheet = sheet_id_by_name(s.ctx.mirror(), u.sheet_name);
+      if (!sheet)
+        return EvalValue(error_with_message(CellErrorKind::Ref, fmt::format("Sheet '{}' not found", u.sheet_name)));
+      if (const auto* id = u.inner->get_if<ASTNode::Identifier>()) return evaluate_qualified_name(s, *sheet, id->name);
+      AstArena arena;
+      ASTNode copy = retarget_to_sheet(*u.inner, *sheet, arena);
+      return evaluate_boxed(s, copy);
+    }
+    case NodeKind::ThreeDRef: {
+      const auto& t = node.as<ASTNode::ThreeDRef>();
+      auto v = evaluate_on_sheets(s, *t.inner, s.ctx.sheet_span(t.start_sheet, t.end_sheet));
+      if (!v) return std::unexpected(v.error());
+      return EvalValue(std::move(*v));
+    }
+    case NodeKind::UnresolvedThreeDRef: {
+      const auto& t = node.as<ASTNode::UnresolvedThreeDRef>();
+      auto a = sheet_id_by_name(s.ctx.mirror(), t.start_name);
+      auto b = sheet_id_by_name(s.ctx.mirror(), t.end_name);
+      if (!a || !b) return EvalValue(error_with_message(CellErrorKind::Ref, three_d_message(t.start_name, t.end_name)));
+      auto v = evaluate_on_sheets(s, *t.inner, s.ctx.sheet_span(*a, *b));
+      if (!v) return std::unexpected(v.error());
+      return EvalValue(std::move(*v));
+    }
+    case NodeKind::ExternalSheetRef:
+    case NodeKind::ExternalThreeDRef:
+    case NodeKind::ExternalNameRef:
+      return EvalValue(external_workbook_error());
+    case NodeKind::StructuredRef:
+      return evaluate_structured(s, node.as<ASTNode::StructuredRef>());
+    case NodeKind::BinaryOp:
+      return evaluate_intersection(s, node.as<ASTNode::BinaryOp>());
+    case NodeKind::RangeOp:
+      return evaluate_range_op(s, node.as<ASTNode::RangeOp>());
+    case NodeKind::Union:
+      return evaluate_union(s, node.as<ASTNode::Union>());
+    default:
+      return EvalValue(err(CellErrorKind::Value));
+  }
+}
+
+}  // namespace vek::engine

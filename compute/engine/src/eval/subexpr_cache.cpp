@@ -1,0 +1,238 @@
+// Which function calls may be cached, their structural hash, and the
+// per-thread cache of their array results.
+#include <cstring>
+#include <memory>
+
+#include "absl/container/flat_hash_map.h"
+#include "eval_internal.hpp"
+#include "vek/types/value_coercion.hpp"
+
+namespace vek::engine {
+
+namespace {
+
+constexpr std::string_view kUncacheable[] = {"NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "OFFSET", "INDIRECT"};
+
+bool ieq(std::string_view a, std::string_view b) { return types::eq_ignore_ascii_case(a, b); }
+
+template <class F>
+void for_each_child(const ASTNode& n, F&& f) {
+  switch (n.kind()) {
+    case NodeKind::SheetRef:
+      f(*n.as<ASTNode::SheetRef>().inner);
+      break;
+    case NodeKind::UnresolvedSheetRef:
+      f(*n.as<ASTNode::UnresolvedSheetRef>().inner);
+      break;
+    case NodeKind::ThreeDRef:
+      f(*n.as<ASTNode::ThreeDRef>().inner);
+      break;
+    case NodeKind::UnresolvedThreeDRef:
+      f(*n.as<ASTNode::UnresolvedThreeDRef>().inner);
+      break;
+    case NodeKind::ExternalSheetRef:
+      f(*n.as<ASTNode::ExternalSheetRef>().inner);
+      break;
+    case NodeKind::ExternalThreeDRef:
+      f(*n.as<ASTNode::ExternalThreeDRef>().inner);
+      break;
+    case NodeKind::UnaryOp:
+      f(*n.as<ASTNode::UnaryOp>().operand);
+      break;
+    case NodeKind::Paren:
+      f(*n.as<ASTNode::Paren>().inner);
+      break;
+    case NodeKind::BinaryOp:
+      f(*n.as<ASTNode::BinaryOp>().left);
+      f(*n.as<ASTNode::BinaryOp>().right);
+      break;
+    case NodeKind::RangeOp:
+      f(*n.as<ASTNode::RangeOp>().start);
+      f(*n.as<ASTNode::RangeOp>().end);
+      break;
+    case NodeKind::Function:
+      for (const ASTNode& a : n.as<ASTNode::Function>().args) f(a);
+      break;
+    case NodeKind::Array:
+      for (const NodeList& row : n.as<ASTNode::Array>().rows)
+        for (const ASTNode& e : row) f(e);
+      break;
+    case NodeKind::CallExpression:
+      f(*n.as<ASTNode::CallExpression>().callee);
+      for (const ASTNode& a : n.as<ASTNode::CallExpression>().args) f(a);
+      break;
+    case NodeKind::Union:
+      for (const ASTNode& m : n.as<ASTNode::Union>().ranges) f(m);
+      break;
+    default:
+      break;
+  }
+}
+
+struct Hasher {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  void mix(std::uint64_t x) {
+    h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h *= 0x100000001b3ULL;
+  }
+  void bytes(std::string_view s) {
+    mix(s.size());
+    for (unsigned char c : s) mix(c);
+  }
+  void number(double d) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    mix(bits);
+  }
+  void ref(const CellRef& r) {
+    if (const auto* p = r.as_positional()) {
+      mix(0);
+      mix(p->sheet.high());
+      mix(p->sheet.low());
+      mix(p->row);
+      mix(p->col);
+    } else {
+      mix(1);
+      mix(r.as_resolved()->cell.high());
+      mix(r.as_resolved()->cell.low());
+    }
+  }
+};
+
+void hash_node(const ASTNode& n, Hasher& h) {
+  h.mix(static_cast<std::uint64_t>(n.kind()));
+  switch (n.kind()) {
+    case NodeKind::Number:
+      h.number(n.as<ASTNode::Number>().value);
+      break;
+    case NodeKind::Text:
+      h.bytes(n.as<ASTNode::Text>().value);
+      break;
+    case NodeKind::Boolean:
+      h.mix(n.as<ASTNode::Boolean>().value ? 1 : 0);
+      break;
+    case NodeKind::Error:
+      h.mix(static_cast<std::uint64_t>(n.as<ASTNode::Error>().kind));
+      break;
+    case NodeKind::CellReference: {
+      const auto& c = n.as<ASTNode::CellReference>();
+      h.ref(c.reference);
+      h.mix((c.abs_row ? 1 : 0) | (c.abs_col ? 2 : 0));
+      break;
+    }
+    case NodeKind::Range: {
+      const auto& r = n.as<ASTNode::Range>();
+      h.ref(r.start);
+      h.ref(r.end);
+      h.mix(static_cast<std::uint64_t>(r.range_type));
+      break;
+    }
+    case NodeKind::SheetRef:
+      h.mix(n.as<ASTNode::SheetRef>().sheet.high());
+      h.mix(n.as<ASTNode::SheetRef>().sheet.low());
+      break;
+    case NodeKind::UnresolvedSheetRef:
+      h.bytes(n.as<ASTNode::UnresolvedSheetRef>().sheet_name);
+      break;
+    case NodeKind::ThreeDRef:
+      h.mix(n.as<ASTNode::ThreeDRef>().start_sheet.low());
+      h.mix(n.as<ASTNode::ThreeDRef>().end_sheet.low());
+      break;
+    case NodeKind::UnresolvedThreeDRef:
+      h.bytes(n.as<ASTNode::UnresolvedThreeDRef>().start_name);
+      h.bytes(n.as<ASTNode::UnresolvedThreeDRef>().end_name);
+      break;
+    case NodeKind::StructuredRef:
+      h.bytes(n.as<ASTNode::StructuredRef>().table_name);
+      h.mix(n.as<ASTNode::StructuredRef>().specifiers.size());
+      break;
+    case NodeKind::BinaryOp:
+      h.mix(static_cast<std::uint64_t>(n.as<ASTNode::BinaryOp>().op));
+      break;
+    case NodeKind::UnaryOp:
+      h.mix(static_cast<std::uint64_t>(n.as<ASTNode::UnaryOp>().op));
+      break;
+    case NodeKind::Function:
+      h.bytes(n.as<ASTNode::Function>().name.text());
+      h.mix(n.as<ASTNode::Function>().args.size());
+      break;
+    case NodeKind::Identifier:
+      h.bytes(n.as<ASTNode::Identifier>().name);
+      break;
+    case NodeKind::OptionalLambdaParam:
+      h.bytes(n.as<ASTNode::OptionalLambdaParam>().name);
+      break;
+    case NodeKind::Array:
+      h.mix(n.as<ASTNode::Array>().rows.size());
+      break;
+    default:
+      break;
+  }
+  for_each_child(n, [&h](const ASTNode& c) { hash_node(c, h); });
+}
+
+struct CacheEntry {
+  parser::Ast tree;
+  CellValue value;
+};
+
+absl::flat_hash_map<std::uint64_t, std::unique_ptr<CacheEntry>>& thread_cache() {
+  thread_local absl::flat_hash_map<std::uint64_t, std::unique_ptr<CacheEntry>> cache;
+  return cache;
+}
+
+}  // namespace
+
+bool is_cacheable(const ASTNode& node) {
+  switch (node.kind()) {
+    case NodeKind::Identifier:
+    case NodeKind::UnresolvedSheetRef:
+      return false;
+    case NodeKind::Function: {
+      const auto& f = node.as<ASTNode::Function>();
+      std::string_view name = f.name.text();
+      for (std::string_view v : kUncacheable)
+        if (ieq(name, v)) return false;
+      if (f.args.empty() && (ieq(name, "ROW") || ieq(name, "COLUMN"))) return false;
+      break;
+    }
+    default:
+      break;
+  }
+  bool ok = true;
+  for_each_child(node, [&ok](const ASTNode& c) {
+    if (ok && !is_cacheable(c)) ok = false;
+  });
+  return ok;
+}
+
+std::uint64_t hash_ast(const ASTNode& node) {
+  Hasher h;
+  hash_node(node, h);
+  return h.h;
+}
+
+std::string col_letters(std::uint32_t col) {
+  std::string out;
+  out.reserve(3);
+  types::col_to_letter(col, out);
+  return out;
+}
+
+std::optional<CellValue> subexpr_cache_get(std::uint64_t key, const ASTNode& node) {
+  auto& cache = thread_cache();
+  if (cache.empty()) return std::nullopt;
+  auto it = cache.find(key);
+  if (it == cache.end() || !(it->second->tree.root() == node)) return std::nullopt;
+  return it->second->value;
+}
+
+void subexpr_cache_put(std::uint64_t key, const ASTNode& node, const CellValue& value) {
+  parser::AstArena arena;
+  ASTNode copy = parser::deep_copy(node, arena);
+  thread_cache()[key] = std::make_unique<CacheEntry>(CacheEntry{parser::Ast(std::move(arena), copy), value});
+}
+
+void subexpr_cache_clear() { thread_cache().clear(); }
+
+}  // namespace vek::engine

@@ -1,0 +1,306 @@
+// Formulas evaluated over a small in-memory workbook, with the values and
+// error kinds they must give.
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace vek::engine::testing {
+namespace {
+
+using types::CellErrorKind;
+
+struct Case {
+  const char* formula;
+  const char* expected;
+};
+
+// Sheet1: A1:A3 = 1, 2, 3; B1 = 10, B2 = "abc", B3 = TRUE; C1 = "3",
+// C2 = #DIV/0! (with a message), C3 = ""; D1:D3 = 5, 6, 7.
+// Grid: A1 = 1, B1 = 2, A2 = 3, B2 = 4, C3 = 5. Sheet2!A1 = 100, Sheet3!A1 = 300.
+class Workbook {
+ public:
+  Workbook() {
+    s1 = wb.add_sheet("Sheet1");
+    grid = wb.add_sheet("Grid");
+    s2 = wb.add_sheet("Sheet2");
+    s3 = wb.add_sheet("Sheet3");
+    wb.set("A1", 1);
+    wb.set("A2", 2);
+    wb.set("A3", 3);
+    wb.set("B1", 10);
+    wb.set("B2", CellValue::from_text("abc"));
+    wb.set("B3", CellValue::boolean(true));
+    wb.set("C1", CellValue::from_text("3"));
+    wb.set("C2", CellValue::error(CellErrorKind::Div0, "boom"));
+    wb.set("C3", CellValue::from_text(""));
+    wb.set("D1", 5);
+    wb.set("D2", 6);
+    wb.set("D3", 7);
+    wb.set(grid, "A1", CellValue::number(1));
+    wb.set(grid, "B1", CellValue::number(2));
+    wb.set(grid, "A2", CellValue::number(3));
+    wb.set(grid, "B2", CellValue::number(4));
+    wb.set(grid, "C3", CellValue::number(5));
+    wb.set(s2, "A1", CellValue::number(100));
+    wb.set(s3, "A1", CellValue::number(300));
+    wb.at(s1, "F5");
+  }
+  MemoryWorkbook wb;
+  SheetId s1, grid, s2, s3;
+};
+
+void run_cases(const MemoryWorkbook& wb, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(show(wb.eval(c.formula)), c.expected) << c.formula;
+}
+
+TEST(Evaluator, OperatorsAndCoercions) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=1+2*3", "7"},
+                      {"=(1+2)*3", "9"},
+                      {"=10-2-3", "5"},
+                      {"=\"3\"+4", "7"},
+                      {"=\" 3 \"*2", "6"},
+                      {"=\"\"+1", "#VALUE!"},
+                      {"=\"abc\"+1", "#VALUE!"},
+                      {"=\"1\"+1", "2"},
+                      {"=TRUE+1", "2"},
+                      {"=TRUE+TRUE", "2"},
+                      {"=Z99+5", "5"},
+                      {"=\"2024-01-15\"+0", "45306"},
+                      {"=\"a\"&1", "\"a1\""},
+                      {"=\"a\"&1.5", "\"a1.5\""},
+                      {"=TRUE&\"\"", "\"TRUE\""},
+                      {"=1&#REF!", "#REF!"},
+                      {"=1=\"1\"", "FALSE"},
+                      {"=\"abc\"=\"ABC\"", "TRUE"},
+                      {"=Z99=0", "TRUE"},
+                      {"=Z99=\"\"", "TRUE"},
+                      {"=1<\"a\"", "TRUE"},
+                      {"=\"z\"<TRUE", "TRUE"},
+                      {"=1=#N/A", "#N/A"},
+                      {"=0.1+0.2-0.3", "0"},
+                      {"=0.1+0.2=0.3", "TRUE"},
+                      {"=1E20-1E20", "0"},
+                      {"=-0*1", "0"},
+                      {"=1/0", "#DIV/0!"},
+                      {"=0/0", "#DIV/0!"},
+                      {"=0^0", "#NUM!"},
+                      {"=0^-1", "#DIV/0!"},
+                      {"=(-8)^(1/3)", "-2"},
+                      {"=(-8)^0.5", "#NUM!"},
+                      {"=(-1)^1E15", "1"},
+                      {"=10^400", "#NUM!"},
+                      {"=2^-1E20", "0"},
+                      {"=1E308*10", "#NUM!"},
+                      {"=#N/A+#DIV/0!", "#N/A"},
+                      {"=\"abc\"+#DIV/0!", "#VALUE!"},
+                      {"=1+C2", "#DIV/0!"},
+                      {"=-\"3\"", "-3"},
+                      {"=+\"abc\"", "\"abc\""},
+                      {"=+TRUE", "1"},
+                      {"=50%", "0.5"},
+                      {"=-{1,2}", "{-1,-2}"},
+                      {"={1,2,3}+10", "{11,12,13}"},
+                      {"={1;2}+{10,20}", "{11,21;12,22}"},
+                      {"={1,2}+{1,2,3}", "#VALUE!"},
+                      {"={1,2}={1,3}", "{TRUE,FALSE}"},
+                      {"=@{7,8;9,10}", "7"},
+                  });
+}
+
+TEST(Evaluator, OperatorAliasesAndDispatch) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=MINUS(5,3)", "2"},
+                      {"=EQ(A1,A1)", "TRUE"},
+                      {"=MINUS(5)", "#VALUE!"},
+                      {"=ADD(1,2,3)", "#VALUE!"},
+                      {"=UMINUS(1/0)", "#DIV/0!"},
+                      {"=UMINUS()", "#VALUE!"},
+                      {"=UNARY_PERCENT(50)", "0.5"},
+                      {"=NEQ(1,2)", "#NAME?(Unknown function 'NEQ')"},
+                      {"=FOO(1/0)", "#NAME?(Unknown function 'FOO')"},
+                      {"=sum(1,2)", "3"},
+                      {"=TABLE(A1,C2)", "#CALC!"},
+                      {"=ARRAYFORMULA({1,2}*2)", "{2,4}"},
+                      {"=ARRAYFORMULA()", "#VALUE!"},
+                      {"=AREAS(A1)", "1"},
+                      {"=AREAS((A1,B1:C2,Sheet9!D4))", "3"},
+                      {"=AREAS(A1:B2 C1:D4)", "1"},
+                      {"=AREAS(5)", "#VALUE!"},
+                  });
+}
+
+TEST(Evaluator, References) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=A1", "1"},
+                      {"=Z99", "<empty>"},
+                      {"=A1:A1", "{1}"},
+                      {"=A1:B2", "{1,10;2,\"abc\"}"},
+                      {"=Sheet2!A1", "100"},
+                      {"=sheet2!A1+1", "101"},
+                      {"=SUM(Sheet1:Sheet3!A1)", "402"},
+                      {"=Sheet1:Sheet3!A1", "{1;1;100;300}"},
+                      {"=Sheet3:Sheet2!A1", "{100;300}"},
+                      {"=NoSuch!A1", "#REF!(Sheet 'NoSuch' not found)"},
+                      {"=[Book2]Sheet1!A1", "#REF!(External workbook provider not configured)"},
+                      {"=(A1:B3 B2:C4)", "{\"abc\";TRUE}"},
+                      {"=(A1:B2 C3:D4)", "#NULL!"},
+                      {"=(A1:B2 B2:C3)", "\"abc\""},
+                      {"=(Grid!A1:B2,Grid!C3)", "{1;2;3;4;5}"},
+                      {"=SUM((Grid!A1:B2,Grid!C3))", "15"},
+                      {"=A1:A2:B3", "{1,10;2,\"abc\";3,TRUE}"},
+                  });
+}
+
+TEST(Evaluator, LetAndLambda) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=LET(x,1/0,5)", "5"},
+                      {"=LET(x,2,y,x*3,y+1)", "7"},
+                      {"=LET(x,1,x,2,x)", "2"},
+                      {"=LET(x,1)", "#VALUE!"},
+                      {"=LET(x,1,y,2)", "#VALUE!"},
+                      {"=LET(1,2,3)", "#VALUE!"},
+                      {"=LET(x1,5,x1*2)", "10"},
+                      {"=LET(X1,5,x1*2)", "10"},
+                      {"=LAMBDA(x,x)", "#CALC!"},
+                      {"=LAMBDA(x,x)(3)", "3"},
+                      {"=LAMBDA(x,[y],IF(ISOMITTED(y),x,x+y))(1)", "1"},
+                      {"=LAMBDA(x,[y],IF(ISOMITTED(y),x,x+y))(1,2)", "3"},
+                      {"=LAMBDA(x,x)()", "#VALUE!"},
+                      {"=LAMBDA(x,x,x)", "#VALUE!"},
+                      {"=LAMBDA(x,X,1)", "#VALUE!"},
+                      {"=LAMBDA(x,x+1)(1/0)", "#DIV/0!"},
+                      {"=LAMBDA(x,LAMBDA(y,x+y))(1)(2)", "3"},
+                      {"=(5)", "5"},
+                      {"=((LAMBDA(x,x)))(4)", "4"},
+                      {"=LAMBDA(a,[b],b)(1)", "#CALC!"},
+                      {"=SUM(LAMBDA(x,x))", "#CALC!"},
+                      {"=LET(f,LAMBDA(n,IF(n<=1,1,n*f(n-1))),f(5))", "120"},
+                      {"=LET(x,5,x(1))", "#VALUE!"},
+                      {"=ISOMITTED(1)", "FALSE"},
+                      {"=ISOMITTED(Z99)", "FALSE"},
+                      {"=ISOMITTED(LAMBDA(x,x))", "FALSE"},
+                      {"=ISOMITTED(1/0)", "#DIV/0!"},
+                      {"=ISOMITTED(1,2)", "#VALUE!"},
+                      {"={1,2;3,4}", "{1,2;3,4}"},
+                  });
+}
+
+TEST(Evaluator, Aggregates) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=SUM(TRUE,1)", "2"},
+                      {"=SUM(B3,1)", "1"},
+                      {"=SUM({TRUE,1})", "2"},
+                      {"=COUNT({TRUE,1})", "1"},
+                      {"=COUNT(TRUE,1)", "2"},
+                      {"=AVERAGE(1,)", "0.5"},
+                      {"=AVERAGE(Z99)", "#DIV/0!"},
+                      {"=MIN(-5,)", "-5"},
+                      {"=MAX(-5,)", "0"},
+                      {"=SUM(1,\"abc\")", "1"},
+                      {"=SUM(1,\"3\")", "1"},
+                      {"=SUM(1/0,#N/A)", "#DIV/0!"},
+                      {"=SUM(#N/A,1/0)", "#N/A"},
+                      {"=COUNT(1/0,2)", "1"},
+                      {"=COUNTA(1/0,2)", "2"},
+                      {"=SUM(1E308,1E308)", "#NUM!"},
+                      {"=AVERAGE(1E308,1E308)", "#NUM!"},
+                      {"=SUM(A1:A3)", "6"},
+                      {"=SUM(A1:B3)", "16"},
+                      {"=SUM(C1:C3)", "#DIV/0!"},
+                      {"=COUNTA(A1:C3)", "9"},
+                      {"=COUNTBLANK(C3:C4)", "2"},
+                      {"=SUM((A1:A3))", "6"},
+                      {"=SUM(((A1:A3)))", "6"},
+                      {"=MIN(D1:D3)", "5"},
+                      {"=MAX(A1:D3)", "#DIV/0!"},
+                      {"=SUM()", "0"},
+                      {"=AVERAGE()", "#DIV/0!"},
+                  });
+}
+
+TEST(Evaluator, AggregateFastRoads) {
+  Workbook w;
+  w.wb.set_recalc_context(true);
+  run_cases(w.wb, {{"=SUM(A1:A3)", "6"},
+                   {"=SUM(A5:A9)", "0"},
+                   {"=AVERAGE(A5:A9)", "#DIV/0!"},
+                   {"=COUNTBLANK(C1:C3)", "1"},
+                   {"=SUM(C1:C3)", "#DIV/0!"}});
+  // Dense float image of column D (rows 0..2) and A, with a flagged row.
+  Mirror& m = w.wb.mutable_mirror();
+  m.dense_column_cache[ColumnKey{w.s1, 3}] = DenseColumnEntry{0, {5, 6, 7}, {}};
+  m.dense_column_cache[ColumnKey{w.s1, 0}] = DenseColumnEntry{0, {1, 2, 3, 99}, {}};
+  ColumnBitsetEntry bits;
+  bits.words = {0b1000};
+  bits.bit_len = 4;
+  m.column_bitset_cache[ColumnKey{w.s1, 0}] = bits;
+  run_cases(w.wb, {{"=SUM(D1:D3)", "18"},
+                   {"=SUM(A1:A4)", "6"},
+                   {"=COUNT(A1:A4)", "3"},
+                   {"=COUNTA(A1:A4)", "4"},
+                   {"=SUM(A1:D3)", "#DIV/0!"},
+                   {"=AVERAGE(D1:D9)", "6"},
+                   {"=MAX(A1:A4)", "3"},
+                   {"=MIN(D2:D3)", "6"}});
+  // Two columns both cached: the several-column road answers.
+  run_cases(w.wb, {{"=SUM(A1:A3)+SUM(D1:D3)", "24"}});
+}
+
+TEST(Evaluator, Logical) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=IF(TRUE)", "TRUE"},
+                      {"=IF(FALSE)", "FALSE"},
+                      {"=IF(FALSE,1)", "FALSE"},
+                      {"=IF(TRUE,,2)", "0"},
+                      {"=IF(FALSE,1,)", "0"},
+                      {"=IF(\"abc\",1,2)", "2"},
+                      {"=IF(\"true\",1,2)", "1"},
+                      {"=IF(1/0,1,2)", "#DIV/0!"},
+                      {"=IF(C2,1,2)", "#DIV/0!"},
+                      {"=IF({TRUE,FALSE,TRUE},{1,2},0)", "{1,0,<empty>}"},
+                      {"=IF({TRUE,FALSE},1,#N/A)", "{1,#N/A}"},
+                      {"=IF(TRUE,1,LET(x))", "1"},
+                      {"=AND()", "#VALUE!"},
+                      {"=OR()", "#VALUE!"},
+                      {"=AND(\"a\",Z99)", "#VALUE!"},
+                      {"=AND(TRUE,B2)", "TRUE"},
+                      {"=OR(Z1:Z3)", "#VALUE!"},
+                      {"=AND(FALSE,1/0)", "#DIV/0!"},
+                      {"=OR(0,1)", "TRUE"},
+                      {"=NOT(Z99)", "TRUE"},
+                      {"=NOT(\"abc\")", "#VALUE!"},
+                      {"=NOT({1,0})", "{FALSE,TRUE}"},
+                      {"=IFERROR(1/0,7)", "7"},
+                      {"=IFNA(1/0,7)", "#DIV/0!"},
+                      {"=IFNA(#N/A,5)", "5"},
+                      {"=IFERROR(A1:A2/{1;0},0)", "{1;0}"},
+                      {"=IFNA({#N/A,#DIV/0!},0)", "{0,#DIV/0!}"},
+                      {"=IFERROR(1,1/0)", "1"},
+                      {"=IFS(TRUE,1)", "1"},
+                      {"=IFS(FALSE,1)", "#N/A"},
+                      {"=IFS(1)", "#VALUE!"},
+                      {"=IFS(TRUE,1,FALSE)", "#VALUE!"},
+                      {"=IFS(0,1,2,3)", "3"},
+                      {"=IFS(\"TrUe\",1)", "1"},
+                      {"=IFS(\"yes\",1)", "#VALUE!"},
+                      {"=IFS(TRUE,1,1/0,2)", "1"},
+                      {"=IFS(1/0,1,TRUE,2)", "#DIV/0!"},
+                      {"=IFS(TRUE,1,FALSE,LET(x))", "1"},
+                      {"=IFS({TRUE;FALSE;TRUE},{1;2;3},TRUE,5)", "{1;5;3}"},
+                      {"=IFS({TRUE,FALSE,FALSE,FALSE},1,{FALSE,TRUE},2)", "{1,2,#N/A,#N/A}"},
+                      {"=IFS({FALSE,#DIV/0!},1,TRUE,2)", "{2,#DIV/0!}"},
+                      {"=IFS({FALSE,FALSE},1,1/0,2)", "{#DIV/0!,#DIV/0!}"},
+                      {"=IFS(TRUE,1,{TRUE,FALSE},2)", "{1,1}"},
+                      {"=IFS(FALSE,1,{TRUE,FALSE},2)", "{2,#N/A}"},
+                  });
+}
+
+}  // namespace
+}  // namespace vek::engine::testing

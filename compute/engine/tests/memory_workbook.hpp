@@ -1,0 +1,166 @@
+#pragma once
+// A small in-memory workbook implementing the evaluator's data access, for
+// tests and benchmarks: values live in the mirror's stored columns.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/engine/evaluator.hpp"
+#include "vek/engine/names.hpp"
+#include "vek/parser/parse.hpp"
+#include "vek/types/value_display.hpp"
+
+namespace vek::engine::testing {
+
+class MemoryWorkbook final : public EvalDataAccess {
+ public:
+  MemoryWorkbook() { subexpr_cache_clear(); }
+
+  SheetId add_sheet(std::string_view name) {
+    SheetId id(0, mirror_.sheet_order.size() + 1);
+    mirror_.add_sheet(id, name);
+    if (mirror_.sheet_order.size() == 1) current_sheet_ = id;
+    return id;
+  }
+
+  static GridPos address(std::string_view a1) {
+    std::size_t i = 0;
+    while (i < a1.size() && std::isalpha(static_cast<unsigned char>(a1[i]))) ++i;
+    auto col = parser::letters_to_col(a1.substr(0, i));
+    std::uint32_t row = static_cast<std::uint32_t>(std::stoul(std::string(a1.substr(i))));
+    return GridPos{row - 1, col.value_or(0)};
+  }
+
+  static CellId cell_id(SheetId sheet, GridPos p) { return CellId(sheet.low(), (std::uint64_t{p.row} << 20) | p.col); }
+
+  void set(SheetId sheet, std::string_view a1, CellValue v) { set_at(sheet, address(a1), std::move(v)); }
+  void set(std::string_view a1, CellValue v) { set(current_sheet_, a1, std::move(v)); }
+  void set(std::string_view a1, double x) { set(a1, CellValue::number(x)); }
+  void set_at(SheetId sheet, GridPos p, CellValue v) {
+    mirror_.place_cell(sheet, cell_id(sheet, p), p);
+    mirror_.store_value(sheet, p, std::move(v));
+  }
+  // Marks a cell as holding a formula (with its printed text).
+  void set_formula_record(SheetId sheet, std::string_view a1, std::string text) {
+    GridPos p = address(a1);
+    mirror_.place_cell(sheet, cell_id(sheet, p), p);
+    mirror_.cell_records[cell_id(sheet, p)] = CellRecord{std::move(text)};
+  }
+  // The cell being evaluated.
+  void at(SheetId sheet, std::string_view a1) {
+    current_sheet_ = sheet;
+    GridPos p = address(a1);
+    mirror_.place_cell(sheet, cell_id(sheet, p), p);
+    current_cell_ = cell_id(sheet, p);
+  }
+  void define_name(NameScope scope, std::string_view name, std::string formula_text) {
+    DefinedNameEntry e;
+    e.formula_text = std::move(formula_text);
+    mirror_.defined_names[scope][defined_name_key(name)] = std::move(e);
+  }
+  void add_table(TableInfo t) { tables_.push_back(std::move(t)); }
+  Mirror& mutable_mirror() { return mirror_; }
+  void set_recalc_context(bool on) { recalc_ = on; }
+  SheetId sheet() const { return current_sheet_; }
+
+  // Parses and evaluates one formula on the current sheet.
+  std::expected<CellValue, ComputeError> eval(std::string_view formula) const {
+    Resolver resolver(*this);
+    auto parsed = parser::parse_formula(formula, &resolver);
+    if (!parsed) return std::unexpected(ComputeError(ComputeError::Parse{parsed.error().text(), 0}));
+    return sync_block_on(parsed->ast.root(), *this);
+  }
+
+  // EvalDataAccess
+  CellValue cell_value(const CellRef& ref) const override {
+    auto p = corner(ref);
+    if (!p) return CellValue::error(CellErrorKind::Ref);
+    const auto* column = mirror_.column_values(p->sheet, p->col);
+    if (column == nullptr || p->row >= column->size()) return CellValue();
+    return (*column)[p->row];
+  }
+  std::expected<CellValue, CellErrorKind> range_values(const CellRef& start, const CellRef& end,
+                                                       RangeType) const override {
+    auto a = corner(start);
+    auto b = corner(end);
+    if (!a || !b || a->sheet != b->sheet) return std::unexpected(CellErrorKind::Ref);
+    const MirrorSheet* s = mirror_.sheet(a->sheet);
+    if (s == nullptr) return std::unexpected(CellErrorKind::Ref);
+    std::uint32_t r0 = std::min(a->row, b->row), r1 = std::max(a->row, b->row);
+    std::uint32_t c0 = std::min(a->col, b->col), c1 = std::max(a->col, b->col);
+    if (s->row_extent == 0 || s->col_extent == 0) return CellValue::from_array(types::CellArray());
+    r1 = std::min(r1, s->row_extent - 1);
+    c1 = std::min(c1, s->col_extent - 1);
+    if (r1 < r0 || c1 < c0) return CellValue::from_array(types::CellArray());
+    std::size_t cols = c1 - c0 + 1;
+    std::vector<CellValue> out((static_cast<std::size_t>(r1 - r0) + 1) * cols);
+    for (std::uint32_t c = c0; c <= c1; ++c) {
+      auto it = s->columns.find(c);
+      if (it == s->columns.end()) continue;
+      const auto& column = it->second;
+      for (std::uint32_t r = r0; r <= r1 && r < column.size(); ++r) out[(r - r0) * cols + (c - c0)] = column[r];
+    }
+    return CellValue::new_array(std::move(out), cols);
+  }
+  std::vector<SheetId> sheet_span(SheetId first, SheetId last) const override {
+    const auto& order = mirror_.sheet_order;
+    auto i = std::find(order.begin(), order.end(), first);
+    auto j = std::find(order.begin(), order.end(), last);
+    if (i == order.end() || j == order.end()) return {first};
+    if (j < i) std::swap(i, j);
+    return std::vector<SheetId>(i, j + 1);
+  }
+  SheetId current_sheet() const override { return current_sheet_; }
+  CellId current_cell() const override { return current_cell_; }
+  const Mirror& mirror() const override { return mirror_; }
+  std::vector<std::vector<CellValue>> table_area_values(const Area& area) const override {
+    std::vector<std::vector<CellValue>> rows;
+    for (std::uint32_t r = area.start_row; r <= area.end_row; ++r) {
+      std::vector<CellValue> row;
+      for (std::uint32_t c = area.start_col; c <= area.end_col; ++c)
+        row.push_back(cell_value(CellRef::positional(area.sheet, r, c)));
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+  std::span<const TableInfo> tables() const override { return tables_; }
+  const std::vector<CellValue>* direct_column_values(SheetId sheet, std::uint32_t col) const override {
+    return recalc_ ? mirror_.column_values(sheet, col) : nullptr;
+  }
+
+ private:
+  class Resolver final : public parser::ReferenceResolver {
+   public:
+    explicit Resolver(const MemoryWorkbook& wb) : wb_(wb) {}
+    CellRef resolve_cell(SheetId sheet, std::uint32_t row, std::uint32_t col) const override {
+      return CellRef::positional(sheet, row, col);
+    }
+    std::optional<SheetId> resolve_sheet(std::string_view name) const override {
+      return sheet_id_by_name(wb_.mirror_, name);
+    }
+    std::optional<SheetId> current_sheet() const override { return wb_.current_sheet_; }
+
+   private:
+    const MemoryWorkbook& wb_;
+  };
+  struct Pos {
+    SheetId sheet;
+    std::uint32_t row, col;
+  };
+  std::optional<Pos> corner(const CellRef& ref) const {
+    if (const auto* p = ref.as_positional()) return Pos{p->sheet, p->row, p->col};
+    auto loc = locate_cell_id(*this, ref.as_resolved()->cell);
+    if (!loc) return std::nullopt;
+    return Pos{loc->sheet, loc->row, loc->col};
+  }
+
+  Mirror mirror_;
+  SheetId current_sheet_;
+  CellId current_cell_;
+  std::vector<TableInfo> tables_;
+  bool recalc_ = false;
+};
+
+}  // namespace vek::engine::testing

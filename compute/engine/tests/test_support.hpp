@@ -1,0 +1,49 @@
+#pragma once
+// Renders evaluation results compactly for table-driven expectations:
+// 3, "a", TRUE, #N/A, #VALUE!(message), {1,2;3,4}, !Depth limit exceeded.
+#include <cstdio>
+#include <string>
+
+#include "memory_workbook.hpp"
+#include "vek/types/value_display.hpp"
+
+namespace vek::engine::testing {
+
+inline std::string show(const CellValue& v) {
+  switch (v.kind()) {
+    case CellValue::Kind::Number: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.15g", v.as_number());
+      return buf;
+    }
+    case CellValue::Kind::Text:
+      return "\"" + std::string(v.text()) + "\"";
+    case CellValue::Kind::Boolean:
+      return v.as_boolean() ? "TRUE" : "FALSE";
+    case CellValue::Kind::Null:
+      return "<empty>";
+    case CellValue::Kind::Error: {
+      std::string s(types::error_display_text(v.error_kind()));
+      if (auto m = v.error_message()) s += "(" + std::string(*m) + ")";
+      return s;
+    }
+    case CellValue::Kind::Array: {
+      const auto& a = v.as_array();
+      std::string s = "{";
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i > 0) s += (a.cols() > 0 && i % a.cols() == 0) ? ";" : ",";
+        s += show(a.data()[i]);
+      }
+      return s + "}";
+    }
+    default:
+      return types::display_text(v);
+  }
+}
+
+inline std::string show(const std::expected<CellValue, ComputeError>& r) {
+  if (!r) return "!" + r.error().to_string();
+  return show(*r);
+}
+
+}  // namespace vek::engine::testing
