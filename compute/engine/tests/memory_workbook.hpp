@@ -65,6 +65,12 @@ class MemoryWorkbook final : public EvalDataAccess {
   void set_recalc_context(bool on) { recalc_ = on; }
   SheetId sheet() const { return current_sheet_; }
 
+  // Parses one formula with references on the current sheet.
+  std::expected<parser::ParsedFormula, parser::FormulaParseFailure> parse(std::string_view formula) const {
+    Resolver resolver(*this);
+    return parser::parse_formula(formula, &resolver);
+  }
+
   // Parses and evaluates one formula on the current sheet.
   std::expected<CellValue, ComputeError> eval(std::string_view formula) const {
     Resolver resolver(*this);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "absl/container/inlined_vector.h"
@@ -16,7 +17,8 @@ namespace vek::engine {
 namespace {
 
 // Room left below the deepest activation for leaf work (parsing a name's
-// formula, formatting, the registry's own routines).
+// formula, formatting, the registry's own routines): a quarter of the
+// thread's stack, at most 512 KiB.
 constexpr std::size_t kStackReserve = 512 * 1024;
 
 const char* compute_stack_floor() {
@@ -26,8 +28,8 @@ const char* compute_stack_floor() {
   std::size_t size = 0;
   int rc = pthread_attr_getstack(&attr, &addr, &size);
   pthread_attr_destroy(&attr);
-  if (rc != 0 || addr == nullptr || size <= kStackReserve * 2) return nullptr;
-  return static_cast<const char*>(addr) + kStackReserve;
+  if (rc != 0 || addr == nullptr) return nullptr;
+  return static_cast<const char*>(addr) + std::min(kStackReserve, size / 4);
 }
 
 const char* thread_stack_floor() {
