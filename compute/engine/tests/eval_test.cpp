@@ -304,3 +304,19 @@ TEST(Evaluator, Logical) {
 
 }  // namespace
 }  // namespace vek::engine::testing
+
+namespace vek::engine::testing {
+namespace {
+
+TEST(Evaluator, RegistryRoad) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=ROUND()", "#VALUE!(ROUND requires at least 1 argument(s), got 0)"},
+                      {"=_xlfn.IFS(TRUE,1)", "#NAME?(Unknown function '_XLFN.IFS')"},
+                      {"=ROUND(1,2,3,4)", "#VALUE!(ROUND accepts at most 2 argument(s), got 4)"},
+                      {"=ROUND(1,2,3,LET(x,1))", "#VALUE!(ROUND accepts at most 2 argument(s), got 4)"},
+                  });
+}
+
+}  // namespace
+}  // namespace vek::engine::testing

@@ -8,8 +8,6 @@ namespace vek::engine {
 
 namespace {
 
-constexpr std::string_view kUnknownFunctionPrefix = "Unknown function '";
-
 using Routine = EvalResult<CellValue> (*)(EvalState&, Args);
 
 struct InlineEntry {
@@ -126,29 +124,21 @@ std::optional<UnaryOperator> unary_operator_from_name(std::string_view name) {
 }
 
 EvalResult<CellValue> registry_road(EvalState& s, std::string_view name, Args args) {
-  const RegistryEntryRef* entry = registry_lookup(name);
-  if (entry == nullptr) return error_with_message(CellErrorKind::Name, fmt::format("{}{}'", kUnknownFunctionPrefix, name));
+  const functions::RegisteredFunction* entry = functions::FunctionRegistry::global().lookup(name);
+  if (entry == nullptr) return functions::unknown_function_error(name);
   std::vector<CellValue> values;
   values.reserve(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i].is<ASTNode::Omitted>()) {
-      auto d = registry_default_arg(entry, i);
-      values.push_back(d ? std::move(*d) : CellValue());
+      values.push_back(functions::omitted_arg_value(*entry, i));
       continue;
     }
     auto v = evaluate_value(s, args[i]);
     if (!v) return v;
     values.push_back(std::move(*v));
   }
-  std::size_t n = values.size();
-  std::uint32_t min = registry_min_args(entry);
-  if (n < min)
-    return error_with_message(CellErrorKind::Value,
-                              fmt::format("{} requires at least {} argument(s), got {}", name, min, n));
-  if (auto max = registry_max_args(entry); max && n > *max)
-    return error_with_message(CellErrorKind::Value,
-                              fmt::format("{} accepts at most {} argument(s), got {}", name, *max, n));
-  return registry_array_lift(entry, values);
+  if (auto wrong = functions::check_arg_count(*entry, name, values.size())) return std::move(*wrong);
+  return functions::array_lift(*entry, values);
 }
 
 }  // namespace

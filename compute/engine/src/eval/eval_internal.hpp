@@ -12,6 +12,11 @@
 #include "vek/engine/evaluator.hpp"
 #include "vek/engine/names.hpp"
 #include "vek/engine/operators.hpp"
+#include "vek/functions/bool_coercion.hpp"
+#include "vek/functions/call_path.hpp"
+#include "vek/functions/flatten.hpp"
+#include "vek/functions/registry.hpp"
+#include "vek/functions/stat_values.hpp"
 
 namespace vek::engine {
 
@@ -80,12 +85,12 @@ EvalResult<std::vector<CellValue>> collect_argument_values(EvalState& state, Arg
 void push_flattened(const CellValue& value, std::vector<CellValue>& out);
 std::optional<CellValue> clone_optional_value(const CellValue* value);
 std::expected<double, CellErrorKind> product_operand_number(const CellValue& value);
-std::vector<CellValue> flatten_values(std::span<const CellValue> values);
-std::expected<std::vector<double>, CellErrorKind> numbers_only(std::span<const CellValue> values);
-std::expected<bool, CellErrorKind> coerce_to_bool(const CellValue& value);
-SortedNumbers sorted_numbers_cached(std::span<const CellValue> values);
-double percentile_inc_sorted(std::span<const double> v, double p);
-std::optional<double> percentile_exc_sorted(std::span<const double> v, double p);
+using functions::coerce_to_bool;
+using functions::flatten_values;
+using functions::numbers_only;
+using functions::percentile_exc_sorted;
+using functions::percentile_inc_sorted;
+using functions::sorted_numbers_cached;
 
 // The evaluator's own routines.
 enum class AggregateKind : std::uint8_t { Sum, Average, Count, CountA, CountBlank, Min, Max };
@@ -144,13 +149,6 @@ class InvariantMemoScope {
   absl::flat_hash_map<const ASTNode*, EvalValue> saved_memo_;
 };
 
-// The function registry, behind one narrow seam.
-struct RegistryEntryRef;
-const RegistryEntryRef* registry_lookup(std::string_view name);
-std::uint32_t registry_min_args(const RegistryEntryRef* entry);
-std::optional<std::uint32_t> registry_max_args(const RegistryEntryRef* entry);
-std::optional<CellValue> registry_default_arg(const RegistryEntryRef* entry, std::size_t index);
-CellValue registry_array_lift(const RegistryEntryRef* entry, std::span<const CellValue> values);
-CellValue call_registry_function(std::string_view name, std::span<const CellValue> values);
+using functions::call_registry_function;
 
 }  // namespace vek::engine

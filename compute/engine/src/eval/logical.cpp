@@ -66,46 +66,7 @@ EvalResult<CellValue> catch_errors(EvalState& s, Args args, bool only_na) {
   return CellValue::new_array(std::move(out), a.cols());
 }
 
-// A sequence of collected numbers, compared bit for bit.
-struct NumberSeq {
-  std::vector<double> seq;
-  friend bool operator==(const NumberSeq& a, const NumberSeq& b) {
-    return a.seq.size() == b.seq.size() &&
-           (a.seq.empty() || std::memcmp(a.seq.data(), b.seq.data(), a.seq.size() * sizeof(double)) == 0);
-  }
-  template <class H>
-  friend H AbslHashValue(H h, const NumberSeq& k) {
-    for (double d : k.seq) {
-      std::uint64_t bits;
-      std::memcpy(&bits, &d, sizeof bits);
-      h = H::combine(std::move(h), bits);
-    }
-    return H::combine(std::move(h), k.seq.size());
-  }
-};
-
 }  // namespace
-
-std::expected<bool, CellErrorKind> coerce_to_bool(const CellValue& value) {
-  switch (value.kind()) {
-    case Kind::Number:
-      return value.as_number() != 0;
-    case Kind::Text:
-      if (types::eq_ignore_ascii_case(value.text(), "TRUE")) return true;
-      if (types::eq_ignore_ascii_case(value.text(), "FALSE")) return false;
-      return std::unexpected(CellErrorKind::Value);
-    case Kind::Boolean:
-      return value.as_boolean();
-    case Kind::Error:
-      return std::unexpected(value.error_kind());
-    case Kind::Null:
-      return false;
-    case Kind::Control:
-      return value.as_control().value;
-    default:
-      return std::unexpected(CellErrorKind::Value);
-  }
-}
 
 EvalResult<CellValue> evaluate_if(EvalState& s, Args args) {
   if (args.empty() || args.size() > 3) return err(CellErrorKind::Value);
@@ -280,56 +241,6 @@ std::expected<double, CellErrorKind> product_operand_number(const CellValue& val
     default:
       return std::unexpected(CellErrorKind::Value);
   }
-}
-
-std::vector<CellValue> flatten_values(std::span<const CellValue> values) {
-  std::vector<CellValue> out;
-  out.reserve(values.size());
-  for (const CellValue& v : values) push_flattened(v, out);
-  return out;
-}
-
-std::expected<std::vector<double>, CellErrorKind> numbers_only(std::span<const CellValue> values) {
-  std::vector<double> out;
-  for (const CellValue& v : values) {
-    if (v.is_error()) return std::unexpected(v.error_kind());
-    if (v.is_number()) out.push_back(v.as_number());
-  }
-  return out;
-}
-
-SortedNumbers sorted_numbers_cached(std::span<const CellValue> values) {
-  auto numbers = numbers_only(values);
-  if (!numbers) return std::unexpected(numbers.error());
-  thread_local absl::flat_hash_map<NumberSeq, std::shared_ptr<const std::vector<double>>> cache;
-  NumberSeq key{std::move(*numbers)};
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  auto sorted = std::make_shared<std::vector<double>>(key.seq);
-  std::sort(sorted->begin(), sorted->end());
-  if (cache.size() >= 4096) cache.clear();
-  std::shared_ptr<const std::vector<double>> shared = std::move(sorted);
-  cache.emplace(std::move(key), shared);
-  return shared;
-}
-
-double percentile_inc_sorted(std::span<const double> v, double p) {
-  std::size_t n = v.size();
-  if (n == 1) return v[0];
-  double x = p * static_cast<double>(n - 1);
-  std::size_t i = static_cast<std::size_t>(std::floor(x));
-  if (i + 1 < n) return (v[i + 1] - v[i]) * (x - static_cast<double>(i)) + v[i];
-  return v[std::min(i, n - 1)];
-}
-
-std::optional<double> percentile_exc_sorted(std::span<const double> v, double p) {
-  std::size_t n = v.size();
-  double x = static_cast<double>(n + 1) * p;
-  if (!(x >= 1) || x > static_cast<double>(n)) return std::nullopt;
-  double fl = std::floor(x);
-  std::size_t i = static_cast<std::size_t>(fl) - 1;
-  if (i + 1 < n) return (v[i + 1] - v[i]) * (x - fl) + v[i];
-  return v[i];
 }
 
 }  // namespace vek::engine
