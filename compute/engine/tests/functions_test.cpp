@@ -115,6 +115,21 @@ TEST(HigherOrder, InvariantMemo) {
   EXPECT_TRUE(collect_invariant_subexpressions(rnd->ast.root(), params).empty());
 }
 
+TEST(HigherOrder, InvariantPartsEvaluatedOncePerLoop) {
+  Fixture f;
+  f.wb.range_reads = 0;
+  EXPECT_EQ(show(f.wb.eval("=BYROW(A1:B2,LAMBDA(r,SUM(r)/SUM(C1:C3)))")), "{0.5;1.16666666666667}");
+  EXPECT_EQ(f.wb.range_reads, 2u);  // A1:B2 once, C1:C3 once for both rows
+  f.wb.range_reads = 0;
+  // The inner BYCOL sets the outer memo aside and gives it back.
+  EXPECT_EQ(show(f.wb.eval("=BYROW(A1:B2,LAMBDA(r,SUM(BYCOL(r,LAMBDA(c,c+SUM(C1:C3))))+SUM(C1:C3)))")),
+            "{21;25}");
+  EXPECT_EQ(f.wb.range_reads, 4u);  // A1:B2, the inner C1:C3 once per row, the outer once
+  f.wb.range_reads = 0;
+  EXPECT_EQ(show(f.wb.eval("=MAP({1,2,3},LAMBDA(x,SUM(C1:C3)))")), "{6,6,6}");
+  EXPECT_EQ(f.wb.range_reads, 1u);
+}
+
 TEST(OrderStatistics, PercentilesRanksMedianMode) {
   Fixture f;
   run_cases(f.wb, {

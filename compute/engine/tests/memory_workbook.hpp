@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vek/engine/evaluator.hpp"
-#include "vek/engine/names.hpp"
+#include "vek/engine/eval_names.hpp"
 #include "vek/parser/parse.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -64,6 +64,8 @@ class MemoryWorkbook final : public EvalDataAccess {
   Mirror& mutable_mirror() { return mirror_; }
   void set_recalc_context(bool on) { recalc_ = on; }
   SheetId sheet() const { return current_sheet_; }
+  // How many ranges were read (the memo and cache tests count them).
+  mutable std::size_t range_reads = 0;
 
   // Parses one formula with references on the current sheet.
   std::expected<parser::ParsedFormula, parser::FormulaParseFailure> parse(std::string_view formula) const {
@@ -89,6 +91,7 @@ class MemoryWorkbook final : public EvalDataAccess {
   }
   std::expected<CellValue, CellErrorKind> range_values(const CellRef& start, const CellRef& end,
                                                        RangeType) const override {
+    ++range_reads;
     auto a = corner(start);
     auto b = corner(end);
     if (!a || !b || a->sheet != b->sheet) return std::unexpected(CellErrorKind::Ref);

@@ -1,4 +1,4 @@
-#include "vek/engine/operators.hpp"
+#include "vek/engine/eval_operators.hpp"
 
 #include <algorithm>
 #include <climits>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
-#include "vek/engine/mirror.hpp"
+#include "vek/engine/eval_mirror.hpp"
 #include "vek/parser/ast.hpp"
 #include "vek/types/cell_value.hpp"
 

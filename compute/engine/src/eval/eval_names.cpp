@@ -1,6 +1,6 @@
 // Sheet names, defined names, cell ids, local bindings and the parse
 // context of names' formula texts.
-#include "vek/engine/names.hpp"
+#include "vek/engine/eval_names.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vek/engine/mirror.hpp"
+#include "vek/engine/eval_mirror.hpp"
 
 #include <utf8proc.h>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "vek/engine/eval_context.hpp"
-#include "vek/engine/mirror.hpp"
+#include "vek/engine/eval_mirror.hpp"
 
 namespace vek::engine {
 
