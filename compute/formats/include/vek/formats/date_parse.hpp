@@ -1,0 +1,33 @@
+#pragma once
+// Reading a date typed or stored as text into a date serial (1900 date
+// system), with the number-format code of the form it was written in.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vek/formats/locale.hpp"
+
+namespace vek::formats {
+
+struct ParsedDate {
+  std::string format;  // "yyyy-mm-dd", "M/d/yyyy" or "d-mmm-yyyy"
+  double serial = 0;
+  friend bool operator==(const ParsedDate&, const ParsedDate&) = default;
+};
+
+// The date a text names in the locale, trying the ISO, slash, hyphen-month
+// and word forms in turn; `default_year` serves a text without a year.
+std::optional<ParsedDate> parse_date_text(std::string_view text, const LocaleInfo& locale,
+                                          std::int32_t default_year);
+
+// The first stand-alone date field letter ('M', 'd' or 'y') of a pattern.
+std::optional<char> first_date_field_letter(std::string_view pattern);
+
+// The month (1 to 12) that a token names by its abbreviation prefix or full name.
+std::optional<std::uint32_t> match_month_name(std::string_view token, const LocaleInfo& locale);
+
+// Unicode white space (the White_Space property) at both ends removed.
+std::string_view trim_unicode_space(std::string_view text);
+
+}  // namespace vek::formats

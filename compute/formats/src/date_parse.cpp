@@ -1,0 +1,273 @@
+#include "vek/formats/date_parse.hpp"
+
+#include <limits>
+#include <vector>
+
+#include "vek/types/date_serial.hpp"
+#include "vek/types/unicode_case.hpp"
+
+namespace vek::formats {
+namespace {
+
+constexpr std::string_view kIsoFormat = "yyyy-mm-dd";
+constexpr std::string_view kSlashFormat = "M/d/yyyy";
+constexpr std::string_view kNamedMonthFormat = "d-mmm-yyyy";
+
+bool is_space_cp(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes the character at `i` (length in `len`); invalid bytes count as
+// one non-space character.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) -> int {
+    if (i + k >= s.size()) return -1;
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
+  };
+  if (b0 < 0x80) {
+    len = 1;
+    return b0;
+  }
+  if ((b0 & 0xE0) == 0xC0) {
+    const int c1 = cont(1);
+    if (c1 >= 0) {
+      len = 2;
+      return static_cast<char32_t>(((b0 & 0x1F) << 6) | c1);
+    }
+  } else if ((b0 & 0xF0) == 0xE0) {
+    const int c1 = cont(1);
+    const int c2 = cont(2);
+    if (c1 >= 0 && c2 >= 0) {
+      len = 3;
+      return static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
+    }
+  } else if ((b0 & 0xF8) == 0xF0) {
+    const int c1 = cont(1);
+    const int c2 = cont(2);
+    const int c3 = cont(3);
+    if (c1 >= 0 && c2 >= 0 && c3 >= 0) {
+      len = 4;
+      return static_cast<char32_t>(((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3);
+    }
+  }
+  len = 1;
+  return 0xFFFD;
+}
+
+// Ends of runs: the byte length of the white space at the start and end.
+std::size_t leading_space(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 1;
+    if (!is_space_cp(decode_at(s, i, len))) break;
+    i += len;
+  }
+  return i;
+}
+
+std::vector<std::string_view> split_on_space(std::string_view s) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0;
+  std::size_t start = std::string_view::npos;
+  while (i < s.size()) {
+    std::size_t len = 1;
+    const bool space = is_space_cp(decode_at(s, i, len));
+    if (space) {
+      if (start != std::string_view::npos) tokens.push_back(s.substr(start, i - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += len;
+  }
+  if (start != std::string_view::npos) tokens.push_back(s.substr(start));
+  return tokens;
+}
+
+std::optional<std::uint32_t> unsigned_field(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+    if (v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::int32_t> signed_field(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  std::int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+    if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(v);
+}
+
+std::int64_t pivot_year(std::int64_t y) {
+  if (y >= 0 && y <= 29) return 2000 + y;
+  if (y >= 30 && y <= 99) return 1900 + y;
+  return y;
+}
+
+std::optional<double> validated_serial(std::int64_t year, std::int64_t month, std::int64_t day) {
+  if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 9999) return std::nullopt;
+  return types::checked_ymd_to_serial(static_cast<std::uint32_t>(year), static_cast<std::uint32_t>(month),
+                                      static_cast<std::uint32_t>(day));
+}
+
+// Splits at `sep` into at most `max` pieces (the last keeps the rest).
+std::vector<std::string_view> split_limited(std::string_view s, char sep, std::size_t max) {
+  std::vector<std::string_view> out;
+  while (out.size() + 1 < max) {
+    const std::size_t at = s.find(sep);
+    if (at == std::string_view::npos) break;
+    out.push_back(s.substr(0, at));
+    s.remove_prefix(at + 1);
+  }
+  out.push_back(s);
+  return out;
+}
+
+std::optional<ParsedDate> word_form(std::string_view text, const LocaleInfo& locale, std::int32_t default_year) {
+  std::string spaced(text);
+  for (char& c : spaced) {
+    if (c == ',') c = ' ';
+  }
+  const std::vector<std::string_view> tokens = split_on_space(spaced);
+  if (tokens.size() < 2) return std::nullopt;
+  std::optional<std::uint32_t> day;
+  std::optional<std::uint32_t> month = match_month_name(tokens[0], locale);
+  std::optional<std::uint32_t> second = unsigned_field(tokens[1]);
+  if (month && second) {
+    day = second;
+  } else {
+    day = unsigned_field(tokens[0]);
+    month = match_month_name(tokens[1], locale);
+    if (!day || !month) return std::nullopt;
+  }
+  std::int64_t year = default_year;
+  if (tokens.size() >= 3) {
+    const auto y = signed_field(tokens[2]);
+    if (!y) return std::nullopt;
+    year = pivot_year(*y);
+  }
+  const auto serial = validated_serial(year, *month, *day);
+  if (!serial) return std::nullopt;
+  return ParsedDate{std::string(kNamedMonthFormat), *serial};
+}
+
+}  // namespace
+
+std::string_view trim_unicode_space(std::string_view text) {
+  text.remove_prefix(leading_space(text));
+  // Walk forward to find the end of the last non-space character.
+  std::size_t end = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t len = 1;
+    const bool space = is_space_cp(decode_at(text, i, len));
+    i += len;
+    if (!space) end = i;
+  }
+  return text.substr(0, end);
+}
+
+std::optional<std::uint32_t> match_month_name(std::string_view token, const LocaleInfo& locale) {
+  const std::string lowered = types::unicode_lowercase(token);
+  for (std::size_t m = 0; m < 12; ++m) {
+    const std::string abbr = types::unicode_lowercase(locale.month_abbreviations[m]);
+    if (!abbr.empty() && std::string_view(lowered).starts_with(abbr)) return static_cast<std::uint32_t>(m + 1);
+  }
+  for (std::size_t m = 0; m < 12; ++m) {
+    if (lowered == types::unicode_lowercase(locale.month_names[m])) return static_cast<std::uint32_t>(m + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<char> first_date_field_letter(std::string_view pattern) {
+  auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    const char c = pattern[i];
+    if (c == '"' || c == '\'') {
+      const std::size_t close = pattern.find(c, i + 1);
+      i = close == std::string_view::npos ? pattern.size() : close + 1;
+      continue;
+    }
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == 'M' || c == 'd' || c == 'y') {
+      std::size_t end = i;
+      while (end < pattern.size() && pattern[end] == c) ++end;
+      const bool before_ok = i == 0 || !is_letter(pattern[i - 1]);
+      const bool after_ok = end == pattern.size() || !is_letter(pattern[end]);
+      if (before_ok && after_ok) return c;
+      i = end;
+      continue;
+    }
+    ++i;
+  }
+  return std::nullopt;
+}
+
+std::optional<ParsedDate> parse_date_text(std::string_view text_in, const LocaleInfo& locale,
+                                          std::int32_t default_year) {
+  const std::string_view text = trim_unicode_space(text_in);
+  if (text.empty()) return std::nullopt;
+
+  // ISO form: year-month-day, no pivot.
+  if (auto pieces = split_limited(text, '-', 3); pieces.size() == 3) {
+    const auto y = signed_field(pieces[0]);
+    const auto m = unsigned_field(pieces[1]);
+    const auto d = unsigned_field(pieces[2]);
+    if (y && m && d) {
+      if (auto serial = validated_serial(*y, *m, *d)) return ParsedDate{std::string(kIsoFormat), *serial};
+    }
+  }
+
+  // Slash form: the locale decides whether the day or the month comes first.
+  if (auto pieces = split_limited(text, '/', std::numeric_limits<std::size_t>::max()); pieces.size() == 3) {
+    const auto a = unsigned_field(pieces[0]);
+    const auto b = unsigned_field(pieces[1]);
+    const auto y = signed_field(pieces[2]);
+    if (a && b && y) {
+      const bool day_first = first_date_field_letter(locale.short_date_pattern) == 'd';
+      const std::uint32_t day = day_first ? *a : *b;
+      const std::uint32_t month = day_first ? *b : *a;
+      if (auto serial = validated_serial(pivot_year(*y), month, day))
+        return ParsedDate{std::string(kSlashFormat), *serial};
+    }
+  }
+
+  // Hyphen form with a month name: day-month-year.
+  if (auto pieces = split_limited(text, '-', 3); pieces.size() == 3) {
+    const auto d = unsigned_field(pieces[0]);
+    const auto m = match_month_name(pieces[1], locale);
+    const auto y = signed_field(pieces[2]);
+    if (d && m && y) {
+      if (auto serial = validated_serial(pivot_year(*y), *m, *d))
+        return ParsedDate{std::string(kNamedMonthFormat), *serial};
+    }
+  }
+
+  return word_form(text, locale, default_year);
+}
+
+}  // namespace vek::formats
