@@ -1,0 +1,180 @@
+#pragma once
+// The pull reader over JSON text.
+//
+// A Reader walks one text from the front: whitespace (space, tab, line feed,
+// carriage return) is skipped before every token, numbers keep their kind,
+// strings come back as views into the text when they hold no escape, and
+// every object or array that is read (not skipped) takes one of 128 nesting
+// levels. Line and column are worked out only when a failure is reported.
+//
+// The reading operations throw on the first fault; they are meant to run
+// inside an entry point (`parse`, `read_with`, the record readers of
+// record.hpp), which catches the failure and returns it as a JsonError. No
+// exception leaves an entry point.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "vek/json/error.hpp"
+#include "vek/json/value.hpp"
+
+namespace vek::json {
+
+namespace detail {
+// A failure on its way to the entry point. `offset` is the number of bytes
+// before the place reported (its line and column), or `kNoOffset` when the
+// failure was found in a tree and has no place in the text.
+struct Failure {
+  static constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
+  std::string reason;
+  std::size_t offset = kNoOffset;
+};
+// Throws a failure without a position (reading a tree).
+[[noreturn]] void fail_tree(std::string reason);
+}  // namespace detail
+
+// A number as read: its kind decides which fields readers accept.
+struct Number {
+  enum class Kind : std::uint8_t { uint, int_, floating };
+  Kind kind = Kind::uint;
+  union {
+    std::uint64_t u = 0;
+    std::int64_t i;
+    double d;
+  };
+  // "integer `5`" or "floating point `5.0`".
+  std::string describe() const;
+  Value to_value() const;
+};
+
+class Reader {
+ public:
+  static constexpr int kMaxDepth = 128;
+
+  explicit Reader(std::string_view text) noexcept
+      : begin_(text.data()), cur_(text.data()), end_(text.data() + text.size()) {}
+
+  std::string_view text() const noexcept {
+    return {begin_, static_cast<std::size_t>(end_ - begin_)};
+  }
+  std::size_t offset() const noexcept { return static_cast<std::size_t>(cur_ - begin_); }
+
+  // The next byte after whitespace (not consumed), or -1 at the end.
+  int peek() noexcept {
+    while (cur_ != end_ && is_space(*cur_)) ++cur_;
+    return cur_ == end_ ? -1 : static_cast<unsigned char>(*cur_);
+  }
+  // Consumes the byte returned by peek().
+  void advance() noexcept { ++cur_; }
+
+  // Failures. `fail` reports the place after the last consumed byte,
+  // `fail_peek` the next byte.
+  [[noreturn]] void fail(std::string reason) const;
+  [[noreturn]] void fail_peek(std::string reason) const;
+  // Fails with "invalid type: <found>, expected <expected>", describing the
+  // value ahead (a scalar is read to describe it; its own syntax faults win);
+  // at the end of the text with "EOF while parsing a value".
+  [[noreturn]] void fail_invalid_type(std::string_view expected);
+
+  // Scalars. Each fails with "EOF while parsing a value" at the end of the
+  // text and with the invalid-type failure for a value of another kind.
+  void read_null(std::string_view expected = msg::kExpectUnit);
+  // `null` ahead: consumes it and returns true (an `n` must begin `null`).
+  bool try_null();
+  bool read_bool();
+  Number read_number(std::string_view expected);
+  // An integer within [min, max] of a kind named `expected` ("u32").
+  std::uint64_t read_unsigned(std::uint64_t max, std::string_view expected);
+  std::int64_t read_signed(std::int64_t min, std::int64_t max, std::string_view expected);
+  double read_f64();
+  // The decoded text; a view into the text or into the reader's scratch
+  // buffer, valid until the next string is read.
+  std::string_view read_string(std::string_view expected = msg::kExpectString);
+
+  // Objects: begin_object() with `{` ahead (takes a nesting level), then
+  // next_key() until it returns false (at `}`), read_colon() before each
+  // value, and end_object() to consume the `}`.
+  void begin_object();
+  bool next_key(bool& first, std::string_view& key);
+  void read_colon();
+  void end_object();
+  // Arrays likewise: begin_array() with `[` ahead, next_element() before each
+  // element, end_array() (which refuses further elements).
+  void begin_array();
+  bool next_element(bool& first);
+  void end_array();
+
+  // Skips one value, checking its syntax; takes no nesting levels.
+  void skip_value();
+  // Reads one value into a tree. Objects keep the last value of a repeated
+  // key unless `keep_duplicates`, which appends every member.
+  Value read_value(bool keep_duplicates = false);
+
+  // Only whitespace may follow ("trailing characters").
+  void finish();
+
+  // Nesting levels: enter() fails with "recursion limit exceeded" at the
+  // next byte when no level is left.
+  void enter();
+  void leave() noexcept { ++depth_; }
+
+ private:
+  static bool is_space(char c) noexcept {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+  }
+  [[noreturn]] void fail_at(std::string reason, std::size_t offset) const;
+  void parse_ident(const char* rest);
+  Number parse_number(bool negative);
+  std::string_view parse_string();
+  void parse_escape();
+  std::uint16_t decode_hex_escape();
+  void ignore_string();
+  void ignore_number();
+
+  const char* begin_;
+  const char* cur_;
+  const char* end_;
+  int depth_ = kMaxDepth;
+  std::string scratch_;
+};
+
+namespace detail {
+// Runs `fn(reader, ctx)` over `text`, then checks that only whitespace
+// follows; a failure comes back as the error.
+std::optional<JsonError> run_text(std::string_view text, void (*fn)(Reader&, void*), void* ctx);
+// Runs `fn(ctx)`, which reads a tree; a failure comes back as the error
+// (without a position).
+std::optional<JsonError> run_tree(void (*fn)(void*), void* ctx);
+// The error for a failure caught while reading `text`.
+JsonError to_error(const Failure& f, std::string_view text, std::size_t fallback_offset);
+}  // namespace detail
+
+// Reads the whole text as one value (trailing whitespace only).
+std::expected<Value, JsonError> parse(std::string_view text);
+
+// Runs `fn(Reader&)` over the whole text and returns what it returns; only
+// whitespace may follow what it read.
+template <class F>
+auto read_with(std::string_view text, F&& fn)
+    -> std::expected<std::invoke_result_t<F&, Reader&>, JsonError> {
+  using R = std::invoke_result_t<F&, Reader&>;
+  struct Ctx {
+    F* fn;
+    std::optional<R> out;
+  } ctx{&fn, std::nullopt};
+  auto err = detail::run_text(
+      text, [](Reader& r, void* p) {
+        auto* c = static_cast<Ctx*>(p);
+        c->out.emplace((*c->fn)(r));
+      },
+      &ctx);
+  if (err) return std::unexpected(std::move(*err));
+  return std::move(*ctx.out);
+}
+
+}  // namespace vek::json

@@ -1,0 +1,754 @@
+#include "vek/json/reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace vek::json {
+
+namespace {
+
+// Bytes that end the plain run of a string: quote, backslash, control
+// characters, and the lead bytes of multi-byte UTF-8 sequences.
+constexpr std::array<bool, 256> kStringStop = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  t['"'] = true;
+  t['\\'] = true;
+  return t;
+}();
+
+// Bytes that end the plain run of a skipped string.
+constexpr std::array<bool, 256> kSkipStop = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  t['"'] = true;
+  t['\\'] = true;
+  return t;
+}();
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
+std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) noexcept {
+  const unsigned char c = p[0];
+  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return p + i < end && p[i] >= lo && p[i] <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+void push_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Number
+
+std::string Number::describe() const {
+  switch (kind) {
+    case Kind::uint: return msg::found_integer(u);
+    case Kind::int_: return msg::found_integer(i);
+    case Kind::floating: return msg::found_float(d);
+  }
+  return {};
+}
+
+Value Number::to_value() const {
+  switch (kind) {
+    case Kind::uint: return Value(u);
+    case Kind::int_: return Value(i);
+    case Kind::floating: return Value(d);
+  }
+  return Value();
+}
+
+// ---------------------------------------------------------------- failures
+
+namespace detail {
+void fail_tree(std::string reason) { throw Failure{std::move(reason), Failure::kNoOffset}; }
+}  // namespace detail
+
+void Reader::fail_at(std::string reason, std::size_t offset) const {
+  throw detail::Failure{std::move(reason), offset};
+}
+
+void Reader::fail(std::string reason) const { fail_at(std::move(reason), offset()); }
+
+void Reader::fail_peek(std::string reason) const {
+  fail_at(std::move(reason), std::min(offset() + 1, static_cast<std::size_t>(end_ - begin_)));
+}
+
+void Reader::fail_invalid_type(std::string_view expected) {
+  std::string found;
+  switch (peek()) {
+    case -1:
+      fail_peek(std::string(msg::kEofValue));
+    case 'n':
+      ++cur_;
+      parse_ident("ull");
+      found = msg::kFoundNull;
+      break;
+    case 't':
+      ++cur_;
+      parse_ident("rue");
+      found = msg::found_bool(true);
+      break;
+    case 'f':
+      ++cur_;
+      parse_ident("alse");
+      found = msg::found_bool(false);
+      break;
+    case '-':
+      ++cur_;
+      found = parse_number(true).describe();
+      break;
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      found = parse_number(false).describe();
+      break;
+    case '"':
+      ++cur_;
+      found = msg::found_string(parse_string());
+      break;
+    case '[':
+      found = msg::kFoundSequence;
+      break;
+    case '{':
+      found = msg::kFoundMap;
+      break;
+    default:
+      fail_peek(std::string(msg::kExpectedValue));
+  }
+  fail(msg::invalid_type(found, expected));
+}
+
+void Reader::enter() {
+  if (--depth_ == 0) fail_peek(std::string(msg::kRecursionLimit));
+}
+
+// ---------------------------------------------------------------- scalars
+
+void Reader::parse_ident(const char* rest) {
+  for (; *rest; ++rest) {
+    if (cur_ == end_) fail(std::string(msg::kEofValue));
+    if (*cur_++ != *rest) fail(std::string(msg::kExpectedIdent));
+  }
+}
+
+void Reader::read_null(std::string_view expected) {
+  if (peek() != 'n') fail_invalid_type(expected);
+  ++cur_;
+  parse_ident("ull");
+}
+
+bool Reader::try_null() {
+  if (peek() != 'n') return false;
+  ++cur_;
+  parse_ident("ull");
+  return true;
+}
+
+bool Reader::read_bool() {
+  switch (peek()) {
+    case 't':
+      ++cur_;
+      parse_ident("rue");
+      return true;
+    case 'f':
+      ++cur_;
+      parse_ident("alse");
+      return false;
+    default:
+      fail_invalid_type(msg::kExpectBoolean);
+  }
+}
+
+Number Reader::read_number(std::string_view expected) {
+  const int c = peek();
+  if (c == '-') {
+    ++cur_;
+    return parse_number(true);
+  }
+  if (c >= '0' && c <= '9') return parse_number(false);
+  fail_invalid_type(expected);
+}
+
+Number Reader::parse_number(bool negative) {
+  // The sign, if any, is consumed; cur_ is at the first digit.
+  const char* start = negative ? cur_ - 1 : cur_;
+  if (cur_ == end_) fail(std::string(msg::kEofValue));
+  const char first = *cur_++;
+  std::uint64_t significand = 0;
+  bool overflow = false;
+  if (first == '0') {
+    if (cur_ != end_ && is_digit(*cur_)) fail_peek(std::string(msg::kInvalidNumber));
+  } else if (first >= '1' && first <= '9') {
+    significand = static_cast<std::uint64_t>(first - '0');
+    while (cur_ != end_ && is_digit(*cur_)) {
+      const auto digit = static_cast<std::uint64_t>(*cur_ - '0');
+      if (!overflow) {
+        if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+          overflow = true;
+        } else {
+          significand = significand * 10 + digit;
+        }
+      }
+      ++cur_;
+    }
+  } else {
+    fail(std::string(msg::kInvalidNumber));
+  }
+
+  bool is_float = overflow;
+  if (cur_ != end_ && *cur_ == '.') {
+    is_float = true;
+    ++cur_;
+    const char* digits = cur_;
+    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+    if (cur_ == digits) {
+      fail_peek(std::string(cur_ == end_ ? msg::kEofValue : msg::kInvalidNumber));
+    }
+  }
+  if (cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E')) {
+    is_float = true;
+    ++cur_;
+    if (cur_ != end_ && (*cur_ == '+' || *cur_ == '-')) ++cur_;
+    if (cur_ == end_) fail(std::string(msg::kEofValue));
+    if (!is_digit(*cur_++)) fail(std::string(msg::kInvalidNumber));
+    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+  }
+
+  Number n;
+  if (!is_float) {
+    if (!negative) {
+      n.kind = Number::Kind::uint;
+      n.u = significand;
+      return n;
+    }
+    if (significand != 0 && significand <= (std::uint64_t{1} << 63)) {
+      n.kind = Number::Kind::int_;
+      n.i = static_cast<std::int64_t>(0 - significand);
+      return n;
+    }
+    // -0 and integers below the signed range are floating.
+    n.kind = Number::Kind::floating;
+    n.d = -static_cast<double>(significand);
+    return n;
+  }
+  n.kind = Number::Kind::floating;
+  double d = 0;
+  auto r = std::from_chars(start, cur_, d);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large is a failure; too small reads as zero. Work out which from
+    // the place of the first significant digit and the exponent.
+    const char* p = start + (negative ? 1 : 0);
+    long magnitude = 0;
+    bool seen_point = false;
+    bool seen_digit = false;
+    for (; p != cur_ && *p != 'e' && *p != 'E'; ++p) {
+      if (*p == '.') {
+        seen_point = true;
+      } else if (!seen_digit) {
+        if (*p != '0') {
+          seen_digit = true;
+          if (!seen_point) ++magnitude;
+        } else if (seen_point) {
+          --magnitude;
+        }
+      } else if (!seen_point) {
+        ++magnitude;
+      }
+    }
+    long exponent = 0;
+    if (p != cur_) {
+      ++p;
+      const bool exp_negative = *p == '-';
+      if (*p == '+' || *p == '-') ++p;
+      for (; p != cur_; ++p) {
+        exponent = std::min(exponent * 10 + (*p - '0'), 1L << 40);
+      }
+      if (exp_negative) exponent = -exponent;
+    }
+    if (seen_digit && magnitude + exponent > 0) fail(std::string(msg::kNumberOutOfRange));
+    d = negative ? -0.0 : 0.0;
+  }
+  n.d = d;
+  return n;
+}
+
+std::uint64_t Reader::read_unsigned(std::uint64_t max, std::string_view expected) {
+  const Number n = read_number(expected);
+  switch (n.kind) {
+    case Number::Kind::uint:
+      if (n.u > max) fail(msg::invalid_value(msg::found_integer(n.u), expected));
+      return n.u;
+    case Number::Kind::int_:
+      fail(msg::invalid_value(msg::found_integer(n.i), expected));
+    case Number::Kind::floating:
+      break;
+  }
+  fail(msg::invalid_type(msg::found_float(n.d), expected));
+}
+
+std::int64_t Reader::read_signed(std::int64_t min, std::int64_t max, std::string_view expected) {
+  const Number n = read_number(expected);
+  switch (n.kind) {
+    case Number::Kind::uint:
+      if (n.u > static_cast<std::uint64_t>(max)) {
+        fail(msg::invalid_value(msg::found_integer(n.u), expected));
+      }
+      return static_cast<std::int64_t>(n.u);
+    case Number::Kind::int_:
+      if (n.i < min) fail(msg::invalid_value(msg::found_integer(n.i), expected));
+      return n.i;
+    case Number::Kind::floating:
+      break;
+  }
+  fail(msg::invalid_type(msg::found_float(n.d), expected));
+}
+
+double Reader::read_f64() {
+  const Number n = read_number(msg::kExpectF64);
+  switch (n.kind) {
+    case Number::Kind::uint: return static_cast<double>(n.u);
+    case Number::Kind::int_: return static_cast<double>(n.i);
+    case Number::Kind::floating: return n.d;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- strings
+
+std::string_view Reader::read_string(std::string_view expected) {
+  const int c = peek();
+  if (c == '"') {
+    ++cur_;
+    return parse_string();
+  }
+  fail_invalid_type(expected);
+}
+
+std::string_view Reader::parse_string() {
+  // cur_ is just after the opening quote.
+  const char* start = cur_;
+  bool escaped = false;
+  bool bad_utf8 = false;
+  for (;;) {
+    while (cur_ != end_ && !kStringStop[static_cast<unsigned char>(*cur_)]) ++cur_;
+    if (cur_ == end_) fail(std::string(msg::kEofString));
+    const auto c = static_cast<unsigned char>(*cur_);
+    if (c == '"') {
+      std::string_view out;
+      if (escaped) {
+        scratch_.append(start, cur_);
+        out = scratch_;
+      } else {
+        out = std::string_view(start, static_cast<std::size_t>(cur_ - start));
+      }
+      ++cur_;
+      if (bad_utf8) fail(std::string(msg::kInvalidUnicode));
+      return out;
+    }
+    if (c == '\\') {
+      if (!escaped) {
+        scratch_.clear();
+        escaped = true;
+      }
+      scratch_.append(start, cur_);
+      ++cur_;
+      parse_escape();
+      start = cur_;
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t n = utf8_sequence(reinterpret_cast<const unsigned char*>(cur_),
+                                          reinterpret_cast<const unsigned char*>(end_));
+      if (n == 0) {
+        bad_utf8 = true;
+        ++cur_;
+      } else {
+        cur_ += n;
+      }
+      continue;
+    }
+    ++cur_;
+    fail(std::string(msg::kControlCharacter));
+  }
+}
+
+std::uint16_t Reader::decode_hex_escape() {
+  if (end_ - cur_ < 4) {
+    cur_ = end_;
+    fail(std::string(msg::kEofString));
+  }
+  std::uint16_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int v = hex_value(*cur_++);
+    if (v < 0) fail(std::string(msg::kInvalidEscape));
+    n = static_cast<std::uint16_t>((n << 4) | v);
+  }
+  return n;
+}
+
+void Reader::parse_escape() {
+  // The backslash is consumed.
+  if (cur_ == end_) fail(std::string(msg::kEofString));
+  switch (*cur_++) {
+    case '"': scratch_.push_back('"'); return;
+    case '\\': scratch_.push_back('\\'); return;
+    case '/': scratch_.push_back('/'); return;
+    case 'b': scratch_.push_back('\b'); return;
+    case 'f': scratch_.push_back('\f'); return;
+    case 'n': scratch_.push_back('\n'); return;
+    case 'r': scratch_.push_back('\r'); return;
+    case 't': scratch_.push_back('\t'); return;
+    case 'u': break;
+    default: fail(std::string(msg::kInvalidEscape));
+  }
+  const std::uint16_t n = decode_hex_escape();
+  if (n >= 0xDC00 && n <= 0xDFFF) fail(std::string(msg::kLoneLeadingSurrogate));
+  if (n < 0xD800 || n > 0xDBFF) {
+    push_utf8(scratch_, n);
+    return;
+  }
+  // A leading surrogate must be followed by an escaped trailing one.
+  if (cur_ == end_) fail(std::string(msg::kEofString));
+  if (*cur_++ != '\\') fail(std::string(msg::kUnexpectedEndOfHexEscape));
+  if (cur_ == end_) fail(std::string(msg::kEofString));
+  if (*cur_++ != 'u') fail(std::string(msg::kUnexpectedEndOfHexEscape));
+  const std::uint16_t n2 = decode_hex_escape();
+  if (n2 < 0xDC00 || n2 > 0xDFFF) fail(std::string(msg::kLoneLeadingSurrogate));
+  push_utf8(scratch_, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+}
+
+void Reader::ignore_string() {
+  for (;;) {
+    while (cur_ != end_ && !kSkipStop[static_cast<unsigned char>(*cur_)]) ++cur_;
+    if (cur_ == end_) fail(std::string(msg::kEofString));
+    switch (*cur_) {
+      case '"':
+        ++cur_;
+        return;
+      case '\\':
+        ++cur_;
+        if (cur_ == end_) fail(std::string(msg::kEofString));
+        switch (*cur_++) {
+          case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            break;
+          case 'u':
+            decode_hex_escape();
+            break;
+          default:
+            fail(std::string(msg::kInvalidEscape));
+        }
+        break;
+      default:
+        fail(std::string(msg::kControlCharacter));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- structure
+
+void Reader::begin_object() {
+  enter();
+  ++cur_;
+}
+
+bool Reader::next_key(bool& first, std::string_view& key) {
+  const int c = peek();
+  if (c == -1) fail_peek(std::string(msg::kEofObject));
+  if (c == '}') return false;
+  if (first) {
+    first = false;
+    if (c != '"') fail_peek(std::string(msg::kKeyMustBeString));
+  } else if (c == ',') {
+    ++cur_;
+    switch (peek()) {
+      case '"': break;
+      case '}': fail_peek(std::string(msg::kTrailingComma));
+      case -1: fail_peek(std::string(msg::kEofValue));
+      default: fail_peek(std::string(msg::kKeyMustBeString));
+    }
+  } else {
+    fail_peek(std::string(msg::kExpectedObjectCommaOrEnd));
+  }
+  ++cur_;
+  key = parse_string();
+  return true;
+}
+
+void Reader::read_colon() {
+  const int c = peek();
+  if (c == ':') {
+    ++cur_;
+    return;
+  }
+  fail_peek(std::string(c == -1 ? msg::kEofObject : msg::kExpectedColon));
+}
+
+void Reader::end_object() {
+  switch (peek()) {
+    case '}':
+      ++cur_;
+      leave();
+      return;
+    case ',': fail_peek(std::string(msg::kTrailingComma));
+    case -1: fail_peek(std::string(msg::kEofObject));
+    default: fail_peek(std::string(msg::kTrailingCharacters));
+  }
+}
+
+void Reader::begin_array() {
+  enter();
+  ++cur_;
+}
+
+bool Reader::next_element(bool& first) {
+  const int c = peek();
+  if (c == -1) fail_peek(std::string(msg::kEofList));
+  if (c == ']') return false;
+  if (first) {
+    first = false;
+    return true;
+  }
+  if (c != ',') fail_peek(std::string(msg::kExpectedListCommaOrEnd));
+  ++cur_;
+  switch (peek()) {
+    case ']': fail_peek(std::string(msg::kTrailingComma));
+    case -1: fail_peek(std::string(msg::kEofValue));
+    default: return true;
+  }
+}
+
+void Reader::end_array() {
+  switch (peek()) {
+    case ']':
+      ++cur_;
+      leave();
+      return;
+    case ',':
+      ++cur_;
+      fail_peek(std::string(peek() == ']' ? msg::kTrailingComma : msg::kTrailingCharacters));
+    case -1: fail_peek(std::string(msg::kEofList));
+    default: fail_peek(std::string(msg::kTrailingCharacters));
+  }
+}
+
+void Reader::finish() {
+  if (peek() != -1) fail_peek(std::string(msg::kTrailingCharacters));
+}
+
+// ---------------------------------------------------------------- skipping
+
+void Reader::ignore_number() {
+  // Checks the syntax of a number without converting it.
+  if (cur_ == end_) fail(std::string(msg::kInvalidNumber));
+  const char first = *cur_++;
+  if (first == '0') {
+    if (cur_ != end_ && is_digit(*cur_)) fail_peek(std::string(msg::kInvalidNumber));
+  } else if (first >= '1' && first <= '9') {
+    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+  } else {
+    fail(std::string(msg::kInvalidNumber));
+  }
+  if (cur_ != end_ && *cur_ == '.') {
+    ++cur_;
+    const char* digits = cur_;
+    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+    if (cur_ == digits) fail_peek(std::string(msg::kInvalidNumber));
+  }
+  if (cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E')) {
+    ++cur_;
+    if (cur_ != end_ && (*cur_ == '+' || *cur_ == '-')) ++cur_;
+    if (cur_ == end_ || !is_digit(*cur_++)) fail(std::string(msg::kInvalidNumber));
+    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+  }
+}
+
+void Reader::skip_value() {
+  // The brackets still open, innermost last; no nesting levels are used.
+  std::string open;
+  for (;;) {
+    // One value.
+    const int c = peek();
+    bool opened = false;
+    switch (c) {
+      case -1: fail_peek(std::string(msg::kEofValue));
+      case 'n': ++cur_; parse_ident("ull"); break;
+      case 't': ++cur_; parse_ident("rue"); break;
+      case 'f': ++cur_; parse_ident("alse"); break;
+      case '-': ++cur_; ignore_number(); break;
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        ignore_number();
+        break;
+      case '"': ++cur_; ignore_string(); break;
+      case '[':
+      case '{':
+        ++cur_;
+        open.push_back(static_cast<char>(c));
+        opened = true;
+        break;
+      default: fail_peek(std::string(msg::kExpectedValue));
+    }
+    if (open.empty()) return;
+    // After the value: close brackets, or find the next element.
+    bool accept_comma = !opened;
+    for (;;) {
+      const char frame = open.back();
+      const int d = peek();
+      if (d == ',' && accept_comma) {
+        ++cur_;
+        break;
+      }
+      if ((d == ']' && frame == '[') || (d == '}' && frame == '{')) {
+        ++cur_;
+        open.pop_back();
+        if (open.empty()) return;
+        accept_comma = true;
+        continue;
+      }
+      if (d == -1) fail_peek(std::string(frame == '[' ? msg::kEofList : msg::kEofObject));
+      if (accept_comma) {
+        fail_peek(std::string(frame == '[' ? msg::kExpectedListCommaOrEnd
+                                           : msg::kExpectedObjectCommaOrEnd));
+      }
+      break;
+    }
+    if (open.back() == '{') {
+      const int k = peek();
+      if (k == -1) fail_peek(std::string(msg::kEofObject));
+      if (k != '"') fail_peek(std::string(msg::kKeyMustBeString));
+      ++cur_;
+      ignore_string();
+      const int colon = peek();
+      if (colon == -1) fail_peek(std::string(msg::kEofObject));
+      if (colon != ':') fail_peek(std::string(msg::kExpectedColon));
+      ++cur_;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- trees
+
+Value Reader::read_value(bool keep_duplicates) {
+  switch (peek()) {
+    case -1: fail_peek(std::string(msg::kEofValue));
+    case 'n': ++cur_; parse_ident("ull"); return Value();
+    case 't': ++cur_; parse_ident("rue"); return Value(true);
+    case 'f': ++cur_; parse_ident("alse"); return Value(false);
+    case '-': ++cur_; return parse_number(true).to_value();
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      return parse_number(false).to_value();
+    case '"': ++cur_; return Value(std::string(parse_string()));
+    case '[': {
+      begin_array();
+      Array a;
+      bool first = true;
+      while (next_element(first)) a.push_back(read_value(keep_duplicates));
+      end_array();
+      return Value(std::move(a));
+    }
+    case '{': {
+      begin_object();
+      Object o;
+      bool first = true;
+      std::string_view k;
+      while (next_key(first, k)) {
+        std::string key(k);
+        read_colon();
+        Value v = read_value(keep_duplicates);
+        if (keep_duplicates) {
+          o.append(std::move(key), std::move(v));
+        } else {
+          o.insert(key, std::move(v));
+        }
+      }
+      end_object();
+      return Value(std::move(o));
+    }
+    default: fail_peek(std::string(msg::kExpectedValue));
+  }
+}
+
+// ---------------------------------------------------------------- entries
+
+namespace detail {
+
+JsonError to_error(const Failure& f, std::string_view text, std::size_t fallback_offset) {
+  std::size_t offset = f.offset == Failure::kNoOffset ? fallback_offset : f.offset;
+  offset = std::min(offset, text.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return JsonError(f.reason, line, offset - line_start);
+}
+
+std::optional<JsonError> run_text(std::string_view text, void (*fn)(Reader&, void*), void* ctx) {
+  Reader r(text);
+  try {
+    fn(r, ctx);
+    r.finish();
+  } catch (const Failure& f) {
+    return to_error(f, text, r.offset());
+  }
+  return std::nullopt;
+}
+
+std::optional<JsonError> run_tree(void (*fn)(void*), void* ctx) {
+  try {
+    fn(ctx);
+  } catch (const Failure& f) {
+    return JsonError(f.reason);
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+std::expected<Value, JsonError> parse(std::string_view text) {
+  return read_with(text, [](Reader& r) { return r.read_value(); });
+}
+
+}  // namespace vek::json
