@@ -8,16 +8,6 @@ namespace vek::json {
 namespace {
 
 template <class Int>
-Int read_int_text(Reader& r, std::string_view name) {
-  if constexpr (std::is_signed_v<Int>) {
-    return static_cast<Int>(r.read_signed(std::numeric_limits<Int>::min(),
-                                          std::numeric_limits<Int>::max(), name));
-  } else {
-    return static_cast<Int>(r.read_unsigned(std::numeric_limits<Int>::max(), name));
-  }
-}
-
-template <class Int>
 Int read_int_tree(const Value& v, std::string_view name) {
   switch (v.kind()) {
     case Value::Kind::uint:
@@ -59,17 +49,6 @@ void fail_too_long(ValueMode m, std::size_t length, std::size_t read) {
 }
 }  // namespace detail
 
-void json_read(Reader& r, bool& out) { out = r.read_bool(); }
-void json_read(Reader& r, std::int8_t& out) { out = read_int_text<std::int8_t>(r, "i8"); }
-void json_read(Reader& r, std::uint8_t& out) { out = read_int_text<std::uint8_t>(r, "u8"); }
-void json_read(Reader& r, std::int16_t& out) { out = read_int_text<std::int16_t>(r, "i16"); }
-void json_read(Reader& r, std::uint16_t& out) { out = read_int_text<std::uint16_t>(r, "u16"); }
-void json_read(Reader& r, std::int32_t& out) { out = read_int_text<std::int32_t>(r, "i32"); }
-void json_read(Reader& r, std::uint32_t& out) { out = read_int_text<std::uint32_t>(r, "u32"); }
-void json_read(Reader& r, std::int64_t& out) { out = read_int_text<std::int64_t>(r, "i64"); }
-void json_read(Reader& r, std::uint64_t& out) { out = read_int_text<std::uint64_t>(r, "u64"); }
-void json_read(Reader& r, double& out) { out = r.read_f64(); }
-void json_read(Reader& r, std::string& out) { out.assign(r.read_string()); }
 void json_read(Reader& r, Value& out) { out = r.read_value(); }
 
 void json_read(const Value& v, ValueMode, bool& out) {

@@ -1,6 +1,7 @@
 #include "vek/json/reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -207,17 +208,78 @@ Number Reader::read_number(std::string_view expected) {
   fail_invalid_type(expected);
 }
 
+namespace {
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+}  // namespace
+
 Number Reader::parse_number(bool negative) {
-  // The sign, if any, is consumed; cur_ is at the first digit.
+  // The sign, if any, is consumed; cur_ is at the first digit. The common
+  // short forms (an integer of up to 19 digits, or one with a short
+  // fraction) are read here; everything else by parse_number_slow.
+  const char* p = cur_;
+  const char* const end = end_;
+  if (p == end || *p < '1' || *p > '9') return parse_number_slow(negative);
+  std::uint64_t significand = static_cast<std::uint64_t>(*p++ - '0');
+  int digits = 1;
+  while (p != end && is_digit(*p) && digits < 19) {
+    significand = significand * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    ++digits;
+  }
+  int fraction = 0;
+  if (p != end && *p == '.') {
+    const char* q = p + 1;
+    while (q != end && is_digit(*q) && digits < 19) {
+      significand = significand * 10 + static_cast<std::uint64_t>(*q++ - '0');
+      ++digits;
+      ++fraction;
+    }
+    if (fraction == 0) return parse_number_slow(negative);
+    p = q;
+  }
+  if (p != end && (is_digit(*p) || *p == '.' || *p == 'e' || *p == 'E')) {
+    return parse_number_slow(negative);
+  }
+  Number n;
+  if (fraction == 0) {
+    if (!negative) {
+      n.kind = Number::Kind::uint;
+      n.u = significand;
+    } else {
+      if (significand > (std::uint64_t{1} << 63)) return parse_number_slow(negative);
+      n.kind = Number::Kind::int_;
+      n.i = static_cast<std::int64_t>(0 - significand);
+    }
+    cur_ = p;
+    return n;
+  }
+  if (significand > (std::uint64_t{1} << 53)) return parse_number_slow(negative);
+  // Exact operands give a correctly rounded quotient.
+  const double d = static_cast<double>(significand) / kExactPow10[fraction];
+  n.kind = Number::Kind::floating;
+  n.d = negative ? -d : d;
+  cur_ = p;
+  return n;
+}
+
+Number Reader::parse_number_slow(bool negative) {
   const char* start = negative ? cur_ - 1 : cur_;
   if (cur_ == end_) fail(std::string(msg::kEofValue));
   const char first = *cur_++;
   std::uint64_t significand = 0;
-  bool overflow = false;
+  int digits = 0;          // significant digits held in `significand`
+  bool overflow = false;   // more digits than `significand` holds
   if (first == '0') {
     if (cur_ != end_ && is_digit(*cur_)) fail_peek(std::string(msg::kInvalidNumber));
   } else if (first >= '1' && first <= '9') {
     significand = static_cast<std::uint64_t>(first - '0');
+    digits = 1;
+    // Up to 19 digits cannot overflow.
+    for (; digits < 19 && cur_ != end_ && is_digit(*cur_); ++digits, ++cur_) {
+      significand = significand * 10 + static_cast<std::uint64_t>(*cur_ - '0');
+    }
     while (cur_ != end_ && is_digit(*cur_)) {
       const auto digit = static_cast<std::uint64_t>(*cur_ - '0');
       if (!overflow) {
@@ -225,6 +287,7 @@ Number Reader::parse_number(bool negative) {
           overflow = true;
         } else {
           significand = significand * 10 + digit;
+          ++digits;
         }
       }
       ++cur_;
@@ -234,22 +297,41 @@ Number Reader::parse_number(bool negative) {
   }
 
   bool is_float = overflow;
+  long exponent10 = 0;  // the value is significand * 10^exponent10 while !overflow
   if (cur_ != end_ && *cur_ == '.') {
     is_float = true;
     ++cur_;
-    const char* digits = cur_;
-    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
-    if (cur_ == digits) {
+    const char* fraction = cur_;
+    while (cur_ != end_ && is_digit(*cur_)) {
+      if (!overflow && digits < 19) {
+        significand = significand * 10 + static_cast<std::uint64_t>(*cur_ - '0');
+        if (significand != 0) ++digits;
+        --exponent10;
+      } else if (*cur_ != '0') {
+        overflow = true;
+      }
+      ++cur_;
+    }
+    if (cur_ == fraction) {
       fail_peek(std::string(cur_ == end_ ? msg::kEofValue : msg::kInvalidNumber));
     }
   }
   if (cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E')) {
     is_float = true;
     ++cur_;
-    if (cur_ != end_ && (*cur_ == '+' || *cur_ == '-')) ++cur_;
+    bool exp_negative = false;
+    if (cur_ != end_ && (*cur_ == '+' || *cur_ == '-')) exp_negative = *cur_++ == '-';
     if (cur_ == end_) fail(std::string(msg::kEofValue));
-    if (!is_digit(*cur_++)) fail(std::string(msg::kInvalidNumber));
-    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+    if (!is_digit(*cur_)) {
+      ++cur_;
+      fail(std::string(msg::kInvalidNumber));
+    }
+    long e = 0;
+    while (cur_ != end_ && is_digit(*cur_)) {
+      if (e < 100000) e = e * 10 + (*cur_ - '0');
+      ++cur_;
+    }
+    exponent10 += exp_negative ? -e : e;
   }
 
   Number n;
@@ -270,6 +352,14 @@ Number Reader::parse_number(bool negative) {
     return n;
   }
   n.kind = Number::Kind::floating;
+  // Exact operands give a correctly rounded quotient or product.
+  if (!overflow && significand <= (std::uint64_t{1} << 53) && exponent10 >= -22 &&
+      exponent10 <= 22) {
+    double d = static_cast<double>(significand);
+    d = exponent10 < 0 ? d / kExactPow10[-exponent10] : d * kExactPow10[exponent10];
+    n.d = negative ? -d : d;
+    return n;
+  }
   double d = 0;
   auto r = std::from_chars(start, cur_, d);
   if (r.ec == std::errc::result_out_of_range) {
@@ -362,13 +452,43 @@ std::string_view Reader::read_string(std::string_view expected) {
   fail_invalid_type(expected);
 }
 
+// Moves p to the first byte that ends a plain run of a string (quote,
+// backslash, control character or non-ASCII byte), or to end.
+static const char* scan_plain(const char* p, const char* end) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t slash = w ^ (kOnes * '\\');
+    const std::uint64_t hit = (((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
+                               ((w - kOnes * 0x20) & ~w) | w) &
+                              kHigh;
+    if (hit) return p + (std::countr_zero(hit) >> 3);
+    p += 8;
+  }
+  while (p != end && !kStringStop[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 std::string_view Reader::parse_string() {
   // cur_ is just after the opening quote.
-  const char* start = cur_;
+  const char* const start = cur_;
+  const char* p = scan_plain(start, end_);
+  if (p != end_ && *p == '"') {
+    cur_ = p + 1;
+    return {start, static_cast<std::size_t>(p - start)};
+  }
+  cur_ = p;
+  return parse_string_slow(start);
+}
+
+std::string_view Reader::parse_string_slow(const char* start) {
   bool escaped = false;
   bool bad_utf8 = false;
   for (;;) {
-    while (cur_ != end_ && !kStringStop[static_cast<unsigned char>(*cur_)]) ++cur_;
+    cur_ = scan_plain(cur_, end_);
     if (cur_ == end_) fail(std::string(msg::kEofString));
     const auto c = static_cast<unsigned char>(*cur_);
     if (c == '"') {
@@ -489,36 +609,21 @@ void Reader::begin_object() {
   ++cur_;
 }
 
-bool Reader::next_key(bool& first, std::string_view& key) {
-  const int c = peek();
-  if (c == -1) fail_peek(std::string(msg::kEofObject));
-  if (c == '}') return false;
-  if (first) {
-    first = false;
-    if (c != '"') fail_peek(std::string(msg::kKeyMustBeString));
-  } else if (c == ',') {
-    ++cur_;
-    switch (peek()) {
-      case '"': break;
-      case '}': fail_peek(std::string(msg::kTrailingComma));
-      case -1: fail_peek(std::string(msg::kEofValue));
-      default: fail_peek(std::string(msg::kKeyMustBeString));
-    }
-  } else {
-    fail_peek(std::string(msg::kExpectedObjectCommaOrEnd));
+void Reader::after_comma_in_object() {
+  switch (peek()) {
+    case '}': fail_peek(std::string(msg::kTrailingComma));
+    case -1: fail_peek(std::string(msg::kEofValue));
+    default: fail_peek(std::string(msg::kKeyMustBeString));
   }
-  ++cur_;
-  key = parse_string();
-  return true;
 }
 
-void Reader::read_colon() {
-  const int c = peek();
-  if (c == ':') {
-    ++cur_;
-    return;
-  }
-  fail_peek(std::string(c == -1 ? msg::kEofObject : msg::kExpectedColon));
+void Reader::bad_key(bool first, int c) {
+  if (c == -1) fail_peek(std::string(msg::kEofObject));
+  fail_peek(std::string(first ? msg::kKeyMustBeString : msg::kExpectedObjectCommaOrEnd));
+}
+
+void Reader::bad_colon() {
+  fail_peek(std::string(peek() == -1 ? msg::kEofObject : msg::kExpectedColon));
 }
 
 void Reader::end_object() {
@@ -538,21 +643,12 @@ void Reader::begin_array() {
   ++cur_;
 }
 
-bool Reader::next_element(bool& first) {
-  const int c = peek();
-  if (c == -1) fail_peek(std::string(msg::kEofList));
-  if (c == ']') return false;
-  if (first) {
-    first = false;
-    return true;
-  }
-  if (c != ',') fail_peek(std::string(msg::kExpectedListCommaOrEnd));
-  ++cur_;
-  switch (peek()) {
-    case ']': fail_peek(std::string(msg::kTrailingComma));
-    case -1: fail_peek(std::string(msg::kEofValue));
-    default: return true;
-  }
+void Reader::after_comma_in_array(int c) {
+  fail_peek(std::string(c == ']' ? msg::kTrailingComma : msg::kEofValue));
+}
+
+void Reader::bad_element(int c) {
+  fail_peek(std::string(c == -1 ? msg::kEofList : msg::kExpectedListCommaOrEnd));
 }
 
 void Reader::end_array() {
@@ -678,29 +774,45 @@ Value Reader::read_value(bool keep_duplicates) {
       return parse_number(false).to_value();
     case '"': ++cur_; return Value(std::string(parse_string()));
     case '[': {
+      // Elements gather on a stack shared by all levels, so each array is
+      // allocated once at its final size.
       begin_array();
-      Array a;
+      const std::size_t base = elements_.size();
       bool first = true;
-      while (next_element(first)) a.push_back(read_value(keep_duplicates));
+      while (next_element(first)) {
+        Value v = read_value(keep_duplicates);
+        elements_.push_back(std::move(v));
+      }
       end_array();
+      Array a;
+      a.reserve(elements_.size() - base);
+      for (std::size_t i = base; i < elements_.size(); ++i) a.push_back(std::move(elements_[i]));
+      elements_.resize(base);
       return Value(std::move(a));
     }
     case '{': {
       begin_object();
-      Object o;
+      const std::size_t base = members_.size();
       bool first = true;
       std::string_view k;
       while (next_key(first, k)) {
         std::string key(k);
         read_colon();
         Value v = read_value(keep_duplicates);
+        members_.emplace_back(std::move(key), std::move(v));
+      }
+      end_object();
+      Object o;
+      o.reserve(members_.size() - base);
+      for (std::size_t i = base; i < members_.size(); ++i) {
+        auto& [key, v] = members_[i];
         if (keep_duplicates) {
           o.append(std::move(key), std::move(v));
         } else {
           o.insert(key, std::move(v));
         }
       }
-      end_object();
+      members_.resize(base);
       return Value(std::move(o));
     }
     default: fail_peek(std::string(msg::kExpectedValue));

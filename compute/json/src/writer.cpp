@@ -26,6 +26,25 @@ constexpr std::array<char, 256> kEscape = [] {
   return t;
 }();
 
+// The number of leading bytes of s that need no escape.
+std::size_t plain_prefix(const char* s, std::size_t n) noexcept {
+  std::size_t i = 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  while (n - i >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t slash = w ^ (kOnes * '\\');
+    const std::uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
+                              ((w - kOnes * 0x20) & ~w);
+    if (hit & kHigh) break;
+    i += 8;
+  }
+  while (i < n && kEscape[static_cast<unsigned char>(s[i])] == 0) ++i;
+  return i;
+}
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view s) {
@@ -64,42 +83,46 @@ void append_i64(std::string& out, std::int64_t n) {
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void append_double(std::string& out, double d) {
+namespace {
+
+// Writes the text of d (see writer.hpp) into p, which has room for 32
+// bytes; returns the end.
+char* write_double(char* p, double d) {
   if (!std::isfinite(d)) {
-    out.append("null", 4);
-    return;
+    std::memcpy(p, "null", 4);
+    return p + 4;
   }
   if (d == 0) {
     if (std::signbit(d)) {
-      out.append("-0.0", 4);
-    } else {
-      out.append("0.0", 3);
+      std::memcpy(p, "-0.0", 4);
+      return p + 4;
     }
-    return;
+    std::memcpy(p, "0.0", 3);
+    return p + 3;
   }
   // Integral values below 1e16 are their integer digits and ".0".
   if (std::fabs(d) < 1e16 && d == std::trunc(d)) {
-    append_i64(out, static_cast<std::int64_t>(d));
-    out.append(".0", 2);
-    return;
+    char* e = std::to_chars(p, p + 24, static_cast<std::int64_t>(d)).ptr;
+    e[0] = '.';
+    e[1] = '0';
+    return e + 2;
   }
   // Shortest round-trip digits, as d.ddde[+-]XX.
   char sci[40];
   auto r = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
-  const char* p = sci;
+  const char* q = sci;
   const char* const end = r.ptr;
-  const bool negative = *p == '-';
-  if (negative) ++p;
+  const bool negative = *q == '-';
+  if (negative) ++q;
   char digits[24];
   int n = 0;
-  for (; p != end && *p != 'e'; ++p) {
-    if (*p != '.') digits[n++] = *p;
+  for (; q != end && *q != 'e'; ++q) {
+    if (*q != '.') digits[n++] = *q;
   }
   int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+  std::from_chars(q + 1 + (q[1] == '+'), end, exponent);
 
-  char buf[48];
-  char* o = buf;
+  char* o = p;
   if (negative) *o++ = '-';
   if (exponent < -5 || exponent > 15) {
     *o++ = digits[0];
@@ -110,7 +133,7 @@ void append_double(std::string& out, double d) {
     }
     *o++ = 'e';
     *o++ = exponent < 0 ? '-' : '+';
-    o = std::to_chars(o, buf + sizeof buf, exponent < 0 ? -exponent : exponent).ptr;
+    o = std::to_chars(o, o + 4, exponent < 0 ? -exponent : exponent).ptr;
   } else if (exponent < 0) {
     *o++ = '0';
     *o++ = '.';
@@ -124,19 +147,69 @@ void append_double(std::string& out, double d) {
     std::memcpy(o, digits + exponent + 1, static_cast<std::size_t>(n - exponent - 1));
     o += n - exponent - 1;
   } else {
+    // Integral values from 1e16 take the exponent form above, so this holds
+    // at most 16 digits.
     std::memcpy(o, digits, static_cast<std::size_t>(n));
     o += n;
     for (int i = 0; i < exponent - n + 1; ++i) *o++ = '0';
     *o++ = '.';
     *o++ = '0';
   }
-  out.append(buf, static_cast<std::size_t>(o - buf));
+  return o;
+}
+
+}  // namespace
+
+void append_double(std::string& out, double d) {
+  char buf[32];
+  out.append(buf, static_cast<std::size_t>(write_double(buf, d) - buf));
 }
 
 std::string format_double(double d) {
   std::string s;
   append_double(s, d);
   return s;
+}
+
+void Writer::grow(std::size_t n) {
+  std::size_t size = out_.size() * 2;
+  if (size < len_ + n) size = len_ + n;
+  if (size < 256) size = 256;
+  out_.resize(size);
+}
+
+void Writer::u64(std::uint64_t n) {
+  sep();
+  char* p = room(24);
+  len_ += static_cast<std::size_t>(std::to_chars(p, p + 24, n).ptr - p);
+}
+
+void Writer::i64(std::int64_t n) {
+  sep();
+  char* p = room(24);
+  len_ += static_cast<std::size_t>(std::to_chars(p, p + 24, n).ptr - p);
+}
+
+void Writer::f64(double d) {
+  sep();
+  char* p = room(32);
+  len_ += static_cast<std::size_t>(write_double(p, d) - p);
+}
+
+void Writer::quoted(std::string_view s) {
+  const std::size_t plain = plain_prefix(s.data(), s.size());
+  if (plain == s.size()) {
+    char* p = room(s.size() + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+    len_ += s.size() + 2;
+    return;
+  }
+  std::string tmp;
+  tmp.reserve(s.size() + 16);
+  append_quoted(tmp, s);
+  put(tmp.data(), tmp.size());
 }
 
 void Writer::value(const Value& v) {
@@ -166,8 +239,10 @@ void Writer::value(const Value& v) {
 std::string to_text(const Value& v) {
   std::string out;
   out.reserve(128);
-  Writer w(out);
-  w.value(v);
+  {
+    Writer w(out);
+    w.value(v);
+  }
   return out;
 }
 

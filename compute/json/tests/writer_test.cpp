@@ -88,6 +88,8 @@ TEST(Writer, CompactFormWithCommasPlacedByTheWriter) {
   w.key("d");
   w.string("x");
   w.end_object();
+  EXPECT_EQ(w.view(), R"({"a":[1,-2,3.0,{},[]],"b":null,"c":false,"d":"x"})");
+  w.flush();
   EXPECT_EQ(out, R"({"a":[1,-2,3.0,{},[]],"b":null,"c":false,"d":"x"})");
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "vek/json/error.hpp"
 #include "vek/json/value.hpp"
@@ -100,13 +101,52 @@ class Reader {
   // next_key() until it returns false (at `}`), read_colon() before each
   // value, and end_object() to consume the `}`.
   void begin_object();
-  bool next_key(bool& first, std::string_view& key);
-  void read_colon();
+  bool next_key(bool& first, std::string_view& key) {
+    const int c = peek();
+    if (c == ',' && !first) {
+      ++cur_;
+      if (peek() == '"') {
+        ++cur_;
+        key = parse_string();
+        return true;
+      }
+      after_comma_in_object();
+    }
+    if (c == '"' && first) {
+      first = false;
+      ++cur_;
+      key = parse_string();
+      return true;
+    }
+    if (c == '}') return false;
+    bad_key(first, c);
+  }
+  void read_colon() {
+    if (peek() == ':') {
+      ++cur_;
+      return;
+    }
+    bad_colon();
+  }
   void end_object();
   // Arrays likewise: begin_array() with `[` ahead, next_element() before each
   // element, end_array() (which refuses further elements).
   void begin_array();
-  bool next_element(bool& first);
+  bool next_element(bool& first) {
+    const int c = peek();
+    if (c == ']') return false;
+    if (first && c != -1) {
+      first = false;
+      return true;
+    }
+    if (c == ',' && !first) {
+      ++cur_;
+      const int d = peek();
+      if (d != ']' && d != -1) return true;
+      after_comma_in_array(d);
+    }
+    bad_element(c);
+  }
   void end_array();
 
   // Skips one value, checking its syntax; takes no nesting levels.
@@ -128,9 +168,16 @@ class Reader {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
   }
   [[noreturn]] void fail_at(std::string reason, std::size_t offset) const;
+  [[noreturn]] void after_comma_in_object();
+  [[noreturn]] void bad_key(bool first, int c);
+  [[noreturn]] void bad_colon();
+  [[noreturn]] void after_comma_in_array(int c);
+  [[noreturn]] void bad_element(int c);
   void parse_ident(const char* rest);
   Number parse_number(bool negative);
+  Number parse_number_slow(bool negative);
   std::string_view parse_string();
+  std::string_view parse_string_slow(const char* start);
   void parse_escape();
   std::uint16_t decode_hex_escape();
   void ignore_string();
@@ -141,6 +188,9 @@ class Reader {
   const char* end_;
   int depth_ = kMaxDepth;
   std::string scratch_;
+  // Members and elements of the trees being read, innermost last.
+  std::vector<Object::Member> members_;
+  std::vector<Value> elements_;
 };
 
 namespace detail {

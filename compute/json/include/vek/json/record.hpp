@@ -20,6 +20,8 @@
 // a field left out keeps the value its member initializer gives it.
 #include <cstdint>
 #include <expected>
+#include <limits>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -49,17 +51,29 @@ template <class O>
 concept Sink = std::same_as<O, Writer> || std::same_as<O, ValueBuilder>;
 
 // ---------------------------------------------------------------- scalar hooks
-void json_read(Reader& r, bool& out);
-void json_read(Reader& r, std::int8_t& out);
-void json_read(Reader& r, std::uint8_t& out);
-void json_read(Reader& r, std::int16_t& out);
-void json_read(Reader& r, std::uint16_t& out);
-void json_read(Reader& r, std::int32_t& out);
-void json_read(Reader& r, std::uint32_t& out);
-void json_read(Reader& r, std::int64_t& out);
-void json_read(Reader& r, std::uint64_t& out);
-void json_read(Reader& r, double& out);
-void json_read(Reader& r, std::string& out);
+namespace detail {
+template <class Int>
+Int read_int(Reader& r, std::string_view name) {
+  if constexpr (std::is_signed_v<Int>) {
+    return static_cast<Int>(r.read_signed(std::numeric_limits<Int>::min(),
+                                          std::numeric_limits<Int>::max(), name));
+  } else {
+    return static_cast<Int>(r.read_unsigned(std::numeric_limits<Int>::max(), name));
+  }
+}
+}  // namespace detail
+
+inline void json_read(Reader& r, bool& out) { out = r.read_bool(); }
+inline void json_read(Reader& r, std::int8_t& out) { out = detail::read_int<std::int8_t>(r, "i8"); }
+inline void json_read(Reader& r, std::uint8_t& out) { out = detail::read_int<std::uint8_t>(r, "u8"); }
+inline void json_read(Reader& r, std::int16_t& out) { out = detail::read_int<std::int16_t>(r, "i16"); }
+inline void json_read(Reader& r, std::uint16_t& out) { out = detail::read_int<std::uint16_t>(r, "u16"); }
+inline void json_read(Reader& r, std::int32_t& out) { out = detail::read_int<std::int32_t>(r, "i32"); }
+inline void json_read(Reader& r, std::uint32_t& out) { out = detail::read_int<std::uint32_t>(r, "u32"); }
+inline void json_read(Reader& r, std::int64_t& out) { out = detail::read_int<std::int64_t>(r, "i64"); }
+inline void json_read(Reader& r, std::uint64_t& out) { out = detail::read_int<std::uint64_t>(r, "u64"); }
+inline void json_read(Reader& r, double& out) { out = r.read_f64(); }
+inline void json_read(Reader& r, std::string& out) { out.assign(r.read_string()); }
 void json_read(Reader& r, Value& out);
 
 void json_read(const Value& v, ValueMode m, bool& out);
@@ -128,8 +142,10 @@ template <class T>
 std::string to_json(const T& x) {
   std::string out;
   out.reserve(128);
-  Writer w(out);
-  json_write(w, x);
+  {
+    Writer w(out);
+    json_write(w, x);
+  }
   return out;
 }
 

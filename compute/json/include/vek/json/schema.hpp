@@ -305,14 +305,22 @@ constexpr auto make_main_keys() {
 template <class T>
 inline constexpr auto main_keys_of = make_main_keys<T>();
 
+inline bool same_key(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The field named by `key`, or -1. `hint` is the field expected next (keys
 // usually come in declaration order).
 template <class T>
 int match_key(std::string_view key, std::size_t& hint) noexcept {
   constexpr auto& keys = keys_of<T>;
-  if (hint < field_count<T> && keys[hint].key == key) return static_cast<int>(hint++);
+  if (hint < field_count<T> && same_key(keys[hint].key, key)) return static_cast<int>(hint++);
   for (std::size_t j = 0; j < keys.size(); ++j) {
-    if (keys[j].key == key) {
+    if (same_key(keys[j].key, key)) {
       hint = keys[j].field + 1;
       return static_cast<int>(keys[j].field);
     }
@@ -516,6 +524,27 @@ std::size_t written_count(const T& x) {
   }(std::make_index_sequence<field_count<T>>{});
 }
 
+constexpr bool plain_key(std::string_view k) {
+  for (char c : k) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// The key of field I as written: quoted, with the colon.
+template <class T, std::size_t I>
+struct QuotedKey {
+  static constexpr std::string_view key = field_at<T, I>.key;
+  static constexpr auto text = [] {
+    std::array<char, key.size() + 3> a{};
+    a[0] = '"';
+    for (std::size_t i = 0; i < key.size(); ++i) a[i + 1] = key[i];
+    a[key.size() + 1] = '"';
+    a[key.size() + 2] = ':';
+    return a;
+  }();
+};
+
 template <Sink O, class T>
 void write_fields(O& o, const T& x) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -524,7 +553,11 @@ void write_fields(O& o, const T& x) {
           constexpr auto& f = field_at<T, I>;
           const auto& m = x.*(f.member);
           if (omitted<f.omit>(m)) return;
-          o.key(f.key);
+          if constexpr (plain_key(f.key)) {
+            o.known_key(f.key, QuotedKey<T, I>::text);
+          } else {
+            o.key(f.key);
+          }
           json_write(o, m);
         }(),
         ...);

@@ -1,6 +1,7 @@
 #pragma once
 // Builds a tree with the same calls as the text Writer, so one record writer
 // serves both forms.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ class ValueBuilder {
   void string(std::string_view s) { place(Value(std::string(s))); }
   void begin_object(std::size_t members = 0);
   void key(std::string_view k) { key_.assign(k); }
+  template <std::size_t N>
+  void known_key(std::string_view k, const std::array<char, N>& /*quoted*/) {
+    key_.assign(k);
+  }
   void end_object() { open_.pop_back(); }
   void begin_array(std::size_t elements = 0);
   void end_array() { open_.pop_back(); }

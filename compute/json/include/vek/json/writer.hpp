@@ -5,7 +5,9 @@
 // included, copied as it is), integers in decimal, doubles in their shortest
 // round-trip text with ".0" on integral values and an exponent ("1e+16",
 // "1.5e-7") below 1e-5 and from 1e16 up; a NaN or infinity is written null.
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,62 +24,67 @@ void append_quoted(std::string& out, std::string_view s);
 void append_u64(std::string& out, std::uint64_t n);
 void append_i64(std::string& out, std::int64_t n);
 
-// Streams one JSON value into a string. Keys and values are written in the
-// order of the calls; commas are placed by the writer.
+// Streams one JSON value onto the end of a string. Keys and values are
+// written in the order of the calls; commas are placed by the writer. The
+// writer works on the string's storage directly: the string holds the text
+// (and no spare bytes) again once the writer is gone or after flush().
 class Writer {
  public:
-  explicit Writer(std::string& out) noexcept : out_(out) {}
+  explicit Writer(std::string& out) noexcept : out_(out), len_(out.size()) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { flush(); }
 
   void null() {
     sep();
-    out_.append("null", 4);
+    put("null", 4);
   }
   void boolean(bool b) {
     sep();
     if (b) {
-      out_.append("true", 4);
+      put("true", 4);
     } else {
-      out_.append("false", 5);
+      put("false", 5);
     }
   }
-  void u64(std::uint64_t n) {
-    sep();
-    append_u64(out_, n);
-  }
-  void i64(std::int64_t n) {
-    sep();
-    append_i64(out_, n);
-  }
-  void f64(double d) {
-    sep();
-    append_double(out_, d);
-  }
+  void u64(std::uint64_t n);
+  void i64(std::int64_t n);
+  void f64(double d);
   void string(std::string_view s) {
     sep();
-    append_quoted(out_, s);
+    quoted(s);
   }
   void begin_object(std::size_t /*members*/ = 0) {
     sep();
-    out_.push_back('{');
+    put('{');
     need_comma_ = false;
   }
   void key(std::string_view k) {
     sep();
-    append_quoted(out_, k);
-    out_.push_back(':');
+    quoted(k);
+    put(':');
+    need_comma_ = false;
+  }
+  // A key known to need no escapes, given also as its quoted text followed
+  // by the colon ("\"k\":").
+  template <std::size_t N>
+  void known_key(std::string_view /*key*/, const std::array<char, N>& quoted_with_colon) {
+    sep();
+    std::memcpy(room(N), quoted_with_colon.data(), N);
+    len_ += N;
     need_comma_ = false;
   }
   void end_object() {
-    out_.push_back('}');
+    put('}');
     need_comma_ = true;
   }
   void begin_array(std::size_t /*elements*/ = 0) {
     sep();
-    out_.push_back('[');
+    put('[');
     need_comma_ = false;
   }
   void end_array() {
-    out_.push_back(']');
+    put(']');
     need_comma_ = true;
   }
   // A whole tree.
@@ -85,18 +92,37 @@ class Writer {
   // One complete JSON value given as text, inserted unchanged.
   void raw(std::string_view json) {
     sep();
-    out_.append(json);
+    put(json.data(), json.size());
   }
 
-  std::string& buffer() noexcept { return out_; }
+  // The text written so far (with what the string held before).
+  std::string_view view() const noexcept { return {out_.data(), len_}; }
+  // Gives the string its exact text; writing may go on afterwards.
+  void flush() { out_.resize(len_); }
 
  private:
   void sep() {
-    if (need_comma_) out_.push_back(',');
+    if (need_comma_) put(',');
     need_comma_ = true;
   }
+  // Room for n more bytes at the end of the text.
+  char* room(std::size_t n) {
+    if (out_.size() - len_ < n) grow(n);
+    return out_.data() + len_;
+  }
+  void grow(std::size_t n);
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
+  void put(const char* s, std::size_t n) {
+    std::memcpy(room(n), s, n);
+    len_ += n;
+  }
+  void quoted(std::string_view s);
 
   std::string& out_;
+  std::size_t len_;
   bool need_comma_ = false;
 };
 
