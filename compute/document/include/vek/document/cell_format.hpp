@@ -1,0 +1,170 @@
+#pragma once
+// The cell format record: 34 optional fields (font, alignment, number
+// format, fill, borders, protection). Every layer of format resolution is
+// one; an absent field lets the layer below show through.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vek::document {
+
+enum class UnderlineType : std::uint8_t { None, Single, Double, SingleAccounting, DoubleAccounting };
+enum class HorizontalAlign : std::uint8_t { General, Left, Center, Right, Fill, Justify, CenterContinuous, Distributed };
+enum class VerticalAlign : std::uint8_t { Top, Middle, Bottom, Justify, Distributed };
+enum class PatternType : std::uint8_t {
+  None,
+  Solid,
+  MediumGray,
+  DarkGray,
+  LightGray,
+  DarkHorizontal,
+  DarkVertical,
+  DarkDown,
+  DarkUp,
+  DarkGrid,
+  DarkTrellis,
+  LightHorizontal,
+  LightVertical,
+  LightDown,
+  LightUp,
+  LightGrid,
+  LightTrellis,
+  Gray125,
+  Gray0625,
+};
+enum class BorderStyle : std::uint8_t {
+  None,
+  Thin,
+  Medium,
+  Dashed,
+  Dotted,
+  Thick,
+  Double,
+  Hair,
+  MediumDashed,
+  DashDot,
+  MediumDashDot,
+  DashDotDot,
+  MediumDashDotDot,
+  SlantDashDot,
+};
+
+// The stored names of each enumeration, in declaration order.
+std::span<const std::string_view> underline_type_names();
+std::span<const std::string_view> horizontal_align_names();
+std::span<const std::string_view> vertical_align_names();
+std::span<const std::string_view> pattern_type_names();
+std::span<const std::string_view> border_style_names();
+
+std::string_view name_of(UnderlineType v);
+std::string_view name_of(HorizontalAlign v);
+std::string_view name_of(VerticalAlign v);
+std::string_view name_of(PatternType v);
+std::string_view name_of(BorderStyle v);
+
+// Exact, case-sensitive name lookups; none for any other text.
+std::optional<UnderlineType> underline_type_from_name(std::string_view name);
+std::optional<HorizontalAlign> horizontal_align_from_name(std::string_view name);
+std::optional<VerticalAlign> vertical_align_from_name(std::string_view name);
+std::optional<PatternType> pattern_type_from_name(std::string_view name);
+std::optional<BorderStyle> border_style_from_name(std::string_view name);
+
+struct CellBorderSide {
+  std::optional<BorderStyle> style;
+  std::optional<std::string> color;
+  std::optional<double> color_tint;
+
+  bool empty() const { return !style && !color && !color_tint; }
+  friend bool operator==(const CellBorderSide&, const CellBorderSide&) = default;
+};
+
+struct CellBorders {
+  std::optional<CellBorderSide> top;
+  std::optional<CellBorderSide> right;
+  std::optional<CellBorderSide> bottom;
+  std::optional<CellBorderSide> left;
+  std::optional<CellBorderSide> diagonal;
+  std::optional<bool> diagonal_up;
+  std::optional<bool> diagonal_down;
+  std::optional<CellBorderSide> vertical;
+  std::optional<CellBorderSide> horizontal;
+  std::optional<bool> outline;
+
+  // No side and no flag.
+  bool empty() const;
+  friend bool operator==(const CellBorders&, const CellBorders&) = default;
+};
+
+struct GradientCenter {
+  double left = 0;
+  double top = 0;
+  friend bool operator==(const GradientCenter&, const GradientCenter&) = default;
+};
+
+struct GradientStopFormat {
+  double position = 0;
+  std::string color;
+  friend bool operator==(const GradientStopFormat&, const GradientStopFormat&) = default;
+};
+
+struct GradientFillFormat {
+  std::string gradient_type;
+  std::optional<double> degree;
+  std::optional<GradientCenter> center;
+  std::vector<GradientStopFormat> stops;
+  friend bool operator==(const GradientFillFormat&, const GradientFillFormat&) = default;
+};
+
+struct CellFormat {
+  std::optional<std::string> font_family;
+  std::optional<std::uint32_t> font_size;  // thousandths of a point
+  std::optional<std::string> font_color;
+  std::optional<double> font_color_tint;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::optional<UnderlineType> underline_type;
+  std::optional<bool> strikethrough;
+  std::optional<bool> superscript;
+  std::optional<bool> subscript;
+  std::optional<bool> font_outline;
+  std::optional<bool> font_shadow;
+  std::optional<std::string> font_theme;
+  std::optional<std::uint32_t> font_charset;
+  std::optional<std::uint32_t> font_family_type;
+  std::optional<HorizontalAlign> horizontal_align;
+  std::optional<VerticalAlign> vertical_align;
+  std::optional<bool> wrap_text;
+  std::optional<std::uint32_t> indent;
+  std::optional<std::int32_t> text_rotation;
+  std::optional<bool> shrink_to_fit;
+  std::optional<std::string> reading_order;
+  std::optional<bool> auto_indent;
+  std::optional<std::string> number_format;
+  std::optional<std::string> background_color;
+  std::optional<double> background_color_tint;
+  std::optional<PatternType> pattern_type;
+  std::optional<std::string> pattern_foreground_color;
+  std::optional<double> pattern_foreground_color_tint;
+  std::optional<GradientFillFormat> gradient_fill;
+  std::optional<CellBorders> borders;
+  std::optional<bool> locked;
+  std::optional<bool> hidden;
+  std::optional<bool> quote_prefix;
+
+  // Every field absent.
+  bool empty() const;
+
+  // `layer` over `base`: the layer's present fields win (see merge rule).
+  static CellFormat merge_over(const CellFormat& base, const CellFormat& layer);
+
+  friend bool operator==(const CellFormat&, const CellFormat&) = default;
+};
+
+// Makes wrap-text and shrink-to-fit exclusive: wrap on turns shrink off,
+// otherwise shrink on turns wrap off.
+void make_wrap_shrink_exclusive(CellFormat& format);
+
+}  // namespace vek::document

@@ -1,0 +1,151 @@
+#include "vek/document/cell_format.hpp"
+
+#include <array>
+
+namespace vek::document {
+namespace {
+
+constexpr std::array<std::string_view, 5> kUnderlineNames = {"none", "single", "double", "singleAccounting",
+                                                             "doubleAccounting"};
+constexpr std::array<std::string_view, 8> kHorizontalNames = {"general", "left",    "center",           "right",
+                                                              "fill",    "justify", "centerContinuous", "distributed"};
+constexpr std::array<std::string_view, 5> kVerticalNames = {"top", "middle", "bottom", "justify", "distributed"};
+constexpr std::array<std::string_view, 19> kPatternNames = {
+    "none",         "solid",           "mediumGray",    "darkGray",  "lightGray", "darkHorizontal", "darkVertical",
+    "darkDown",     "darkUp",          "darkGrid",      "darkTrellis", "lightHorizontal", "lightVertical",
+    "lightDown",    "lightUp",         "lightGrid",     "lightTrellis", "gray125",  "gray0625"};
+constexpr std::array<std::string_view, 14> kBorderStyleNames = {
+    "none",         "thin",    "medium",        "dashed",     "dotted",           "thick",       "double",
+    "hair",         "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot", "slantDashDot"};
+
+template <class E, std::size_t N>
+std::optional<E> find_name(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == name) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+template <class T>
+void take(std::optional<T>& out, const std::optional<T>& base, const std::optional<T>& layer) {
+  out = layer ? layer : base;
+}
+
+std::optional<CellBorderSide> merge_side(const std::optional<CellBorderSide>& base,
+                                         const std::optional<CellBorderSide>& layer) {
+  if (!layer) return base;
+  if (layer->empty()) return CellBorderSide{};
+  if (!base) return layer;
+  CellBorderSide out;
+  take(out.style, base->style, layer->style);
+  take(out.color, base->color, layer->color);
+  take(out.color_tint, base->color_tint, layer->color_tint);
+  return out;
+}
+
+std::optional<CellBorders> merge_borders(const std::optional<CellBorders>& base,
+                                         const std::optional<CellBorders>& layer) {
+  if (!layer) return base;
+  if (layer->empty()) return CellBorders{};
+  if (!base) return layer;
+  CellBorders out;
+  out.top = merge_side(base->top, layer->top);
+  out.right = merge_side(base->right, layer->right);
+  out.bottom = merge_side(base->bottom, layer->bottom);
+  out.left = merge_side(base->left, layer->left);
+  out.diagonal = merge_side(base->diagonal, layer->diagonal);
+  take(out.diagonal_up, base->diagonal_up, layer->diagonal_up);
+  take(out.diagonal_down, base->diagonal_down, layer->diagonal_down);
+  out.vertical = merge_side(base->vertical, layer->vertical);
+  out.horizontal = merge_side(base->horizontal, layer->horizontal);
+  take(out.outline, base->outline, layer->outline);
+  return out;
+}
+
+}  // namespace
+
+std::span<const std::string_view> underline_type_names() { return kUnderlineNames; }
+std::span<const std::string_view> horizontal_align_names() { return kHorizontalNames; }
+std::span<const std::string_view> vertical_align_names() { return kVerticalNames; }
+std::span<const std::string_view> pattern_type_names() { return kPatternNames; }
+std::span<const std::string_view> border_style_names() { return kBorderStyleNames; }
+
+std::string_view name_of(UnderlineType v) { return kUnderlineNames[static_cast<std::size_t>(v)]; }
+std::string_view name_of(HorizontalAlign v) { return kHorizontalNames[static_cast<std::size_t>(v)]; }
+std::string_view name_of(VerticalAlign v) { return kVerticalNames[static_cast<std::size_t>(v)]; }
+std::string_view name_of(PatternType v) { return kPatternNames[static_cast<std::size_t>(v)]; }
+std::string_view name_of(BorderStyle v) { return kBorderStyleNames[static_cast<std::size_t>(v)]; }
+
+std::optional<UnderlineType> underline_type_from_name(std::string_view name) {
+  return find_name<UnderlineType>(kUnderlineNames, name);
+}
+std::optional<HorizontalAlign> horizontal_align_from_name(std::string_view name) {
+  return find_name<HorizontalAlign>(kHorizontalNames, name);
+}
+std::optional<VerticalAlign> vertical_align_from_name(std::string_view name) {
+  return find_name<VerticalAlign>(kVerticalNames, name);
+}
+std::optional<PatternType> pattern_type_from_name(std::string_view name) {
+  return find_name<PatternType>(kPatternNames, name);
+}
+std::optional<BorderStyle> border_style_from_name(std::string_view name) {
+  return find_name<BorderStyle>(kBorderStyleNames, name);
+}
+
+bool CellBorders::empty() const {
+  return !top && !right && !bottom && !left && !diagonal && !diagonal_up && !diagonal_down && !vertical &&
+         !horizontal && !outline;
+}
+
+bool CellFormat::empty() const { return *this == CellFormat{}; }
+
+void make_wrap_shrink_exclusive(CellFormat& format) {
+  if (format.wrap_text == true) {
+    format.shrink_to_fit = false;
+  } else if (format.shrink_to_fit == true) {
+    format.wrap_text = false;
+  }
+}
+
+CellFormat CellFormat::merge_over(const CellFormat& base, const CellFormat& layer_in) {
+  CellFormat layer = layer_in;
+  make_wrap_shrink_exclusive(layer);
+  CellFormat out;
+  take(out.font_family, base.font_family, layer.font_family);
+  take(out.font_size, base.font_size, layer.font_size);
+  take(out.font_color, base.font_color, layer.font_color);
+  take(out.font_color_tint, base.font_color_tint, layer.font_color_tint);
+  take(out.bold, base.bold, layer.bold);
+  take(out.italic, base.italic, layer.italic);
+  take(out.underline_type, base.underline_type, layer.underline_type);
+  take(out.strikethrough, base.strikethrough, layer.strikethrough);
+  take(out.superscript, base.superscript, layer.superscript);
+  take(out.subscript, base.subscript, layer.subscript);
+  take(out.font_outline, base.font_outline, layer.font_outline);
+  take(out.font_shadow, base.font_shadow, layer.font_shadow);
+  take(out.font_theme, base.font_theme, layer.font_theme);
+  take(out.font_charset, base.font_charset, layer.font_charset);
+  take(out.font_family_type, base.font_family_type, layer.font_family_type);
+  take(out.horizontal_align, base.horizontal_align, layer.horizontal_align);
+  take(out.vertical_align, base.vertical_align, layer.vertical_align);
+  take(out.wrap_text, base.wrap_text, layer.wrap_text);
+  take(out.indent, base.indent, layer.indent);
+  take(out.text_rotation, base.text_rotation, layer.text_rotation);
+  take(out.shrink_to_fit, base.shrink_to_fit, layer.shrink_to_fit);
+  take(out.reading_order, base.reading_order, layer.reading_order);
+  take(out.auto_indent, base.auto_indent, layer.auto_indent);
+  take(out.number_format, base.number_format, layer.number_format);
+  take(out.background_color, base.background_color, layer.background_color);
+  take(out.background_color_tint, base.background_color_tint, layer.background_color_tint);
+  take(out.pattern_type, base.pattern_type, layer.pattern_type);
+  take(out.pattern_foreground_color, base.pattern_foreground_color, layer.pattern_foreground_color);
+  take(out.pattern_foreground_color_tint, base.pattern_foreground_color_tint, layer.pattern_foreground_color_tint);
+  take(out.gradient_fill, base.gradient_fill, layer.gradient_fill);
+  out.borders = merge_borders(base.borders, layer.borders);
+  take(out.locked, base.locked, layer.locked);
+  take(out.hidden, base.hidden, layer.hidden);
+  take(out.quote_prefix, base.quote_prefix, layer.quote_prefix);
+  return out;
+}
+
+}  // namespace vek::document

@@ -1,0 +1,59 @@
+#include "vek/document/ids.hpp"
+
+#include "vek/types/panic.hpp"
+
+namespace vek::document {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr std::string_view kSmallHexInvariant = "SmallHex stores only ASCII hex digits";
+
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+SmallHex SmallHex::from_u128(U128 id) noexcept {
+  SmallHex out;
+  for (int i = 31; i >= 0; --i) {
+    out.digits_[static_cast<std::size_t>(i)] = kHexDigits[static_cast<unsigned>(id & 0xf)];
+    id >>= 4;
+  }
+  return out;
+}
+
+std::string_view SmallHex::view() const {
+  for (char c : digits_) {
+    if (hex_value(c) < 0) panic(kSmallHexInvariant);
+  }
+  return {digits_.data(), digits_.size()};
+}
+
+std::expected<U128, types::UuidError> parse_hex_id(std::string_view text) {
+  return types::deserialize_uuid_str(text);
+}
+
+std::expected<U128, types::UuidError> parse_uuid_text(std::string text) {
+  return types::parse_uuid(text);
+}
+
+std::optional<U128> parse_hex_key(std::string_view text) noexcept {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  U128 value = 0;
+  int significant = 0;
+  for (char c : text) {
+    const int d = hex_value(c);
+    if (d < 0) return std::nullopt;
+    if (significant > 0 || d != 0) ++significant;
+    if (significant > 32) return std::nullopt;
+    value = (value << 4) | static_cast<unsigned>(d);
+  }
+  return value;
+}
+
+}  // namespace vek::document
