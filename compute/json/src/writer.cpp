@@ -49,6 +49,10 @@ std::size_t plain_prefix(const char* s, std::size_t n) noexcept {
 
 void append_quoted(std::string& out, std::string_view s) {
   out.push_back('"');
+  if (s.empty()) {
+    out.push_back('"');
+    return;
+  }
   const char* p = s.data();
   const char* const end = p + s.size();
   const char* run = p;
@@ -201,7 +205,7 @@ void Writer::quoted(std::string_view s) {
   if (plain == s.size()) {
     char* p = room(s.size() + 2);
     p[0] = '"';
-    std::memcpy(p + 1, s.data(), s.size());
+    if (!s.empty()) std::memcpy(p + 1, s.data(), s.size());
     p[s.size() + 1] = '"';
     len_ += s.size() + 2;
     return;

@@ -30,6 +30,7 @@ class ValueBuilder {
   void begin_array(std::size_t elements = 0);
   void end_array() { open_.pop_back(); }
   void value(const Value& v) { place(v); }
+  void value(Value&& v) { place(std::move(v)); }
 
   // The finished tree; the builder is empty afterwards.
   Value take();

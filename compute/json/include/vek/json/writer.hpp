@@ -116,6 +116,7 @@ class Writer {
     ++len_;
   }
   void put(const char* s, std::size_t n) {
+    if (n == 0) return;
     std::memcpy(room(n), s, n);
     len_ += n;
   }
