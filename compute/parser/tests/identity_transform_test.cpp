@@ -410,7 +410,7 @@ TEST(ToA1Text, PlaceholdersAndLiteralBraces) {
   }
   // External references have no text of their own.
   f.template_text = "{0}";
-  f.refs = {types::ExternalNameRef{1, std::nullopt, "Rate"}};
+  f.refs = {types::ExternalNameRef{types::ExternalLinkId(1), std::nullopt, "Rate"}};
   EXPECT_EQ(to_a1_text(f, Book::Resolver(book, kSheet1), {}, true, {}), "=#REF!");
 }
 

@@ -72,6 +72,12 @@ struct IdentityColRangeRef {
 
 // ---- references into other workbooks ----
 
+struct ExternalLinkIdTag {
+  static constexpr std::string_view kName = "ExternalLinkId";
+};
+// The 128-bit id of an external link record.
+using ExternalLinkId = Id128<ExternalLinkIdTag>;
+
 struct ExternalA1Cell {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
@@ -123,7 +129,7 @@ struct ExternalSheetHint {
 using ExternalSheetKey = std::variant<ExternalSheetName, ExternalSheetIndex, ExternalSheetHint>;
 
 struct ExternalCellRef {
-  U128 link_id{};
+  ExternalLinkId link_id;
   ExternalSheetKey sheet;
   ExternalA1Cell address;
   ExternalAbsFlags abs;
@@ -131,7 +137,7 @@ struct ExternalCellRef {
 };
 
 struct ExternalRangeRef {
-  U128 link_id{};
+  ExternalLinkId link_id;
   ExternalSheetKey sheet;
   ExternalA1Range address;
   ExternalRangeAbsFlags abs;
@@ -139,7 +145,7 @@ struct ExternalRangeRef {
 };
 
 struct ExternalNameRef {
-  U128 link_id{};
+  ExternalLinkId link_id;
   std::optional<ExternalSheetKey> sheet;
   std::string name;
   friend bool operator==(const ExternalNameRef&, const ExternalNameRef&) = default;
