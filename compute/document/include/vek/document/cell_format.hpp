@@ -3,11 +3,14 @@
 // format, fill, borders, protection). Every layer of format resolution is
 // one; an absent field lets the layer below show through.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vek/json/record.hpp"
 
 namespace vek::document {
 
@@ -118,9 +121,16 @@ struct GradientFillFormat {
   friend bool operator==(const GradientFillFormat&, const GradientFillFormat&) = default;
 };
 
+// A font size in thousandths of a point (11 pt is 11000). Its JSON form is
+// points: a value below 1000 is taken as points, rounded and clamped.
+struct FontSize {
+  std::uint32_t thousandths = 0;
+  friend auto operator<=>(const FontSize&, const FontSize&) = default;
+};
+
 struct CellFormat {
   std::optional<std::string> font_family;
-  std::optional<std::uint32_t> font_size;  // thousandths of a point
+  std::optional<FontSize> font_size;
   std::optional<std::string> font_color;
   std::optional<double> font_color_tint;
   std::optional<bool> bold;
@@ -162,6 +172,23 @@ struct CellFormat {
 
   friend bool operator==(const CellFormat&, const CellFormat&) = default;
 };
+
+VEK_JSON_DECLARE(UnderlineType);
+VEK_JSON_DECLARE(HorizontalAlign);
+VEK_JSON_DECLARE(VerticalAlign);
+VEK_JSON_DECLARE(PatternType);
+VEK_JSON_DECLARE(BorderStyle);
+VEK_JSON_DECLARE(FontSize);
+VEK_JSON_DECLARE(CellBorderSide);
+VEK_JSON_DECLARE(CellBorders);
+VEK_JSON_DECLARE(GradientCenter);
+VEK_JSON_DECLARE(GradientStopFormat);
+VEK_JSON_DECLARE(GradientFillFormat);
+VEK_JSON_DECLARE(CellFormat);
+
+// The JSON text of a format (present fields only) and its reader.
+std::string cell_format_to_json(const CellFormat& format);
+std::expected<CellFormat, json::JsonError> cell_format_from_json(std::string_view text);
 
 // Makes wrap-text and shrink-to-fit exclusive: wrap on turns shrink off,
 // otherwise shrink on turns wrap off.
