@@ -273,3 +273,47 @@ TEST(RecordText, OptionalAndDefaultedFields) {
 
 }  // namespace
 }  // namespace vek::json::fixtures
+
+namespace vek::json {
+namespace {
+
+TEST(RecordText, SmallSharedReaders) {
+  auto r = read_with(R"({"skip":[1,{"a":null}],"n":null,"m":-7})", [](Reader& rd) {
+    rd.begin_object();
+    bool first = true;
+    std::string_view key;
+    std::string seen;
+    while (rd.next_key(first, key)) {
+      if (key == "skip") {
+        json_skip_map_value(rd);
+        seen += "skipped;";
+      } else {
+        rd.read_colon();
+        std::optional<std::int64_t> v;
+        if (key == "n") {
+          if (auto i = json_deserialize_opt_i32(rd)) v = *i;
+        } else {
+          v = json_deserialize_opt_i64(rd);
+        }
+        seen += v ? std::to_string(*v) + ";" : "none;";
+      }
+    }
+    rd.end_object();
+    return seen;
+  });
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(*r, "skipped;none;-7;");
+  auto bad = read_with(R"({"k" 1})", [](Reader& rd) {
+    rd.begin_object();
+    bool first = true;
+    std::string_view key;
+    rd.next_key(first, key);
+    json_skip_map_value(rd);
+    return 0;
+  });
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message(), "expected `:` at line 1 column 6");
+}
+
+}  // namespace
+}  // namespace vek::json

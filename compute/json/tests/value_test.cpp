@@ -67,3 +67,22 @@ TEST(Value, NumbersOfDifferentKindsDiffer) {
 
 }  // namespace
 }  // namespace vek::json
+
+namespace vek::json {
+namespace {
+
+TEST(Value, OptionalMemberInserts) {
+  Object o;
+  value_map_insert_opt_i64(o, "a", -5);
+  value_map_insert_opt_i32(o, "b", std::nullopt);
+  variant_map_insert_opt_string(o, "c", "x");
+  value_map_insert_opt_i64(o, "a", std::nullopt);  // replaced in place
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_EQ(o[0].first, "a");
+  EXPECT_TRUE(o[0].second.is_null());
+  EXPECT_TRUE(o[1].second.is_null());
+  EXPECT_EQ(o[2].second, Value("x"));
+}
+
+}  // namespace
+}  // namespace vek::json

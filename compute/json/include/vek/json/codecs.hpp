@@ -180,4 +180,24 @@ void json_write(O& o, const std::map<std::string, T, C>& x) {
   o.end_object();
 }
 
+// ---------------------------------------------------------------- small shared readers
+
+// After an object key: the `:` and the value, skipped (its syntax checked).
+inline void json_skip_map_value(Reader& r) {
+  r.read_colon();
+  r.skip_value();
+}
+
+// An optional integer: null gives none.
+inline std::optional<std::int32_t> json_deserialize_opt_i32(Reader& r) {
+  std::optional<std::int32_t> out;
+  json_read(r, out);
+  return out;
+}
+inline std::optional<std::int64_t> json_deserialize_opt_i64(Reader& r) {
+  std::optional<std::int64_t> out;
+  json_read(r, out);
+  return out;
+}
+
 }  // namespace vek::json

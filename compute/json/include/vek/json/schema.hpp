@@ -196,7 +196,12 @@ using schema::Presence;
 using schema::Tagging;
 using schema::VariantKind;
 
-// ---------------------------------------------------------------- shared, not templated
+// ---------------------------------------------------------------- runtime descriptions
+//
+// Each schema becomes a constant table of the description types below; the
+// readers and writers that walk the tables are ordinary functions
+// (schema.cpp). Only small per-member and per-variant access functions are
+// instantiated per type.
 
 // The expectation texts of a record, or of a struct variant `first::variant`.
 struct Names {
@@ -206,24 +211,78 @@ struct Names {
   std::string expecting_len(std::size_t n) const;
 };
 
-int find_name(std::string_view name, std::span<const std::string_view> names) noexcept;
-// The variant index of an enumeration read from text by name: a string, or
-// an object whose first key is the name (then `braced`, the `:` consumed).
-int enum_open_text(Reader& r, std::span<const std::string_view> names, bool& braced);
-// After the payload of a braced enumeration: the `}`.
-void enum_close_text(Reader& r);
-// The variant index named by a tree: a string, or an object of one member
-// whose value is returned as the payload.
-int enum_open_tree(const Value& v, std::span<const std::string_view> names, const Value*& payload);
-// The payload of a unit variant in a tree.
-void unit_payload_tree(const Value& v, ValueMode m);
-// A tag read from text (a string naming a variant).
-int tag_text(Reader& r, std::span<const std::string_view> names);
-// A tag read from a tree (in buffered mode also a variant index).
-int tag_tree(const Value& v, ValueMode m, std::span<const std::string_view> names);
-// The body of an internally tagged unit variant given as an array.
-void unit_body_array(std::span<const Value> rest);
-[[noreturn]] void fail_unit_variant(Reader* r, std::string_view expected);
+inline constexpr std::size_t kKeyBlock = Writer::kKeyBlock;
+
+struct FieldInfo {
+  std::string_view key;
+  Presence presence = Presence::required;
+  // The quoted key and colon, when the key needs no escape and fits.
+  char quoted[kKeyBlock] = {};
+  std::size_t quoted_len = 0;
+  const void* member = nullptr;  // the member pointer, type-erased
+  void (*read_text)(Reader&, void* obj, const void* member) = nullptr;
+  void (*read_tree)(const Value&, ValueMode, void* obj, const void* member) = nullptr;
+  bool (*omitted)(const void* obj, const void* member) = nullptr;  // null: never
+  void (*write_text)(Writer&, const void* obj, const void* member) = nullptr;
+  void (*write_tree)(ValueBuilder&, const void* obj, const void* member) = nullptr;
+};
+
+struct KeyInfo {
+  std::string_view key;
+  std::uint32_t field = 0;
+};
+
+struct RecordInfo {
+  std::string_view name;
+  std::span<const FieldInfo> fields;
+  std::span<const KeyInfo> keys;  // the main keys in field order, then the aliases
+  std::span<const std::string_view> main_keys;
+  bool deny_unknown = false;
+};
+
+struct VariantInfo {
+  std::string_view name;
+  VariantKind kind = VariantKind::unit;
+  // Makes the alternative current (default-constructed) and returns it.
+  void* (*emplace)(void* obj) = nullptr;
+  // The current alternative.
+  const void* (*get)(const void* obj) = nullptr;
+  // The record of a struct variant, or of an internally tagged newtype variant.
+  const RecordInfo* record = nullptr;
+  // A newtype variant's payload.
+  void (*read_text)(Reader&, void* alt) = nullptr;
+  void (*read_tree)(const Value&, ValueMode, void* alt) = nullptr;
+  void (*write_text)(Writer&, const void* alt) = nullptr;
+  void (*write_tree)(ValueBuilder&, const void* alt) = nullptr;
+};
+
+struct EnumInfo {
+  std::string_view name;
+  Tagging tagging = Tagging::external;
+  std::string_view tag;
+  std::string_view content;
+  std::span<const VariantInfo> variants;
+  std::span<const std::string_view> names;
+  std::size_t (*index)(const void* obj) = nullptr;
+};
+
+// ---------------------------------------------------------------- the walkers (schema.cpp)
+
+void read_record_text(Reader& r, const RecordInfo& rec, void* obj, const Names& names);
+void read_record_tree(const Value& v, ValueMode m, const RecordInfo& rec, void* obj,
+                      const Names& names);
+void write_record(Writer& w, const RecordInfo& rec, const void* obj);
+void write_record(ValueBuilder& b, const RecordInfo& rec, const void* obj);
+
+void read_enum_text(Reader& r, const EnumInfo& e, void* obj);
+void read_enum_tree(const Value& v, ValueMode m, const EnumInfo& e, void* obj);
+void write_enum(Writer& w, const EnumInfo& e, const void* obj);
+void write_enum(ValueBuilder& b, const EnumInfo& e, const void* obj);
+
+std::size_t read_unit_enum_text(Reader& r, std::span<const std::string_view> names);
+std::size_t read_unit_enum_tree(const Value& v, ValueMode m, std::span<const std::string_view> names);
+void read_unit_record_text(Reader& r, std::string_view name);
+void read_unit_record_tree(const Value& v, ValueMode m, std::string_view name);
 
 // ---------------------------------------------------------------- schema access
 
@@ -260,322 +319,146 @@ inline constexpr std::size_t field_count =
 template <class T, std::size_t I>
 inline constexpr const auto& field_at = std::get<I>(schema_of<T>.fields);
 
-template <class T>
-inline constexpr Names names_of{schema_of<T>.name, {}};
-
-// Keys of a record: the main keys in field order, then the aliases.
-struct KeyEntry {
-  std::string_view key;
-  std::uint32_t field = 0;
-};
-
-template <class T>
-constexpr std::size_t key_count() {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (std::size_t{0} + ... + (1 + field_at<T, I>.alias_count));
-  }(std::make_index_sequence<field_count<T>>{});
-}
-
-template <class T>
-constexpr auto make_keys() {
-  std::array<KeyEntry, key_count<T>()> out{};
-  std::size_t j = 0;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((out[j++] = KeyEntry{field_at<T, I>.key, I}), ...);
-    (
-        [&] {
-          for (std::size_t a = 0; a < field_at<T, I>.alias_count; ++a) {
-            out[j++] = KeyEntry{field_at<T, I>.aliases[a], I};
-          }
-        }(),
-        ...);
-  }(std::make_index_sequence<field_count<T>>{});
-  return out;
-}
-
-template <class T>
-inline constexpr auto keys_of = make_keys<T>();
-
-template <class T>
-constexpr auto make_main_keys() {
-  std::array<std::string_view, field_count<T>> out{};
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = keys_of<T>[i].key;
-  return out;
-}
-template <class T>
-inline constexpr auto main_keys_of = make_main_keys<T>();
-
-inline bool same_key(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// The field named by `key`, or -1. `hint` is the field expected next (keys
-// usually come in declaration order).
-template <class T>
-int match_key(std::string_view key, std::size_t& hint) noexcept {
-  constexpr auto& keys = keys_of<T>;
-  if (hint < field_count<T> && same_key(keys[hint].key, key)) return static_cast<int>(hint++);
-  for (std::size_t j = 0; j < keys.size(); ++j) {
-    if (same_key(keys[j].key, key)) {
-      hint = keys[j].field + 1;
-      return static_cast<int>(keys[j].field);
-    }
-  }
-  return -1;
-}
-
-template <std::size_t N>
-struct Seen {
-  std::array<std::uint64_t, (N + 63) / 64> bits{};
-  bool test(std::size_t i) const noexcept { return (bits[i / 64] >> (i % 64)) & 1; }
-  void set(std::size_t i) noexcept { bits[i / 64] |= std::uint64_t{1} << (i % 64); }
-};
-
-// Calls f(integral_constant<I>) for the field at runtime index i.
-template <class T, class F>
-void with_field(std::size_t i, F&& f) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((i == I && (f(std::integral_constant<std::size_t, I>{}), true)) || ...);
-  }(std::make_index_sequence<field_count<T>>{});
-}
-
-template <class T, class Fail>
-void check_missing(const Seen<field_count<T>>& seen, Fail&& fail) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          if constexpr (field_at<T, I>.presence == Presence::required) {
-            if (!seen.test(I)) fail(field_at<T, I>.key);
-          }
-        }(),
-        ...);
-  }(std::make_index_sequence<field_count<T>>{});
-}
-
 template <class M>
 struct IsOptional : std::false_type {};
 template <class M>
 struct IsOptional<std::optional<M>> : std::true_type {};
 
-template <class T, std::size_t I>
-constexpr void check_field() {
-  constexpr auto& f = field_at<T, I>;
-  using M = typename std::remove_cvref_t<decltype(f)>::Member;
-  static_assert(f.presence != Presence::optional || IsOptional<M>::value,
-                "an optional field must be a std::optional");
-  static_assert(f.omit != Omit::if_none || IsOptional<M>::value,
-                "omit_if_none needs a std::optional");
+// ---------------------------------------------------------------- record tables
+
+template <class T, class M>
+M& member_of(void* obj, const void* mp) {
+  return static_cast<T*>(obj)->*(*static_cast<M T::* const*>(mp));
+}
+template <class T, class M>
+const M& member_of(const void* obj, const void* mp) {
+  return static_cast<const T*>(obj)->*(*static_cast<M T::* const*>(mp));
 }
 
-// ---------------------------------------------------------------- records from text
-
-template <class T>
-void read_object_text(Reader& r, T& out) {
-  constexpr std::size_t N = field_count<T>;
-  r.begin_object();
-  Seen<N> seen;
-  bool first = true;
-  std::string_view key;
-  std::size_t hint = 0;
-  while (r.next_key(first, key)) {
-    const int i = match_key<T>(key, hint);
-    if (i < 0) {
-      if constexpr (schema_of<T>.deny_unknown) {
-        r.fail(msg::unknown_field(key, main_keys_of<T>));
-      }
-      r.read_colon();
-      r.skip_value();
-      continue;
-    }
-    if (seen.test(static_cast<std::size_t>(i))) {
-      r.fail(msg::duplicate_field(keys_of<T>[static_cast<std::size_t>(i)].key));
-    }
-    seen.set(static_cast<std::size_t>(i));
-    r.read_colon();
-    with_field<T>(static_cast<std::size_t>(i), [&](auto I) {
-      check_field<T, I>();
-      json_read(r, out.*(field_at<T, I>.member));
-    });
-  }
-  r.end_object();
-  check_missing<T>(seen, [&](std::string_view k) { r.fail(msg::missing_field(k)); });
+// The work on a value of type A, shared by every member and payload of
+// that type (kept out of line so that the per-member functions below stay
+// small).
+template <class A>
+[[gnu::noinline]] void read_as_text(Reader& r, void* p) {
+  json_read(r, *static_cast<A*>(p));
 }
-
-template <class T>
-void read_array_text(Reader& r, T& out, const Names& names) {
-  constexpr std::size_t N = field_count<T>;
-  r.begin_array();
-  bool first = true;
-  bool ended = false;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          check_field<T, I>();
-          if (!ended && !r.next_element(first)) ended = true;
-          if (ended) {
-            if constexpr (field_at<T, I>.presence == Presence::defaulted) {
-              return;
-            } else {
-              r.end_array();
-              r.fail(msg::invalid_length(I, names.expecting_len(N)));
-            }
-          }
-          json_read(r, out.*(field_at<T, I>.member));
-        }(),
-        ...);
-  }(std::make_index_sequence<N>{});
-  r.end_array();
+template <class A>
+[[gnu::noinline]] void read_as_tree(const Value& v, ValueMode m, void* p) {
+  json_read(v, m, *static_cast<A*>(p));
 }
-
-template <class T>
-void read_record_text(Reader& r, T& out, const Names& names) {
-  switch (r.peek()) {
-    case '{': read_object_text(r, out); return;
-    case '[': read_array_text(r, out, names); return;
-    default: r.fail_invalid_type(names.expecting());
-  }
+template <class A>
+[[gnu::noinline]] void write_as_text(Writer& w, const void* p) {
+  json_write(w, *static_cast<const A*>(p));
 }
-
-// ---------------------------------------------------------------- records from trees
-
-template <class T>
-void read_object_tree(const Object& o, ValueMode m, T& out, const std::string_view* skip = nullptr) {
-  constexpr std::size_t N = field_count<T>;
-  Seen<N> seen;
-  std::size_t hint = 0;
-  for (const auto& [k, v] : o) {
-    if (skip && k == *skip) continue;
-    const int i = match_key<T>(k, hint);
-    if (i < 0) {
-      if constexpr (schema_of<T>.deny_unknown) fail_tree(msg::unknown_field(k, main_keys_of<T>));
-      continue;
-    }
-    if (seen.test(static_cast<std::size_t>(i))) {
-      fail_tree(msg::duplicate_field(keys_of<T>[static_cast<std::size_t>(i)].key));
-    }
-    seen.set(static_cast<std::size_t>(i));
-    with_field<T>(static_cast<std::size_t>(i), [&](auto I) {
-      check_field<T, I>();
-      json_read(v, m, out.*(field_at<T, I>.member));
-    });
-  }
-  check_missing<T>(seen, [](std::string_view k) { fail_tree(msg::missing_field(k)); });
+template <class A>
+[[gnu::noinline]] void write_as_tree(ValueBuilder& b, const void* p) {
+  json_write(b, *static_cast<const A*>(p));
 }
-
-template <class T>
-void read_array_tree(std::span<const Value> a, ValueMode m, T& out, const Names& names) {
-  constexpr std::size_t N = field_count<T>;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          check_field<T, I>();
-          if (I >= a.size()) {
-            if constexpr (field_at<T, I>.presence == Presence::defaulted) {
-              return;
-            } else {
-              fail_tree(msg::invalid_length(I, names.expecting_len(N)));
-            }
-          }
-          json_read(a[I], m, out.*(field_at<T, I>.member));
-        }(),
-        ...);
-  }(std::make_index_sequence<N>{});
-  if (a.size() > N) fail_too_long(m, a.size(), N);
-}
-
-template <class T>
-void read_record_tree(const Value& v, ValueMode m, T& out, const Names& names,
-                      bool allow_array = true) {
-  if (v.is_object()) {
-    read_object_tree(v.as_object(), m, out);
-  } else if (v.is_array() && allow_array) {
-    read_array_tree(v.as_array(), m, out, names);
-  } else {
-    fail_tree(msg::invalid_type(describe(v), names.expecting()));
-  }
-}
-
-// ---------------------------------------------------------------- record writers
-
-template <Omit O, class M>
-bool omitted(const M& m) {
-  if constexpr (O == Omit::never) {
-    return false;
-  } else if constexpr (O == Omit::if_none) {
+template <class A, Omit O>
+[[gnu::noinline]] bool omitted_as(const void* p) {
+  const A& m = *static_cast<const A*>(p);
+  if constexpr (O == Omit::if_none) {
     return !m.has_value();
   } else if constexpr (O == Omit::if_false) {
     return !m;
   } else if constexpr (O == Omit::if_empty) {
     return m.empty();
   } else {
-    return m == M{};
+    return m == A{};
   }
+}
+
+template <class T, class M>
+void read_member_text(Reader& r, void* obj, const void* mp) {
+  read_as_text<M>(r, &member_of<T, M>(obj, mp));
+}
+template <class T, class M>
+void read_member_tree(const Value& v, ValueMode m, void* obj, const void* mp) {
+  read_as_tree<M>(v, m, &member_of<T, M>(obj, mp));
+}
+template <class T, class M>
+void write_member_text(Writer& w, const void* obj, const void* mp) {
+  write_as_text<M>(w, &member_of<T, M>(obj, mp));
+}
+template <class T, class M>
+void write_member_tree(ValueBuilder& b, const void* obj, const void* mp) {
+  write_as_tree<M>(b, &member_of<T, M>(obj, mp));
+}
+template <class T, class M, Omit O>
+bool member_omitted(const void* obj, const void* mp) {
+  return omitted_as<M, O>(&member_of<T, M>(obj, mp));
+}
+
+template <class T, std::size_t I>
+constexpr FieldInfo make_field() {
+  constexpr auto& f = field_at<T, I>;
+  using M = typename std::remove_cvref_t<decltype(f)>::Member;
+  static_assert(f.presence != Presence::optional || IsOptional<M>::value,
+                "an optional field must be a std::optional");
+  static_assert(f.omit != Omit::if_none || IsOptional<M>::value,
+                "omit_if_none needs a std::optional");
+  FieldInfo info;
+  info.key = f.key;
+  info.presence = f.presence;
+  bool plain = f.key.size() + 3 <= kKeyBlock;
+  for (char c : f.key) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') plain = false;
+  }
+  if (plain) {
+    info.quoted[0] = '"';
+    for (std::size_t i = 0; i < f.key.size(); ++i) info.quoted[i + 1] = f.key[i];
+    info.quoted[f.key.size() + 1] = '"';
+    info.quoted[f.key.size() + 2] = ':';
+    info.quoted_len = f.key.size() + 3;
+  }
+  info.member = &f.member;
+  info.read_text = &read_member_text<T, M>;
+  info.read_tree = &read_member_tree<T, M>;
+  if constexpr (f.omit != Omit::never) info.omitted = &member_omitted<T, M, f.omit>;
+  info.write_text = &write_member_text<T, M>;
+  info.write_tree = &write_member_tree<T, M>;
+  return info;
 }
 
 template <class T>
-std::size_t written_count(const T& x) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (std::size_t{0} + ... +
-            (omitted<field_at<T, I>.omit>(x.*(field_at<T, I>.member)) ? 0 : 1));
-  }(std::make_index_sequence<field_count<T>>{});
-}
+struct RecordTable {
+  static constexpr std::size_t N = field_count<T>;
 
-constexpr bool plain_key(std::string_view k) {
-  for (char c : k) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
+  static constexpr auto fields = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FieldInfo, N>{make_field<T, I>()...};
+  }(std::make_index_sequence<N>{});
 
-// The key of field I as written: quoted, with the colon.
-template <class T, std::size_t I>
-struct QuotedKey {
-  static constexpr std::string_view key = field_at<T, I>.key;
-  static constexpr auto text = [] {
-    std::array<char, key.size() + 3> a{};
-    a[0] = '"';
-    for (std::size_t i = 0; i < key.size(); ++i) a[i + 1] = key[i];
-    a[key.size() + 1] = '"';
-    a[key.size() + 2] = ':';
-    return a;
+  static constexpr std::size_t key_count = []<std::size_t... I>(std::index_sequence<I...>) {
+    return (std::size_t{0} + ... + (1 + field_at<T, I>.alias_count));
+  }(std::make_index_sequence<N>{});
+
+  static constexpr auto keys = [] {
+    std::array<KeyInfo, key_count> out{};
+    std::size_t j = 0;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((out[j++] = KeyInfo{field_at<T, I>.key, I}), ...);
+      (
+          [&] {
+            for (std::size_t a = 0; a < field_at<T, I>.alias_count; ++a) {
+              out[j++] = KeyInfo{field_at<T, I>.aliases[a], I};
+            }
+          }(),
+          ...);
+    }(std::make_index_sequence<N>{});
+    return out;
   }();
+
+  static constexpr auto main_keys = [] {
+    std::array<std::string_view, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = keys[i].key;
+    return out;
+  }();
+
+  static constexpr RecordInfo info{schema_of<T>.name, fields, keys, main_keys,
+                                   schema_of<T>.deny_unknown};
 };
 
-template <Sink O, class T>
-void write_fields(O& o, const T& x) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          constexpr auto& f = field_at<T, I>;
-          const auto& m = x.*(f.member);
-          if (omitted<f.omit>(m)) return;
-          if constexpr (plain_key(f.key)) {
-            o.known_key(f.key, QuotedKey<T, I>::text);
-          } else {
-            o.key(f.key);
-          }
-          json_write(o, m);
-        }(),
-        ...);
-  }(std::make_index_sequence<field_count<T>>{});
-}
-
-template <Sink O, class T>
-void write_record(O& o, const T& x, std::size_t extra = 0) {
-  if constexpr (std::is_same_v<O, ValueBuilder>) {
-    o.begin_object(written_count(x) + extra);
-  } else {
-    o.begin_object();
-  }
-  write_fields(o, x);
-  o.end_object();
-}
-
-// ---------------------------------------------------------------- data enumerations
+// ---------------------------------------------------------------- enumeration tables
 
 template <class... A>
 std::variant<A...>& as_variant(std::variant<A...>& v) {
@@ -587,434 +470,67 @@ const std::variant<A...>& as_variant(const std::variant<A...>& v) {
 }
 
 template <class V>
-inline constexpr std::size_t alternative_count =
-    std::variant_size_v<std::remove_cvref_t<decltype(as_variant(std::declval<V&>()))>>;
+using VariantBase = std::remove_cvref_t<decltype(as_variant(std::declval<V&>()))>;
+
+template <class V>
+inline constexpr std::size_t alternative_count = std::variant_size_v<VariantBase<V>>;
 
 template <class V, std::size_t I>
-using Alternative =
-    std::variant_alternative_t<I, std::remove_cvref_t<decltype(as_variant(std::declval<V&>()))>>;
+using Alternative = std::variant_alternative_t<I, VariantBase<V>>;
 
 template <class V, std::size_t I>
-inline constexpr const schema::Variant& variant_at = schema_of<V>.variants[I];
-
-template <class V, class F>
-void with_variant(std::size_t i, F&& f) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((i == I && (f(std::integral_constant<std::size_t, I>{}), true)) || ...);
-  }(std::make_index_sequence<alternative_count<V>>{});
-}
-
-template <class V, std::size_t I>
-constexpr Names variant_names() {
-  if constexpr (variant_at<V, I>.kind == VariantKind::fields) {
-    return Names{schema_of<V>.name, variant_at<V, I>.name};
-  } else {
-    return names_of<Alternative<V, I>>;
-  }
-}
-
-template <class V>
-constexpr void check_enum() {
-  static_assert(alternative_count<V> == schema_of<V>.variants.size(),
-                "one variant descriptor per alternative");
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-            static_assert(std::is_empty_v<Alternative<V, I>>, "a unit variant holds nothing");
-          } else if constexpr (variant_at<V, I>.kind == VariantKind::fields) {
-            static_assert(kind_of<Alternative<V, I>> == 1, "a struct variant holds a record");
-          }
-          if constexpr (schema_of<V>.tagging == Tagging::internal &&
-                        variant_at<V, I>.kind == VariantKind::newtype) {
-            static_assert(kind_of<Alternative<V, I>> == 1,
-                          "an internally tagged variant holds a record");
-          }
-        }(),
-        ...);
-  }(std::make_index_sequence<alternative_count<V>>{});
-}
-
-// The payload of variant I from text, after its name.
-template <class V, std::size_t I>
-void read_payload_text(Reader& r, V& out) {
-  auto& alt = out.template emplace<I>();
-  if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-    r.read_null(msg::kExpectUnit);
-  } else if constexpr (variant_at<V, I>.kind == VariantKind::newtype) {
-    json_read(r, alt);
-  } else {
-    read_record_text(r, alt, variant_names<V, I>());
-  }
-}
-
-// The payload of variant I from a tree.
-template <class V, std::size_t I>
-void read_payload_tree(const Value& v, ValueMode m, V& out) {
-  auto& alt = out.template emplace<I>();
-  if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-    unit_payload_tree(v, m);
-  } else if constexpr (variant_at<V, I>.kind == VariantKind::newtype) {
-    json_read(v, m, alt);
-  } else {
-    if (!v.is_object() && !v.is_array()) {
-      fail_tree(msg::invalid_type(describe(v), msg::kExpectStructVariant));
-    }
-    read_record_tree(v, m, alt, variant_names<V, I>());
-  }
-}
-
-// A variant named without a payload.
-template <class V, std::size_t I>
-void read_bare_variant(Reader* r, V& out) {
-  if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-    out.template emplace<I>();
-  } else if constexpr (variant_at<V, I>.kind == VariantKind::newtype) {
-    fail_unit_variant(r, msg::kExpectNewtypeVariant);
-  } else {
-    fail_unit_variant(r, msg::kExpectStructVariant);
-  }
-}
-
-// The body of an internally tagged variant I: the members other than the
-// tag (an object, skipping `skip`), or the elements after the tag.
-template <class V, std::size_t I>
-void read_body_object(const Object& o, V& out, const std::string_view* skip) {
-  auto& alt = out.template emplace<I>();
-  if constexpr (variant_at<V, I>.kind != VariantKind::unit) {
-    read_object_tree(o, ValueMode::buffered, alt, skip);
-  }
+void* emplace_alternative(void* obj) {
+  return &static_cast<V*>(obj)->template emplace<I>();
 }
 template <class V, std::size_t I>
-void read_body_array(std::span<const Value> rest, V& out) {
-  auto& alt = out.template emplace<I>();
-  if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-    unit_body_array(rest);
-  } else {
-    read_array_tree(rest, ValueMode::buffered, alt, variant_names<V, I>());
-  }
+const void* get_alternative(const void* obj) {
+  return &std::get<I>(as_variant(*static_cast<const V*>(obj)));
 }
-
 template <class V>
-void read_external_text(Reader& r, V& out) {
-  constexpr auto& s = schema_of<V>;
-  bool braced = false;
-  const int i = enum_open_text(r, s.names, braced);
-  with_variant<V>(static_cast<std::size_t>(i), [&](auto I) {
-    if (braced) {
-      read_payload_text<V, I>(r, out);
-      enum_close_text(r);
-    } else {
-      read_bare_variant<V, I>(&r, out);
-    }
-  });
+std::size_t variant_index(const void* obj) {
+  return as_variant(*static_cast<const V*>(obj)).index();
 }
-
-template <class V>
-void read_external_tree(const Value& v, ValueMode m, V& out) {
-  constexpr auto& s = schema_of<V>;
-  const Value* payload = nullptr;
-  const int i = enum_open_tree(v, s.names, payload);
-  with_variant<V>(static_cast<std::size_t>(i), [&](auto I) {
-    if (payload) {
-      read_payload_tree<V, I>(*payload, m, out);
-    } else {
-      read_bare_variant<V, I>(nullptr, out);
-    }
-  });
-}
-
-template <class V>
-void read_internal_text(Reader& r, V& out) {
-  constexpr auto& s = schema_of<V>;
-  const int c = r.peek();
-  if (c == '{') {
-    r.begin_object();
-    Object held;
-    int tag = -1;
-    bool first = true;
-    std::string_view key;
-    while (r.next_key(first, key)) {
-      if (key == s.tag) {
-        if (tag >= 0) r.fail(msg::duplicate_field(s.tag));
-        r.read_colon();
-        tag = tag_text(r, s.names);
-      } else {
-        std::string k(key);
-        r.read_colon();
-        held.append(std::move(k), r.read_value(true));
-      }
-    }
-    r.end_object();
-    if (tag < 0) r.fail(msg::missing_field(s.tag));
-    with_variant<V>(static_cast<std::size_t>(tag),
-                    [&](auto I) { read_body_object<V, I>(held, out, nullptr); });
-  } else if (c == '[') {
-    r.begin_array();
-    bool first = true;
-    if (!r.next_element(first)) {
-      r.end_array();
-      r.fail(msg::missing_field(s.tag));
-    }
-    const int tag = tag_text(r, s.names);
-    Array rest;
-    while (r.next_element(first)) rest.push_back(r.read_value(true));
-    r.end_array();
-    with_variant<V>(static_cast<std::size_t>(tag),
-                    [&](auto I) { read_body_array<V, I>(rest, out); });
-  } else {
-    r.fail_invalid_type(msg::expect_internally_tagged(s.name));
-  }
-}
-
-template <class V>
-void read_internal_tree(const Value& v, ValueMode m, V& out) {
-  constexpr auto& s = schema_of<V>;
-  if (v.is_object()) {
-    int tag = -1;
-    for (const auto& [k, e] : v.as_object()) {
-      if (k != s.tag) continue;
-      if (tag >= 0) fail_tree(msg::duplicate_field(s.tag));
-      tag = tag_tree(e, m, s.names);
-    }
-    if (tag < 0) fail_tree(msg::missing_field(s.tag));
-    with_variant<V>(static_cast<std::size_t>(tag),
-                    [&](auto I) { read_body_object<V, I>(v.as_object(), out, &s.tag); });
-  } else if (v.is_array()) {
-    const auto& a = v.as_array();
-    if (a.empty()) fail_tree(msg::missing_field(s.tag));
-    const int tag = tag_tree(a[0], m, s.names);
-    with_variant<V>(static_cast<std::size_t>(tag), [&](auto I) {
-      read_body_array<V, I>(std::span<const Value>(a).subspan(1), out);
-    });
-  } else {
-    fail_tree(msg::invalid_type(describe(v), msg::expect_internally_tagged(s.name)));
-  }
-}
-
-template <class V>
-void read_adjacent_text(Reader& r, V& out) {
-  constexpr auto& s = schema_of<V>;
-  const int c = r.peek();
-  if (c == '{') {
-    r.begin_object();
-    int tag = -1;
-    bool have_content = false;
-    std::optional<Value> held;
-    bool first = true;
-    std::string_view key;
-    while (r.next_key(first, key)) {
-      if (key == s.tag) {
-        if (tag >= 0) r.fail(msg::duplicate_field(s.tag));
-        r.read_colon();
-        tag = tag_text(r, s.names);
-        if (held) {
-          with_variant<V>(static_cast<std::size_t>(tag), [&](auto I) {
-            read_payload_tree<V, I>(*held, ValueMode::buffered, out);
-          });
-        }
-      } else if (key == s.content) {
-        if (have_content) r.fail(msg::duplicate_field(s.content));
-        have_content = true;
-        r.read_colon();
-        if (tag >= 0) {
-          with_variant<V>(static_cast<std::size_t>(tag),
-                          [&](auto I) { read_payload_text<V, I>(r, out); });
-        } else {
-          held = r.read_value(true);
-        }
-      } else {
-        r.read_colon();
-        r.skip_value();
-      }
-    }
-    r.end_object();
-    if (tag < 0) r.fail(msg::missing_field(s.tag));
-    if (!have_content) {
-      with_variant<V>(static_cast<std::size_t>(tag), [&](auto I) {
-        if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-          out.template emplace<I>();
-        } else {
-          r.fail(msg::missing_field(s.content));
-        }
-      });
-    }
-  } else if (c == '[') {
-    r.begin_array();
-    bool first = true;
-    if (!r.next_element(first)) {
-      r.end_array();
-      r.fail(msg::invalid_length(0, msg::expect_adjacently_tagged(s.name)));
-    }
-    const int tag = tag_text(r, s.names);
-    if (!r.next_element(first)) {
-      r.end_array();
-      r.fail(msg::invalid_length(1, msg::expect_adjacently_tagged(s.name)));
-    }
-    with_variant<V>(static_cast<std::size_t>(tag),
-                    [&](auto I) { read_payload_text<V, I>(r, out); });
-    r.end_array();
-  } else {
-    r.fail_invalid_type(msg::expect_adjacently_tagged(s.name));
-  }
-}
-
-template <class V>
-void read_adjacent_tree(const Value& v, ValueMode m, V& out) {
-  constexpr auto& s = schema_of<V>;
-  if (v.is_object()) {
-    int tag = -1;
-    const Value* content = nullptr;
-    for (const auto& [k, e] : v.as_object()) {
-      if (k == s.tag) {
-        if (tag >= 0) fail_tree(msg::duplicate_field(s.tag));
-        tag = tag_tree(e, m, s.names);
-      } else if (k == s.content) {
-        if (content) fail_tree(msg::duplicate_field(s.content));
-        content = &e;
-      }
-    }
-    if (tag < 0) fail_tree(msg::missing_field(s.tag));
-    with_variant<V>(static_cast<std::size_t>(tag), [&](auto I) {
-      if (content) {
-        read_payload_tree<V, I>(*content, m, out);
-      } else if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-        out.template emplace<I>();
-      } else {
-        fail_tree(msg::missing_field(s.content));
-      }
-    });
-  } else if (v.is_array()) {
-    const auto& a = v.as_array();
-    if (a.empty()) fail_tree(msg::invalid_length(0, msg::expect_adjacently_tagged(s.name)));
-    const int tag = tag_tree(a[0], m, s.names);
-    if (a.size() < 2) fail_tree(msg::invalid_length(1, msg::expect_adjacently_tagged(s.name)));
-    with_variant<V>(static_cast<std::size_t>(tag),
-                    [&](auto I) { read_payload_tree<V, I>(a[1], m, out); });
-    if (a.size() > 2) fail_too_long(m, a.size(), 2);
-  } else {
-    fail_tree(msg::invalid_type(describe(v), msg::expect_adjacently_tagged(s.name)));
-  }
-}
-
-// One untagged variant against a held value; false when it does not fit.
 template <class V, std::size_t I>
-bool try_untagged(const Value& v, V& out) {
-  try {
-    auto& alt = out.template emplace<I>();
-    if constexpr (variant_at<V, I>.kind == VariantKind::unit) {
-      return v.is_null();
-    } else if constexpr (variant_at<V, I>.kind == VariantKind::newtype) {
-      json_read(v, ValueMode::buffered, alt);
-    } else {
-      read_record_tree(v, ValueMode::buffered, alt, variant_names<V, I>(), false);
-    }
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-template <class V>
-bool read_untagged(const Value& v, V& out) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (try_untagged<V, I>(v, out) || ...);
-  }(std::make_index_sequence<alternative_count<V>>{});
-}
-
-template <class V>
-void read_data_enum_text(Reader& r, V& out) {
-  check_enum<V>();
+constexpr VariantInfo make_variant() {
   constexpr auto& s = schema_of<V>;
-  if constexpr (s.tagging == Tagging::external) {
-    read_external_text(r, out);
-  } else if constexpr (s.tagging == Tagging::internal) {
-    read_internal_text(r, out);
-  } else if constexpr (s.tagging == Tagging::adjacent) {
-    read_adjacent_text(r, out);
+  constexpr schema::Variant d = s.variants[I];
+  using A = Alternative<V, I>;
+  VariantInfo info;
+  info.name = d.name;
+  info.kind = d.kind;
+  info.emplace = &emplace_alternative<V, I>;
+  info.get = &get_alternative<V, I>;
+  if constexpr (d.kind == VariantKind::unit) {
+    static_assert(std::is_empty_v<A>, "a unit variant holds nothing");
+  } else if constexpr (d.kind == VariantKind::fields) {
+    static_assert(kind_of<A> == 1, "a struct variant holds a record");
+    info.record = &RecordTable<A>::info;
   } else {
-    const Value v = r.read_value(true);
-    if (!read_untagged(v, out)) r.fail(msg::untagged_mismatch(s.name));
+    if constexpr (s.tagging == Tagging::internal) {
+      static_assert(kind_of<A> == 1, "an internally tagged variant holds a record");
+      info.record = &RecordTable<A>::info;
+    }
+    info.read_text = &read_as_text<A>;
+    info.read_tree = &read_as_tree<A>;
+    info.write_text = &write_as_text<A>;
+    info.write_tree = &write_as_tree<A>;
   }
+  return info;
 }
 
 template <class V>
-void read_data_enum_tree(const Value& v, ValueMode m, V& out) {
-  check_enum<V>();
-  constexpr auto& s = schema_of<V>;
-  if constexpr (s.tagging == Tagging::external) {
-    read_external_tree(v, m, out);
-  } else if constexpr (s.tagging == Tagging::internal) {
-    read_internal_tree(v, m, out);
-  } else if constexpr (s.tagging == Tagging::adjacent) {
-    read_adjacent_tree(v, m, out);
-  } else {
-    if (!read_untagged(v, out)) fail_tree(msg::untagged_mismatch(s.name));
-  }
-}
+struct EnumTable {
+  static constexpr std::size_t N = alternative_count<V>;
+  static_assert(N == schema_of<V>.variants.size(), "one variant descriptor per alternative");
 
-template <Sink O, class V>
-void write_data_enum(O& o, const V& x) {
-  check_enum<V>();
-  constexpr auto& s = schema_of<V>;
-  const auto& var = as_variant(x);
-  with_variant<V>(var.index(), [&](auto I) {
-    constexpr auto& d = variant_at<V, I>;
-    const auto& alt = std::get<I>(var);
-    if constexpr (s.tagging == Tagging::external) {
-      if constexpr (d.kind == VariantKind::unit) {
-        o.string(d.name);
-      } else {
-        o.begin_object(1);
-        o.key(d.name);
-        if constexpr (d.kind == VariantKind::newtype) {
-          json_write(o, alt);
-        } else {
-          write_record(o, alt);
-        }
-        o.end_object();
-      }
-    } else if constexpr (s.tagging == Tagging::internal) {
-      if constexpr (d.kind == VariantKind::unit) {
-        o.begin_object(1);
-        o.key(s.tag);
-        o.string(d.name);
-        o.end_object();
-      } else {
-        if constexpr (std::is_same_v<O, ValueBuilder>) {
-          o.begin_object(written_count(alt) + 1);
-        } else {
-          o.begin_object();
-        }
-        o.key(s.tag);
-        o.string(d.name);
-        write_fields(o, alt);
-        o.end_object();
-      }
-    } else if constexpr (s.tagging == Tagging::adjacent) {
-      o.begin_object(d.kind == VariantKind::unit ? 1 : 2);
-      o.key(s.tag);
-      o.string(d.name);
-      if constexpr (d.kind != VariantKind::unit) {
-        o.key(s.content);
-        if constexpr (d.kind == VariantKind::newtype) {
-          json_write(o, alt);
-        } else {
-          write_record(o, alt);
-        }
-      }
-      o.end_object();
-    } else {
-      if constexpr (d.kind == VariantKind::unit) {
-        o.null();
-      } else if constexpr (d.kind == VariantKind::newtype) {
-        json_write(o, alt);
-      } else {
-        write_record(o, alt);
-      }
-    }
-  });
-}
+  static constexpr auto variants = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<VariantInfo, N>{make_variant<V, I>()...};
+  }(std::make_index_sequence<N>{});
+
+  static constexpr EnumInfo info{schema_of<V>.name,    schema_of<V>.tagging, schema_of<V>.tag,
+                                 schema_of<V>.content, variants,             schema_of<V>.names,
+                                 &variant_index<V>};
+};
 
 // ---------------------------------------------------------------- entries of the hooks
 
@@ -1022,25 +538,14 @@ template <class T>
 void schema_read(Reader& r, T& out) {
   constexpr int kind = kind_of<T>;
   static_assert(kind != 0, "json_schema does not return a schema");
-  constexpr auto& s = schema_of<T>;
   if constexpr (kind == 1) {
-    read_record_text(r, out, names_of<T>);
+    read_record_text(r, RecordTable<T>::info, &out, Names{schema_of<T>.name, {}});
   } else if constexpr (kind == 2) {
-    if (r.peek() == 'n') {
-      r.read_null();
-    } else {
-      r.fail_invalid_type(msg::expect_unit_struct(s.name));
-    }
+    read_unit_record_text(r, schema_of<T>.name);
   } else if constexpr (kind == 3) {
-    bool braced = false;
-    const int i = enum_open_text(r, s.names, braced);
-    if (braced) {
-      r.read_null(msg::kExpectUnit);
-      enum_close_text(r);
-    }
-    out = static_cast<T>(i);
+    out = static_cast<T>(read_unit_enum_text(r, schema_of<T>.names));
   } else {
-    read_data_enum_text(r, out);
+    read_enum_text(r, EnumTable<T>::info, &out);
   }
 }
 
@@ -1048,21 +553,14 @@ template <class T>
 void schema_read(const Value& v, ValueMode m, T& out) {
   constexpr int kind = kind_of<T>;
   static_assert(kind != 0, "json_schema does not return a schema");
-  constexpr auto& s = schema_of<T>;
   if constexpr (kind == 1) {
-    read_record_tree(v, m, out, names_of<T>);
+    read_record_tree(v, m, RecordTable<T>::info, &out, Names{schema_of<T>.name, {}});
   } else if constexpr (kind == 2) {
-    const bool empty = (v.is_object() && v.as_object().empty()) || (v.is_array() && v.as_array().empty());
-    if (!v.is_null() && !(m == ValueMode::buffered && empty)) {
-      fail_tree(msg::invalid_type(describe(v), msg::expect_unit_struct(s.name)));
-    }
+    read_unit_record_tree(v, m, schema_of<T>.name);
   } else if constexpr (kind == 3) {
-    const Value* payload = nullptr;
-    const int i = enum_open_tree(v, s.names, payload);
-    if (payload) unit_payload_tree(*payload, m);
-    out = static_cast<T>(i);
+    out = static_cast<T>(read_unit_enum_tree(v, m, schema_of<T>.names));
   } else {
-    read_data_enum_tree(v, m, out);
+    read_enum_tree(v, m, EnumTable<T>::info, &out);
   }
 }
 
@@ -1070,15 +568,14 @@ template <Sink O, class T>
 void schema_write(O& o, const T& x) {
   constexpr int kind = kind_of<T>;
   static_assert(kind != 0, "json_schema does not return a schema");
-  constexpr auto& s = schema_of<T>;
   if constexpr (kind == 1) {
-    write_record(o, x);
+    write_record(o, RecordTable<T>::info, &x);
   } else if constexpr (kind == 2) {
     o.null();
   } else if constexpr (kind == 3) {
-    o.string(s.names[static_cast<std::size_t>(x)]);
+    o.string(schema_of<T>.names[static_cast<std::size_t>(x)]);
   } else {
-    write_data_enum(o, x);
+    write_enum(o, EnumTable<T>::info, &x);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -160,6 +161,19 @@ class Value {
     Object o_;
   };
 };
+
+// Stores an optional integer under `key`: the integer, or null when absent.
+inline void value_map_insert_opt_i64(Object& o, std::string_view key, std::optional<std::int64_t> v) {
+  o.insert(key, v ? Value(*v) : Value());
+}
+inline void value_map_insert_opt_i32(Object& o, std::string_view key, std::optional<std::int32_t> v) {
+  o.insert(key, v ? Value(*v) : Value());
+}
+// Stores an optional text under `key`: a copy of the text, or null.
+inline void variant_map_insert_opt_string(Object& o, std::string_view key,
+                                          std::optional<std::string_view> v) {
+  o.insert(key, v ? Value(*v) : Value());
+}
 
 inline std::size_t Object::size() const noexcept { return members_.size(); }
 inline bool Object::empty() const noexcept { return members_.empty(); }

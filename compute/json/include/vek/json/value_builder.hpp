@@ -22,8 +22,7 @@ class ValueBuilder {
   void string(std::string_view s) { place(Value(std::string(s))); }
   void begin_object(std::size_t members = 0);
   void key(std::string_view k) { key_.assign(k); }
-  template <std::size_t N>
-  void known_key(std::string_view k, const std::array<char, N>& /*quoted*/) {
+  void known_key(std::string_view k, const char* /*block*/, std::size_t /*len*/) {
     key_.assign(k);
   }
   void end_object() { open_.pop_back(); }

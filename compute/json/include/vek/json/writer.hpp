@@ -65,13 +65,13 @@ class Writer {
     put(':');
     need_comma_ = false;
   }
-  // A key known to need no escapes, given also as its quoted text followed
-  // by the colon ("\"k\":").
-  template <std::size_t N>
-  void known_key(std::string_view /*key*/, const std::array<char, N>& quoted_with_colon) {
+  // A key known to need no escapes, given as its quoted text and colon
+  // ("\"k\":", `len` bytes) at the start of a block of kKeyBlock bytes.
+  static constexpr std::size_t kKeyBlock = 48;
+  void known_key(std::string_view /*key*/, const char* block, std::size_t len) {
     sep();
-    std::memcpy(room(N), quoted_with_colon.data(), N);
-    len_ += N;
+    std::memcpy(room(kKeyBlock), block, kKeyBlock);
+    len_ += len;
     need_comma_ = false;
   }
   void end_object() {
