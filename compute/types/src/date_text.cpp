@@ -1,51 +1,15 @@
 #include "vek/types/date_text.hpp"
 
-#include <utf8proc.h>
-
 #include <array>
 #include <cstdint>
 
+#include "unicode_props.hpp"
 #include "vek/types/date_serial.hpp"
 
 namespace vek::types {
 namespace {
 
-bool is_white_space(utf8proc_int32_t c) {
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
-  switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The text without Unicode white space at either end. Bytes that are not
-// valid UTF-8 count as non-space characters.
-std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool seen = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    utf8proc_int32_t c = -1;
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
-    utf8proc_ssize_t len = utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
-    if (len <= 0) {
-      len = 1;
-      c = -1;
-    }
-    if (c < 0 || !is_white_space(c)) {
-      if (!seen) begin = pos;
-      seen = true;
-      end = pos + static_cast<std::size_t>(len);
-    }
-    pos += static_cast<std::size_t>(len);
-  }
-  return seen ? text.substr(begin, end - begin) : std::string_view{};
-}
+using uprops::trim_white_space;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -179,7 +143,7 @@ std::optional<double> read_time(std::string_view text) {
     if (!s) return std::nullopt;
     second = *s;
   }
-  const std::string_view rest = trim(in.rest());
+  const std::string_view rest = trim_white_space(in.rest());
   if (rest.empty()) {
     if (*hour > 23) return std::nullopt;
   } else if (rest.size() == 2 && (to_lower(rest[0]) == 'a' || to_lower(rest[0]) == 'p') &&
@@ -202,9 +166,9 @@ std::optional<double> read_date_time(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != ' ' || i + 1 >= text.size() || !is_digit(text[i + 1])) continue;
     if (text.find(':', i + 1) == std::string_view::npos) continue;
-    const auto date = read_date(trim(text.substr(0, i)));
+    const auto date = read_date(trim_white_space(text.substr(0, i)));
     if (!date) continue;
-    const auto time = read_time(trim(text.substr(i + 1)));
+    const auto time = read_time(trim_white_space(text.substr(i + 1)));
     if (!time) continue;
     return *date + *time;
   }
@@ -221,22 +185,22 @@ std::expected<double, DateSerialParseError> or_error(std::optional<double> value
 }  // namespace
 
 std::optional<double> parse_date_time_serial(std::string_view text) {
-  const std::string_view trimmed = trim(text);
+  const std::string_view trimmed = trim_white_space(text);
   if (auto date = read_date(trimmed)) return date;
   if (auto date_time = read_date_time(trimmed)) return date_time;
   return read_time(trimmed);
 }
 
 std::expected<double, DateSerialParseError> parse_date(std::string_view text) {
-  return or_error(read_date(trim(text)), text, kExpectedDate);
+  return or_error(read_date(trim_white_space(text)), text, kExpectedDate);
 }
 
 std::expected<double, DateSerialParseError> parse_date_time(std::string_view text) {
-  return or_error(read_date_time(trim(text)), text, kExpectedDateTime);
+  return or_error(read_date_time(trim_white_space(text)), text, kExpectedDateTime);
 }
 
 std::expected<double, DateSerialParseError> parse_time(std::string_view text) {
-  return or_error(read_time(trim(text)), text, kExpectedTime);
+  return or_error(read_time(trim_white_space(text)), text, kExpectedTime);
 }
 
 }  // namespace vek::types

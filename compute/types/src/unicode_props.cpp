@@ -10,7 +10,9 @@ namespace vek::types::uprops {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+bool is_raw_byte(char32_t c) { return c >= kRawByteBase; }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
 }  // namespace
 
@@ -31,30 +33,32 @@ char32_t next_char(std::string_view s, std::size_t& i) {
     len = 4, c = b0 & 0x07, min = 0x10000;
   } else {
     ++i;
-    return kReplacement;
+    return kRawByteBase + b0;
   }
   if (i + len > s.size()) {
     ++i;
-    return kReplacement;
+    return kRawByteBase + b0;
   }
   for (int k = 1; k < len; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
     if ((b & 0xC0) != 0x80) {
       ++i;
-      return kReplacement;
+      return kRawByteBase + b0;
     }
     c = (c << 6) | (b & 0x3F);
   }
   if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
     ++i;
-    return kReplacement;
+    return kRawByteBase + b0;
   }
   i += len;
   return c;
 }
 
 void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
+  if (is_raw_byte(c)) {
+    out.push_back(static_cast<char>(c - kRawByteBase));
+  } else if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (c >> 6)));
@@ -112,6 +116,10 @@ std::string_view trim_white_space(std::string_view s) {
 }
 
 int lower_full(char32_t c, char32_t* out) {
+  if (is_raw_byte(c)) {
+    out[0] = c;
+    return 1;
+  }
   if (c == 0x0130) {  // capital I with dot above: i and a combining dot
     out[0] = 'i';
     out[1] = 0x0307;
@@ -122,6 +130,10 @@ int lower_full(char32_t c, char32_t* out) {
 }
 
 int upper_full(char32_t c, char32_t* out) {
+  if (is_raw_byte(c)) {
+    out[0] = c;
+    return 1;
+  }
   if (c >= 0xDF) {
     const SpecialUpper* end = kSpecialUpper + kSpecialUpperCount;
     const SpecialUpper* it =
@@ -147,15 +159,25 @@ char32_t upper_first(char32_t c) {
   return buf[0];
 }
 
-std::string to_lower_full(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+void append_lower_full(std::string& out, std::string_view s) {
   std::size_t i = 0;
   char32_t buf[3];
   while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(ascii_lower(static_cast<char>(b)));
+      ++i;
+      continue;
+    }
     const int n = lower_full(next_char(s, i), buf);
     for (int k = 0; k < n; ++k) append_utf8(out, buf[k]);
   }
+}
+
+std::string to_lower_full(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  append_lower_full(out, s);
   return out;
 }
 
@@ -184,6 +206,16 @@ int compare_lower(std::string_view a, std::string_view b) {
     sa.advance();
     sb.advance();
   }
+}
+
+bool equal_lower(std::string_view a, std::string_view b) {
+  if (is_ascii(a) && is_ascii(b)) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+  }
+  return compare_lower(a, b) == 0;
 }
 
 }  // namespace vek::types::uprops

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "unicode_props.hpp"
 #include "vek/types/date_text.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -15,51 +16,6 @@ constexpr std::string_view kTrue = "TRUE";
 constexpr std::string_view kFalse = "FALSE";
 // A text holding one of these may be a date, a date-time or a time.
 constexpr std::string_view kDateSeparators = " ,-/:";
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Decodes the character starting at s[i] (valid sequences only); returns its
-// length, 0 when the bytes there are no valid UTF-8.
-std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  if (c < 0x80) {
-    out = c;
-    return 1;
-  }
-  std::size_t len = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC2 && c <= 0xDF) ? 2 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  char32_t cp = c & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  out = cp;
-  return len;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  // Leading.
-  while (!s.empty()) {
-    char32_t cp = 0;
-    std::size_t len = decode_at(s, 0, cp);
-    if (len == 0 || !is_white_space(cp)) break;
-    s.remove_prefix(len);
-  }
-  // Trailing: step back to the start of the last character.
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    char32_t cp = 0;
-    std::size_t len = decode_at(s, start, cp);
-    if (len == 0 || start + len != s.size() || !is_white_space(cp)) break;
-    s.remove_suffix(len);
-  }
-  return s;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -190,7 +146,7 @@ char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0
 }  // namespace
 
 std::optional<double> parse_numeric_text(std::string_view text) {
-  std::string_view trimmed = trim_white_space(text);
+  std::string_view trimmed = uprops::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
   if (auto n = parse_decimal_literal(trimmed)) return n;
   if (trimmed.find_first_of(kDateSeparators) != std::string_view::npos) return parse_date_time_serial(trimmed);

@@ -217,6 +217,7 @@ TEST(CriterionMatcher, Wildcards) {
   expect_matches("?t?", {{"accented single characters", T("\xC3\x89T\xC3\x89"), true}});
   expect_matches("*i?", {{"dotted capital lowers to two", T("I\xC4\xB0"), true}});
   expect_matches("K*", {{"kelvin sign lowers to k", T("\xE2\x84\xAA" "elvin"), true}});
+  expect_matches("\xFF*", {{"same invalid byte", T("\xFF" "A"), true}, {"other invalid byte", T("\xFE" "A"), false}});
 }
 
 TEST(CriterionMatcher, BooleansAndCheckboxes) {
