@@ -1,0 +1,48 @@
+#pragma once
+// Layered cell-format resolution: the built-in default, the column's and the
+// row's format, the range formats covering the cell, a caller's layer (the
+// table style) and the cell's own format, each later layer's present fields
+// winning over the layers below.
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "vek/document/cell_format.hpp"
+#include "vek/types/ids.hpp"
+
+namespace vek::document {
+
+struct RangeFormatIdTag {
+  static constexpr std::string_view kName = "RangeFormatId";
+};
+using RangeFormatId = types::Id128<RangeFormatIdTag>;
+
+// A sheet's range formats: rectangles (inclusive, 0-based) and their formats.
+struct RangeFormatIndex {
+  struct Entry {
+    RangeFormatId id;
+    std::uint32_t first_row = 0;
+    std::uint32_t first_col = 0;
+    std::uint32_t last_row = 0;
+    std::uint32_t last_col = 0;
+  };
+  std::vector<Entry> entries;
+  absl::flat_hash_map<RangeFormatId, CellFormat> formats;
+};
+
+// Calibri 11 pt, black, not bold, italic or struck, no underline, no wrap,
+// locked, not hidden, general horizontal and bottom vertical alignment.
+const CellFormat& default_cell_format();
+
+// The range formats covering a position, ascending by id (entries whose id
+// has no format are skipped).
+std::vector<std::pair<RangeFormatId, const CellFormat*>> range_formats_covering(const RangeFormatIndex& index,
+                                                                                std::uint32_t row, std::uint32_t col);
+
+// The covering range formats, combined (greatest id wins per field), over `base`.
+CellFormat apply_range_formats(const CellFormat& base, std::uint32_t row, std::uint32_t col,
+                               const RangeFormatIndex* index);
+
+}  // namespace vek::document

@@ -1,0 +1,267 @@
+// Reading the workbook snapshot.
+#include <cmath>
+
+#include "vek/document/cell_value_json.hpp"
+#include "vek/document/snapshot.hpp"
+#include "vek/json/schema.hpp"
+
+namespace vek::document {
+
+using namespace json::schema;
+
+// The reading forms of the snapshot records whose members need readers of
+// their own.
+namespace snapshot_wire {
+
+constexpr std::string_view kExpectByteArray = "byte array";
+constexpr std::string_view kNonFiniteMaxChange = "expected finite f64, got NaN or Infinity";
+
+// A cell value member: read as a tree, then by the cell value rules.
+struct CellValueField {
+  types::CellValue value;
+};
+
+// A byte string: a JSON string (its UTF-8 bytes) or an array of bytes.
+struct PayloadField {
+  std::vector<std::uint8_t> bytes;
+};
+
+// maxChange: any JSON number, finite, negative zero stored as zero.
+struct MaxChangeField {
+  double value = 0.001;
+};
+
+struct CellDataWire {
+  std::string cell_id;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  CellValueField value;
+  std::optional<std::string> formula;
+  std::optional<types::IdentityFormula> identity_formula;
+  std::optional<std::string> array_ref;
+};
+
+struct RangeDataWire {
+  RangeId range_id;
+  RangeKind kind = RangeKind::Data;
+  RangeAnchor anchor;
+  RangePayloadEncoding encoding = RangePayloadEncoding::None;
+  PayloadField payload;
+  std::optional<AxisIdentityRef> row_axis;
+  std::optional<AxisIdentityRef> col_axis;
+  std::vector<types::RowId> row_ids;
+  std::vector<types::ColId> col_ids;
+};
+
+struct SheetSnapshotWire {
+  std::string id;
+  std::string name;
+  std::uint32_t rows = 0;
+  std::uint32_t cols = 0;
+  std::vector<CellDataWire> cells;
+  std::vector<RangeDataWire> ranges;
+};
+
+struct WorkbookSnapshotWire {
+  std::vector<SheetSnapshotWire> sheets;
+  std::vector<json::Value> named_ranges;
+  std::vector<json::Value> tables;
+  std::vector<json::Value> pivot_tables;
+  std::vector<DataTableRegionDef> data_table_regions;
+  bool iterative_calc = false;
+  std::uint32_t max_iterations = 100;
+  MaxChangeField max_change;
+  std::optional<json::Value> calculation_settings;
+};
+
+void json_read(json::Reader& r, CellValueField& out) {
+  const json::Value v = r.read_value();
+  auto cv = content_into_cell_value(v);
+  if (!cv) r.fail(cv.error());
+  out.value = std::move(*cv);
+}
+void json_read(const json::Value& v, json::ValueMode, CellValueField& out) {
+  auto cv = content_into_cell_value(v);
+  if (!cv) json::detail::fail_tree(cv.error());
+  out.value = std::move(*cv);
+}
+
+void json_read(json::Reader& r, PayloadField& out) {
+  const int c = r.peek();
+  if (c == '"') {
+    const std::string_view s = r.read_string();
+    out.bytes.assign(s.begin(), s.end());
+    return;
+  }
+  if (c != '[') {
+    if (c == -1) r.fail_peek(std::string(json::msg::kEofValue));
+    r.fail_invalid_type(kExpectByteArray);
+  }
+  r.begin_array();
+  bool first = true;
+  while (r.next_element(first)) out.bytes.push_back(static_cast<std::uint8_t>(r.read_unsigned(255, "u8")));
+  r.end_array();
+}
+void json_read(const json::Value& v, json::ValueMode m, PayloadField& out) {
+  if (v.is_string()) {
+    out.bytes.assign(v.as_string().begin(), v.as_string().end());
+    return;
+  }
+  if (!v.is_array()) json::detail::fail_tree(json::msg::invalid_type(json::describe(v), kExpectByteArray));
+  for (const json::Value& e : v.as_array()) {
+    std::uint8_t b = 0;
+    json::json_read(e, m, b);
+    out.bytes.push_back(b);
+  }
+}
+
+double finite_max_change(double d, bool& ok) {
+  ok = std::isfinite(d);
+  return d == 0 ? 0.0 : d;
+}
+void json_read(json::Reader& r, MaxChangeField& out) {
+  bool ok = true;
+  out.value = finite_max_change(r.read_f64(), ok);
+  if (!ok) r.fail(std::string(kNonFiniteMaxChange));
+}
+void json_read(const json::Value& v, json::ValueMode m, MaxChangeField& out) {
+  double d = 0;
+  json::json_read(v, m, d);
+  bool ok = true;
+  out.value = finite_max_change(d, ok);
+  if (!ok) json::detail::fail_tree(std::string(kNonFiniteMaxChange));
+}
+
+constexpr auto json_schema(json::Tag<CellDataWire>) {
+  using C = CellDataWire;
+  return record<C>("CellData", field("cellId", &C::cell_id), field("row", &C::row), field("col", &C::col),
+                   field("value", &C::value), field("formula", &C::formula, defaulted),
+                   field("identityFormula", &C::identity_formula, defaulted),
+                   field("arrayRef", &C::array_ref, defaulted));
+}
+
+constexpr auto json_schema(json::Tag<RangeDataWire>) {
+  using R = RangeDataWire;
+  return record<R>("RangeData", field("range_id", &R::range_id), field("kind", &R::kind), field("anchor", &R::anchor),
+                   field("encoding", &R::encoding), field("payload", &R::payload),
+                   field("row_axis", &R::row_axis, defaulted), field("col_axis", &R::col_axis, defaulted),
+                   field("row_ids", &R::row_ids), field("col_ids", &R::col_ids));
+}
+
+constexpr auto json_schema(json::Tag<SheetSnapshotWire>) {
+  using S = SheetSnapshotWire;
+  return record<S>("SheetSnapshot", field("id", &S::id), field("name", &S::name), field("rows", &S::rows),
+                   field("cols", &S::cols), field("cells", &S::cells), field("ranges", &S::ranges, defaulted));
+}
+
+constexpr auto json_schema(json::Tag<WorkbookSnapshotWire>) {
+  using W = WorkbookSnapshotWire;
+  return record<W>("WorkbookSnapshot", field("sheets", &W::sheets), field("namedRanges", &W::named_ranges, defaulted),
+                   field("tables", &W::tables, defaulted), field("pivotTables", &W::pivot_tables, defaulted),
+                   field("dataTableRegions", &W::data_table_regions, defaulted),
+                   field("iterativeCalc", &W::iterative_calc, defaulted),
+                   field("maxIterations", &W::max_iterations, defaulted),
+                   field("maxChange", &W::max_change, defaulted),
+                   field("calculationSettings", &W::calculation_settings, defaulted));
+}
+
+VEK_JSON_DECLARE(CellDataWire);
+VEK_JSON_DECLARE(RangeDataWire);
+VEK_JSON_DECLARE(SheetSnapshotWire);
+VEK_JSON_DECLARE(WorkbookSnapshotWire);
+VEK_JSON_DEFINE(CellDataWire)
+VEK_JSON_DEFINE(RangeDataWire)
+VEK_JSON_DEFINE(SheetSnapshotWire)
+VEK_JSON_DEFINE(WorkbookSnapshotWire)
+
+// Writing is not a snapshot operation; these exist for the generic codecs.
+void json_write(json::Writer&, const CellValueField&) {}
+void json_write(json::ValueBuilder&, const CellValueField&) {}
+void json_write(json::Writer&, const PayloadField&) {}
+void json_write(json::ValueBuilder&, const PayloadField&) {}
+void json_write(json::Writer& w, const MaxChangeField& x) { w.f64(x.value); }
+void json_write(json::ValueBuilder& w, const MaxChangeField& x) { w.f64(x.value); }
+
+SheetSnapshot to_public(SheetSnapshotWire&& w) {
+  SheetSnapshot s;
+  s.id = std::move(w.id);
+  s.name = std::move(w.name);
+  s.rows = w.rows;
+  s.cols = w.cols;
+  s.cells.reserve(w.cells.size());
+  for (CellDataWire& c : w.cells) {
+    s.cells.push_back(CellData{std::move(c.cell_id), c.row, c.col, std::move(c.value.value), std::move(c.formula),
+                               std::move(c.identity_formula), std::move(c.array_ref)});
+  }
+  s.ranges.reserve(w.ranges.size());
+  for (RangeDataWire& r : w.ranges) {
+    s.ranges.push_back(RangeData{r.range_id, r.kind, std::move(r.anchor), r.encoding, std::move(r.payload.bytes),
+                                 std::move(r.row_axis), std::move(r.col_axis), std::move(r.row_ids),
+                                 std::move(r.col_ids)});
+  }
+  return s;
+}
+
+}  // namespace snapshot_wire
+
+namespace cell_ref {
+constexpr auto json_schema(json::Tag<Positional>) {
+  return record<Positional>("Positional", field("sheet", &Positional::sheet), field("row", &Positional::row),
+                            field("col", &Positional::col));
+}
+VEK_JSON_DECLARE(Positional);
+VEK_JSON_DEFINE(Positional)
+}  // namespace cell_ref
+
+constexpr auto json_schema(json::Tag<CellRef>) {
+  return external_enum<CellRef>("CellRef", newtype("Resolved"), fields("Positional"));
+}
+
+constexpr auto json_schema(json::Tag<DataTableOoxmlFlags>) {
+  using F = DataTableOoxmlFlags;
+  return record<F>("DataTableOoxmlFlags", field("r1", &F::r1, defaulted), field("r2", &F::r2, defaulted),
+                   field("aca", &F::aca, defaulted), field("ca", &F::ca, defaulted), field("bx", &F::bx, defaulted),
+                   field("dt2d", &F::dt2d, defaulted), field("dtr", &F::dtr, defaulted),
+                   field("del1", &F::del1, defaulted), field("del2", &F::del2, defaulted));
+}
+
+constexpr auto json_schema(json::Tag<DataTableRegionDef>) {
+  using D = DataTableRegionDef;
+  return record<D>("DataTableRegionDef", field("sheet", &D::sheet), field("startRow", &D::start_row),
+                   field("startCol", &D::start_col), field("endRow", &D::end_row), field("endCol", &D::end_col),
+                   field("rowInputRef", &D::row_input_ref, optional), field("colInputRef", &D::col_input_ref, optional),
+                   field("ooxmlFlags", &D::ooxml_flags, defaulted));
+}
+
+VEK_JSON_DECLARE(CellRef);
+VEK_JSON_DECLARE(DataTableOoxmlFlags);
+VEK_JSON_DECLARE(DataTableRegionDef);
+VEK_JSON_DEFINE(CellRef)
+VEK_JSON_DEFINE(DataTableOoxmlFlags)
+VEK_JSON_DEFINE(DataTableRegionDef)
+
+RangeMetadata RangeData::metadata() const {
+  return RangeMetadata{range_id, kind, anchor, encoding, row_axis, col_axis, row_ids, col_ids};
+}
+
+std::expected<WorkbookSnapshot, json::JsonError> read_workbook_snapshot(std::string_view text) {
+  using namespace snapshot_wire;
+  auto wire = json::read_json<WorkbookSnapshotWire>(text);
+  if (!wire) return std::unexpected(std::move(wire.error()));
+  WorkbookSnapshot out;
+  out.sheets.reserve(wire->sheets.size());
+  for (SheetSnapshotWire& s : wire->sheets) out.sheets.push_back(to_public(std::move(s)));
+  out.named_ranges = std::move(wire->named_ranges);
+  out.tables = std::move(wire->tables);
+  out.pivot_tables = std::move(wire->pivot_tables);
+  out.data_table_regions = std::move(wire->data_table_regions);
+  out.iterative_calc = wire->iterative_calc;
+  out.max_iterations = wire->max_iterations;
+  out.max_change = wire->max_change.value;
+  out.calculation_settings = std::move(wire->calculation_settings);
+  return out;
+}
+
+std::string write_cell_ref_json(const CellRef& ref) { return json::to_json(ref); }
+
+}  // namespace vek::document
