@@ -116,3 +116,25 @@ TEST(Writer, TreesWriteAsTheyRead) {
 
 }  // namespace
 }  // namespace vek::json
+
+namespace vek::json {
+namespace {
+
+TEST(Messages, NameListsAndFoundValues) {
+  const std::string_view one[] = {"A"};
+  const std::string_view two[] = {"A", "B"};
+  const std::string_view three[] = {"A", "B", "C"};
+  EXPECT_EQ(msg::unknown_variant("x", one), "unknown variant `x`, expected `A`");
+  EXPECT_EQ(msg::unknown_variant("x", two), "unknown variant `x`, expected `A` or `B`");
+  EXPECT_EQ(msg::unknown_field("x", three), "unknown field `x`, expected one of `A`, `B`, `C`");
+  EXPECT_EQ(msg::unknown_field("x", {}), "unknown field `x`, there are no fields");
+  EXPECT_EQ(msg::found_float(1e16), "floating point `1e+16`");
+  EXPECT_EQ(msg::found_float(0.25), "floating point `0.25`");
+  EXPECT_EQ(msg::found_string("tab\there \x1b\xE2\x80\x8B"),
+            "string \"tab\\there \\u{1b}\\u{200b}\"");
+  EXPECT_EQ(msg::expect_struct_len("ExtensionList", 1), "struct ExtensionList with 1 element");
+  EXPECT_EQ(msg::expect_in_sequence(1), "1 element in sequence");
+}
+
+}  // namespace
+}  // namespace vek::json
