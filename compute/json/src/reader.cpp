@@ -198,16 +198,6 @@ bool Reader::read_bool() {
   }
 }
 
-Number Reader::read_number(std::string_view expected) {
-  const int c = peek();
-  if (c == '-') {
-    ++cur_;
-    return parse_number(true);
-  }
-  if (c >= '0' && c <= '9') return parse_number(false);
-  fail_invalid_type(expected);
-}
-
 namespace {
 // Powers of ten that doubles hold exactly.
 constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -88,7 +88,15 @@ class Reader {
   // `null` ahead: consumes it and returns true (an `n` must begin `null`).
   bool try_null();
   bool read_bool();
-  Number read_number(std::string_view expected);
+  Number read_number(std::string_view expected) {
+    const int c = peek();
+    if (c == '-') {
+      ++cur_;
+      return parse_number(true);
+    }
+    if (c >= '0' && c <= '9') return parse_number(false);
+    fail_invalid_type(expected);
+  }
   // An integer within [min, max] of a kind named `expected` ("u32").
   std::uint64_t read_unsigned(std::uint64_t max, std::string_view expected);
   std::int64_t read_signed(std::int64_t min, std::int64_t max, std::string_view expected);

@@ -336,26 +336,25 @@ const M& member_of(const void* obj, const void* mp) {
 }
 
 // The work on a value of type A, shared by every member and payload of
-// that type (kept out of line so that the per-member functions below stay
-// small).
+// that type.
 template <class A>
-[[gnu::noinline]] void read_as_text(Reader& r, void* p) {
+void read_as_text(Reader& r, void* p) {
   json_read(r, *static_cast<A*>(p));
 }
 template <class A>
-[[gnu::noinline]] void read_as_tree(const Value& v, ValueMode m, void* p) {
+void read_as_tree(const Value& v, ValueMode m, void* p) {
   json_read(v, m, *static_cast<A*>(p));
 }
 template <class A>
-[[gnu::noinline]] void write_as_text(Writer& w, const void* p) {
+void write_as_text(Writer& w, const void* p) {
   json_write(w, *static_cast<const A*>(p));
 }
 template <class A>
-[[gnu::noinline]] void write_as_tree(ValueBuilder& b, const void* p) {
+void write_as_tree(ValueBuilder& b, const void* p) {
   json_write(b, *static_cast<const A*>(p));
 }
 template <class A, Omit O>
-[[gnu::noinline]] bool omitted_as(const void* p) {
+bool omitted_as(const void* p) {
   const A& m = *static_cast<const A*>(p);
   if constexpr (O == Omit::if_none) {
     return !m.has_value();
