@@ -1,0 +1,142 @@
+#pragma once
+// The binary forms: lib0 variable-length numbers and values, the version-1
+// update (structs and delete set) and state vectors.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store.hpp"
+
+namespace vek::collab::detail {
+
+class Writer {
+ public:
+  std::vector<std::uint8_t> out;
+  void u8(std::uint8_t b) { out.push_back(b); }
+  void varuint(std::uint64_t v) {
+    while (v > 0x7F) {
+      out.push_back(static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
+      v >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+  }
+  void bytes(const void* p, std::size_t n) {
+    auto* b = static_cast<const std::uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  }
+  void string(std::string_view s) {
+    varuint(s.size());
+    bytes(s.data(), s.size());
+  }
+};
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* p, std::size_t n) : begin_(p), p_(p), end_(p + n) {}
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  void fail(std::string_view msg) {
+    if (error_.empty()) error_ = std::string(msg) + " at byte " + std::to_string(p_ - begin_);
+    p_ = end_;
+  }
+  bool at_end() const { return p_ >= end_; }
+  std::size_t pos() const { return static_cast<std::size_t>(p_ - begin_); }
+  void seek(std::size_t pos) { p_ = begin_ + pos; }
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
+  std::uint8_t u8() {
+    if (p_ >= end_) {
+      fail("unexpected end of input");
+      return 0;
+    }
+    return *p_++;
+  }
+  std::uint64_t varuint() {
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 63; shift += 7) {
+      if (p_ >= end_) {
+        fail("unexpected end of input");
+        return 0;
+      }
+      std::uint8_t b = *p_++;
+      v |= std::uint64_t(b & 0x7F) << shift;
+      if (b < 0x80) {
+        if (v > (std::uint64_t(1) << 53)) fail("integer out of range");
+        return ok() ? v : 0;
+      }
+    }
+    fail("integer out of range");
+    return 0;
+  }
+  std::string_view take(std::size_t n) {
+    if (remaining() < n) {
+      fail("unexpected end of input");
+      return {};
+    }
+    std::string_view s(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return s;
+  }
+  std::string_view string() {
+    std::uint64_t n = varuint();
+    if (!ok()) return {};
+    return take(n);
+  }
+
+ private:
+  const std::uint8_t* begin_;
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  std::string error_;
+};
+
+// One struct as read from an update, its content left in the bytes.
+struct RawStruct {
+  enum class Kind : std::uint8_t { GC, Skip, Item } kind = Kind::GC;
+  std::uint8_t info = 0;
+  std::uint64_t len = 0;
+  bool has_origin = false, has_rorigin = false;
+  std::uint64_t origin_client = 0, origin_clock = 0, rorigin_client = 0, rorigin_clock = 0;
+  enum class Parent : std::uint8_t { None, Root, Id } parent = Parent::None;
+  std::string_view parent_name;
+  std::uint64_t parent_client = 0, parent_clock = 0;
+  bool has_sub = false;
+  std::string_view sub;
+  std::size_t content_pos = 0;  // where the content starts
+};
+
+// Reads one struct header and checks its content; leaves the reader after it.
+bool read_struct(Reader& r, RawStruct& s);
+// Reads the content of an item into the store's cells (the first `offset`
+// units left out). Returns the content reference, sets kind and length.
+std::uint32_t load_content(Store& store, Reader& r, std::uint8_t info, std::uint32_t offset, CK& kind,
+                           std::uint32_t& length);
+
+// Writes the structs of every client whose state is above `from(client index)`.
+template <class From>
+void write_structs(Writer& w, const Store& store, From from);
+void write_item(Writer& w, const Store& store, std::uint32_t item, std::uint32_t offset);
+void write_delete_set(Writer& w, const Store& store, const DeleteSet& ds);
+void write_cell(Writer& w, const Store& store, std::uint32_t cell);
+
+template <class From>
+void write_structs(Writer& w, const Store& store, From from) {
+  std::vector<std::pair<ClientId, std::uint32_t>> clients;
+  for (std::uint32_t c = 0; c < store.client_count(); ++c) {
+    if (store.state(c) > from(c)) clients.emplace_back(store.client_id(c), c);
+  }
+  std::sort(clients.begin(), clients.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  w.varuint(clients.size());
+  for (const auto& [id, c] : clients) {
+    std::uint32_t clock = from(c);
+    const auto& v = store.structs(c);
+    std::uint32_t pos = store.find_pos(c, clock);
+    w.varuint(v.size() - pos);
+    w.varuint(id);
+    w.varuint(clock);
+    write_item(w, store, v[pos], clock - store.item(v[pos]).clock);
+    for (std::size_t i = pos + 1; i < v.size(); ++i) write_item(w, store, v[i], 0);
+  }
+}
+
+}  // namespace vek::collab::detail

@@ -1,0 +1,997 @@
+#include "store.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "vek/types/panic.hpp"
+
+namespace vek::collab::detail {
+
+// ---------------------------------------------------------------- text helpers
+
+std::uint32_t utf16_length(std::string_view s) {
+  std::uint32_t n = 0;
+  for (unsigned char c : s) {
+    if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
+  }
+  return n;
+}
+
+std::size_t utf16_to_byte(std::string_view s, std::uint32_t units, bool* split_pair) {
+  std::size_t i = 0;
+  if (split_pair) *split_pair = false;
+  while (units > 0 && i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t w = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (w == 4) {
+      if (units == 1) {
+        if (split_pair) *split_pair = true;
+        return i;
+      }
+      units -= 2;
+    } else {
+      units -= 1;
+    }
+    i = std::min(s.size(), i + w);
+  }
+  return i;
+}
+
+// ---------------------------------------------------------------- byte arena
+
+char* ByteArena::alloc(std::size_t n, std::uint64_t& loc) {
+  constexpr std::size_t kChunk = 1u << 20;
+  if (n > kChunk / 4) {
+    // A big buffer gets a chunk of its own; the current chunk stays in use.
+    Chunk c;
+    c.data.reset(new char[n]);
+    c.size = c.used = n;
+    chunks_.push_back(std::move(c));
+    loc = std::uint64_t(chunks_.size() - 1) << 32;
+    return chunks_.back().data.get();
+  }
+  if (current_ == kNone || chunks_[current_].size - chunks_[current_].used < n) {
+    Chunk c;
+    c.data.reset(new char[kChunk]);
+    c.size = kChunk;
+    chunks_.push_back(std::move(c));
+    current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
+  }
+  Chunk& c = chunks_[current_];
+  loc = (std::uint64_t(current_) << 32) | c.used;
+  char* p = c.data.get() + c.used;
+  c.used += n;
+  return p;
+}
+
+std::uint64_t ByteArena::add(const void* data, std::size_t n) {
+  std::uint64_t loc;
+  char* p = alloc(n, loc);
+  if (n) std::memcpy(p, data, n);
+  return loc;
+}
+
+std::size_t ByteArena::memory() const {
+  std::size_t m = 0;
+  for (const auto& c : chunks_) m += c.size;
+  return m;
+}
+
+// ---------------------------------------------------------------- delete sets
+
+void DeleteSet::add(std::uint32_t client, std::uint32_t clock, std::uint32_t len) {
+  if (len == 0) return;
+  if (!ranges_.empty()) {
+    DsRange& b = ranges_.back();
+    if (b.client == client && b.clock + b.len == clock) {
+      b.len += len;
+      return;
+    }
+    if (b.client > client || (b.client == client && b.clock > clock)) sorted_ = false;
+  }
+  ranges_.push_back({client, clock, len});
+}
+
+void DeleteSet::normalize() {
+  if (!sorted_) {
+    std::sort(ranges_.begin(), ranges_.end(), [](const DsRange& a, const DsRange& b) {
+      return a.client != b.client ? a.client < b.client : a.clock < b.clock;
+    });
+    sorted_ = true;
+  }
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < ranges_.size(); ++r) {
+    if (w > 0 && ranges_[w - 1].client == ranges_[r].client &&
+        std::uint64_t(ranges_[w - 1].clock) + ranges_[w - 1].len >= ranges_[r].clock) {
+      std::uint64_t end = std::max<std::uint64_t>(std::uint64_t(ranges_[w - 1].clock) + ranges_[w - 1].len,
+                                                  std::uint64_t(ranges_[r].clock) + ranges_[r].len);
+      ranges_[w - 1].len = static_cast<std::uint32_t>(end - ranges_[w - 1].clock);
+    } else {
+      ranges_[w++] = ranges_[r];
+    }
+  }
+  ranges_.resize(w);
+}
+
+bool DeleteSet::contains(std::uint32_t client, std::uint32_t clock) const {
+  auto it = std::upper_bound(ranges_.begin(), ranges_.end(), std::pair(client, clock),
+                             [](const std::pair<std::uint32_t, std::uint32_t>& k, const DsRange& r) {
+                               return k.first != r.client ? k.first < r.client : k.second < r.clock;
+                             });
+  if (it == ranges_.begin()) return false;
+  --it;
+  return it->client == client && clock - it->clock < it->len && clock >= it->clock;
+}
+
+// ---------------------------------------------------------------- store basics
+
+Store::Store() = default;
+
+std::uint32_t Store::client_index(ClientId id) {
+  auto [it, inserted] = client_idx_.try_emplace(id, static_cast<std::uint32_t>(clients_.size()));
+  if (inserted) {
+    clients_.push_back(id);
+    structs_.emplace_back();
+    state_.push_back(0);
+  }
+  return it->second;
+}
+
+std::optional<std::uint32_t> Store::find_client(ClientId id) const {
+  auto it = client_idx_.find(id);
+  if (it == client_idx_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::uint32_t Store::intern(std::string_view key) {
+  auto it = keys_.find(key);
+  if (it != keys_.end()) return it->second;
+  std::uint64_t loc = bytes_.add(key.data(), key.size());
+  std::string_view stored(bytes_.at(loc), key.size());
+  auto id = static_cast<std::uint32_t>(key_loc_.size());
+  key_loc_.push_back(loc);
+  key_len_.push_back(static_cast<std::uint32_t>(key.size()));
+  keys_.emplace(stored, id);
+  return id;
+}
+
+std::optional<std::uint32_t> Store::find_key(std::string_view key) const {
+  auto it = keys_.find(key);
+  if (it == keys_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string_view Store::key(std::uint32_t id) const { return {bytes_.at(key_loc_[id]), key_len_[id]}; }
+
+std::uint32_t Store::new_item() {
+  if (!free_items_.empty()) {
+    std::uint32_t i = free_items_.back();
+    free_items_.pop_back();
+    items_[i] = Item{};
+    return i;
+  }
+  std::uint32_t i = items_.grow(1);
+  return i;
+}
+
+void Store::free_item(std::uint32_t i) {
+  items_[i].flags = kFree;
+  free_items_.push_back(i);
+}
+
+std::uint32_t Store::new_type(TK kind) {
+  std::uint32_t t = types_.grow(1);
+  types_[t].kind = kind;
+  return t;
+}
+
+std::uint32_t Store::root(std::string_view name, TK kind) {
+  std::uint32_t k = intern(name);
+  auto it = roots_.find(k);
+  if (it != roots_.end()) {
+    Type& t = types_[it->second];
+    if (t.kind == TK::Undefined && kind != TK::Undefined) t.kind = kind;
+    return it->second;
+  }
+  std::uint32_t t = new_type(kind);
+  types_[t].name = k;
+  roots_.emplace(k, t);
+  return t;
+}
+
+std::optional<std::uint32_t> Store::find_root(std::string_view name) const {
+  auto k = find_key(name);
+  if (!k) return std::nullopt;
+  auto it = roots_.find(*k);
+  if (it == roots_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::uint32_t Store::find_pos(std::uint32_t client, std::uint32_t clock) const {
+  if (client >= structs_.size()) return kNone;
+  const auto& v = structs_[client];
+  if (v.empty() || clock >= state_[client]) return kNone;
+  std::size_t lo = 0, hi = v.size() - 1;
+  // Clocks are dense: start with an interpolation guess.
+  while (lo <= hi) {
+    std::size_t mid = (lo + hi) / 2;
+    const Item& it = items_[v[mid]];
+    if (clock < it.clock) {
+      if (mid == 0) break;
+      hi = mid - 1;
+    } else if (clock >= it.clock + it.length) {
+      lo = mid + 1;
+    } else {
+      return static_cast<std::uint32_t>(mid);
+    }
+  }
+  return kNone;
+}
+
+std::uint32_t Store::find_item(std::uint32_t client, std::uint32_t clock) const {
+  std::uint32_t p = find_pos(client, clock);
+  return p == kNone ? kNone : structs_[client][p];
+}
+
+std::uint32_t Store::split(TxnState* txn, std::uint32_t li, std::uint32_t diff) {
+  std::uint32_t ri = new_item();
+  Item& l = items_[li];
+  Item& r = items_[ri];
+  r.client = l.client;
+  r.clock = l.clock + diff;
+  r.length = l.length - diff;
+  r.left = li;
+  r.right = l.right;
+  r.origin_client = l.client;
+  r.origin_clock = l.clock + diff - 1;
+  r.rorigin_client = l.rorigin_client;
+  r.rorigin_clock = l.rorigin_clock;
+  r.parent = l.parent;
+  r.parent_sub = l.parent_sub;
+  r.kind = l.kind;
+  r.flags = l.flags;
+  switch (l.kind) {
+    case CK::Any:
+    case CK::Json:
+      r.content = l.content + diff;
+      break;
+    case CK::String: {
+      Cell& lc = cells_[l.content];
+      std::string_view s = cell_string(lc);
+      bool pair = false;
+      std::size_t at = utf16_to_byte(s, diff, &pair);
+      std::uint32_t rc = add_cells(1);
+      Cell& lcell = cells_[l.content];
+      if (!pair) {
+        cells_[rc] = Cell{CT::String, static_cast<std::uint32_t>(s.size() - at), lcell.data + at};
+        lcell.len = static_cast<std::uint32_t>(at);
+      } else {
+        // A surrogate pair cut in two: both halves become U+FFFD.
+        std::string left(s.substr(0, at));
+        left += "\xEF\xBF\xBD";
+        std::string right = "\xEF\xBF\xBD";
+        right += s.substr(std::min(s.size(), at + 4));
+        set_string(lcell, CT::String, left);
+        set_string(cells_[rc], CT::String, right);
+      }
+      r.content = rc;
+      break;
+    }
+    default:
+      r.content = l.content;
+      break;
+  }
+  if (!redone.empty()) {
+    auto rd = redone.find(id_key(li));
+    if (rd != redone.end()) redone.emplace(id_key(ri), std::pair(rd->second.first, rd->second.second + diff));
+  }
+  l.length = diff;
+  l.right = ri;
+  if (r.right != kNone) items_[r.right].left = ri;
+  if (r.parent != kNone) {
+    Type& pt = types_[r.parent];
+    if (r.parent_sub == kNone) {
+      if (pt.last == li) pt.last = ri;
+    } else if (r.right == kNone) {
+      map_set(r.parent, r.parent_sub, ri);
+    }
+  }
+  // Insert into the client's struct list after the left part.
+  auto& v = structs_[l.client];
+  std::uint32_t pos = find_pos(l.client, l.clock);
+  v.insert(v.begin() + pos + 1, ri);
+  if (txn) txn->merge_ids.emplace_back(r.client, r.clock);
+  return ri;
+}
+
+std::uint32_t Store::clean_start(TxnState* txn, std::uint32_t client, std::uint32_t clock) {
+  std::uint32_t i = find_item(client, clock);
+  if (i == kNone) return kNone;
+  const Item& it = items_[i];
+  if (it.clock < clock && it.kind != CK::GC) return split(txn, i, clock - it.clock);
+  return i;
+}
+
+std::uint32_t Store::clean_end(TxnState* txn, std::uint32_t client, std::uint32_t clock) {
+  std::uint32_t i = find_item(client, clock);
+  if (i == kNone) return kNone;
+  const Item& it = items_[i];
+  if (clock != it.clock + it.length - 1 && it.kind != CK::GC) split(txn, i, clock - it.clock + 1);
+  return i;
+}
+
+std::uint32_t Store::map_get(std::uint32_t type, std::uint32_t key) const {
+  const Type& t = types_[type];
+  if (t.index) {
+    auto it = t.index->find(key);
+    return it == t.index->end() ? kNone : t.entries[it->second].item;
+  }
+  for (const MapEntry& e : t.entries)
+    if (e.key == key) return e.item;
+  return kNone;
+}
+
+void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
+  Type& t = types_[type];
+  if (t.index) {
+    auto [it, inserted] = t.index->try_emplace(key, static_cast<std::uint32_t>(t.entries.size()));
+    if (inserted)
+      t.entries.push_back({key, item});
+    else
+      t.entries[it->second].item = item;
+    return;
+  }
+  for (MapEntry& e : t.entries)
+    if (e.key == key) {
+      e.item = item;
+      return;
+    }
+  t.entries.push_back({key, item});
+  if (t.entries.size() > 8) {
+    t.index = std::make_unique<absl::flat_hash_map<std::uint32_t, std::uint32_t>>();
+    t.index->reserve(t.entries.size());
+    for (std::uint32_t i = 0; i < t.entries.size(); ++i) t.index->emplace(t.entries[i].key, i);
+  }
+}
+
+bool Store::prior_live(std::uint32_t item) const {
+  const Item& it = items_[item];
+  if (it.kind == CK::GC) return false;
+  if (it.clock >= committing->before_of(it.client)) return false;
+  return !it.deleted() || committing->ds.contains(it.client, it.clock);
+}
+
+std::uint32_t Store::map_lookup(std::uint32_t type, std::uint32_t key, bool prior) const {
+  const Type& t = types_[type];
+  if (t.dead) return kNone;
+  std::uint32_t i = map_get(type, key);
+  if (i == kNone) return kNone;
+  if (prior && committing) {
+    while (i != kNone && items_[i].clock >= committing->before_of(items_[i].client)) i = items_[i].left;
+    return i != kNone && prior_live(i) ? i : kNone;
+  }
+  return items_[i].deleted() ? kNone : i;
+}
+
+// ---------------------------------------------------------------- values
+
+ValueKind Store::type_value_kind(std::uint32_t type) const {
+  switch (types_[type].kind) {
+    case TK::Array:
+      return ValueKind::Array;
+    case TK::Map:
+    case TK::Undefined:
+      return ValueKind::Map;
+    case TK::Text:
+      return ValueKind::Text;
+    case TK::XmlElement:
+      return ValueKind::XmlElement;
+    case TK::XmlFragment:
+      return ValueKind::XmlFragment;
+    case TK::XmlHook:
+      return ValueKind::XmlHook;
+    case TK::XmlText:
+      return ValueKind::XmlText;
+  }
+  return ValueKind::Map;
+}
+
+Value Store::type_value(std::uint32_t type, bool prior) const {
+  return Value(this, type, type_value_kind(type), prior);
+}
+
+Value Store::cell_value(std::uint32_t cell) const {
+  switch (cells_[cell].tag) {
+    case CT::Undefined:
+      return Value(this, cell, ValueKind::Undefined, false);
+    case CT::Null:
+      return Value(this, cell, ValueKind::Null, false);
+    case CT::False:
+    case CT::True:
+      return Value(this, cell, ValueKind::Bool, false);
+    case CT::Double:
+      return Value(this, cell, ValueKind::Double, false);
+    case CT::Int64:
+      return Value(this, cell, ValueKind::Int64, false);
+    case CT::String:
+      return Value(this, cell, ValueKind::String, false);
+    case CT::Bytes:
+      return Value(this, cell, ValueKind::Bytes, false);
+    case CT::List:
+      return Value(this, cell, ValueKind::List, false);
+    case CT::Object:
+      return Value(this, cell, ValueKind::Object, false);
+    case CT::Raw:
+      return Value(this, cell, ValueKind::Json, false);
+  }
+  return Value();
+}
+
+Value Store::item_value(std::uint32_t item, std::uint32_t i, bool prior) const {
+  const Item& it = items_[item];
+  switch (it.kind) {
+    case CK::Any:
+      return cell_value(it.content + i);
+    case CK::Json:
+    case CK::Embed:
+      return Value(this, it.content + (it.kind == CK::Json ? i : 0), ValueKind::Json, false);
+    case CK::Binary:
+      return Value(this, it.content, ValueKind::Bytes, false);
+    case CK::String:
+      return Value(this, it.content, ValueKind::String, false);
+    case CK::Type:
+      return type_value(it.content, prior);
+    case CK::Doc:
+      return Value(this, it.content, ValueKind::Doc, false);
+    default:
+      return Value();
+  }
+}
+
+void Store::write_in_value(std::uint32_t c, const InValue& v) {
+  // Containers reserve their children first, then fill them, so that every
+  // container's children are adjacent. Nesting depth is the caller's.
+  switch (v.kind()) {
+    case InValue::Kind::Undefined:
+      cells_[c] = Cell{CT::Undefined, 0, 0};
+      break;
+    case InValue::Kind::Null:
+      cells_[c] = Cell{CT::Null, 0, 0};
+      break;
+    case InValue::Kind::Bool:
+      cells_[c] = Cell{v.as_bool() ? CT::True : CT::False, 0, 0};
+      break;
+    case InValue::Kind::Double:
+      cells_[c] = Cell{CT::Double, 0, std::bit_cast<std::uint64_t>(v.as_double())};
+      break;
+    case InValue::Kind::Int64:
+      cells_[c] = Cell{CT::Int64, 0, static_cast<std::uint64_t>(v.as_int64())};
+      break;
+    case InValue::Kind::String:
+      set_string(cells_[c], CT::String, v.as_string());
+      break;
+    case InValue::Kind::Bytes: {
+      auto b = v.as_bytes();
+      set_string(cells_[c], CT::Bytes, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+      break;
+    }
+    case InValue::Kind::List:
+    case InValue::Kind::Array: {
+      auto items = v.items();
+      std::uint32_t first = add_cells(static_cast<std::uint32_t>(items.size()));
+      cells_[c] = Cell{CT::List, static_cast<std::uint32_t>(items.size()), first};
+      for (std::uint32_t i = 0; i < items.size(); ++i) write_in_value(first + i, items[i]);
+      break;
+    }
+    case InValue::Kind::Object:
+    case InValue::Kind::Map: {
+      auto entries = v.entries();
+      std::uint32_t first = add_cells(static_cast<std::uint32_t>(entries.size() * 2));
+      cells_[c] = Cell{CT::Object, static_cast<std::uint32_t>(entries.size()), first};
+      for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        set_string(cells_[first + 2 * i], CT::String, entries[i].key);
+        write_in_value(first + 2 * i + 1, entries[i].value);
+      }
+      break;
+    }
+  }
+}
+
+std::string Store::text_of(std::uint32_t type, bool prior) const {
+  std::string out;
+  const Type& t = types_[type];
+  if (t.dead) return out;
+  for (std::uint32_t i = t.start; i != kNone; i = items_[i].right) {
+    if (items_[i].kind == CK::String && live(i, prior)) out += cell_string(cells_[items_[i].content]);
+  }
+  return out;
+}
+
+bool Store::in_scope(std::uint32_t item, std::uint32_t root_type) const {
+  std::uint32_t t = items_[item].parent;
+  for (std::uint32_t guard = 0; t != kNone && guard < 1u << 30; ++guard) {
+    if (t == root_type) return true;
+    std::uint32_t ti = types_[t].item;
+    if (ti == kNone) return false;
+    t = items_[ti].parent;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- integration
+
+void Store::add_struct(std::uint32_t i) {
+  const Item& it = items_[i];
+  structs_[it.client].push_back(i);
+  state_[it.client] = it.clock + it.length;
+}
+
+void Store::add_changed(TxnState& txn, std::uint32_t type, std::uint32_t sub) {
+  const Type& t = types_[type];
+  if (t.item != kNone) {
+    const Item& ti = items_[t.item];
+    if (ti.clock >= txn.before_of(ti.client) || ti.deleted()) return;
+  }
+  auto [it, inserted] = txn.changed_pos.try_emplace(type, static_cast<std::uint32_t>(txn.changed.size()));
+  if (inserted) txn.changed.push_back({type, {}});
+  auto& subs = txn.changed[it->second].subs;
+  // Most transactions touch a key once; duplicates are removed when events are built.
+  if (subs.empty() || subs.back() != sub) subs.push_back(sub);
+}
+
+static bool same_id(std::uint32_t ac, std::uint32_t ak, std::uint32_t bc, std::uint32_t bk) {
+  return ac == bc && (ac == kNone || ak == bk);
+}
+
+void Store::integrate(TxnState& txn, std::uint32_t id) {
+  Item& it = items_[id];
+  const std::uint32_t parent = it.parent;
+  bool scan = (it.left == kNone && (it.right == kNone || items_[it.right].left != kNone)) ||
+              (it.left != kNone && items_[it.left].right != it.right);
+  if (scan) {
+    std::uint32_t left = it.left;
+    std::uint32_t o;
+    if (left != kNone) {
+      o = items_[left].right;
+    } else if (it.parent_sub != kNone) {
+      o = map_get(parent, it.parent_sub);
+      while (o != kNone && items_[o].left != kNone) o = items_[o].left;
+    } else {
+      o = types_[parent].start;
+    }
+    absl::flat_hash_set<std::uint32_t> conflicting;
+    absl::flat_hash_set<std::uint32_t> before_origin;
+    const ClientId my_client = clients_[it.client];
+    while (o != kNone && o != it.right) {
+      before_origin.insert(o);
+      conflicting.insert(o);
+      const Item& oi = items_[o];
+      if (same_id(it.origin_client, it.origin_clock, oi.origin_client, oi.origin_clock)) {
+        if (clients_[oi.client] < my_client) {
+          left = o;
+          conflicting.clear();
+        } else if (same_id(it.rorigin_client, it.rorigin_clock, oi.rorigin_client, oi.rorigin_clock)) {
+          break;
+        }
+      } else if (oi.origin_client != kNone) {
+        std::uint32_t oo = find_item(oi.origin_client, oi.origin_clock);
+        if (oo != kNone && before_origin.contains(oo)) {
+          if (!conflicting.contains(oo)) {
+            left = o;
+            conflicting.clear();
+          }
+        } else {
+          break;
+        }
+      } else {
+        break;
+      }
+      o = oi.right;
+    }
+    it.left = left;
+  }
+  Type& pt = types_[parent];
+  if (it.left != kNone) {
+    it.right = items_[it.left].right;
+    items_[it.left].right = id;
+  } else {
+    std::uint32_t r;
+    if (it.parent_sub != kNone) {
+      r = map_get(parent, it.parent_sub);
+      while (r != kNone && items_[r].left != kNone) r = items_[r].left;
+    } else {
+      r = pt.start;
+      pt.start = id;
+    }
+    it.right = r;
+  }
+  if (it.right != kNone) {
+    items_[it.right].left = id;
+  } else if (it.parent_sub != kNone) {
+    map_set(parent, it.parent_sub, id);
+    if (it.left != kNone) delete_item(txn, it.left);
+  } else {
+    pt.last = id;
+  }
+  if (it.parent_sub == kNone && it.live_countable()) pt.length += it.length;
+  add_struct(id);
+  add_changed(txn, parent, it.parent_sub);
+  bool parent_deleted = pt.item != kNone && items_[pt.item].deleted();
+  if (parent_deleted || (it.parent_sub != kNone && it.right != kNone)) delete_item(txn, id);
+}
+
+void Store::delete_item(TxnState& txn, std::uint32_t first) {
+  std::vector<std::uint32_t> stack{first};
+  while (!stack.empty()) {
+    std::uint32_t i = stack.back();
+    stack.pop_back();
+    Item& it = items_[i];
+    if (it.deleted()) continue;
+    if (it.parent_sub == kNone && it.countable() && it.parent != kNone) types_[it.parent].length -= it.length;
+    it.flags |= kDeleted;
+    txn.ds.add(it.client, it.clock, it.length);
+    if (it.parent != kNone) add_changed(txn, it.parent, it.parent_sub);
+    if (it.kind == CK::Type) {
+      std::uint32_t t = it.content;
+      Type& ty = types_[t];
+      for (std::uint32_t r = ty.start; r != kNone; r = items_[r].right) {
+        if (!items_[r].deleted())
+          stack.push_back(r);
+        else if (items_[r].clock < txn.before_of(items_[r].client))
+          txn.merge_ids.emplace_back(items_[r].client, items_[r].clock);
+      }
+      for (const MapEntry& e : ty.entries) {
+        if (!items_[e.item].deleted())
+          stack.push_back(e.item);
+        else if (items_[e.item].clock < txn.before_of(items_[e.item].client))
+          txn.merge_ids.emplace_back(items_[e.item].client, items_[e.item].clock);
+      }
+      auto cp = txn.changed_pos.find(t);
+      if (cp != txn.changed_pos.end()) {
+        txn.changed[cp->second].type = kNone;
+        txn.changed_pos.erase(cp);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- local edits
+
+static std::uint8_t flags_for(CK kind) {
+  switch (kind) {
+    case CK::GC:
+      return kDeleted;
+    case CK::Deleted:
+      return kDeleted;
+    case CK::Format:
+      return 0;
+    default:
+      return kCountable;
+  }
+}
+
+std::uint32_t Store::local_item(TxnState& txn, std::uint32_t own, std::uint32_t parent, std::uint32_t parent_sub,
+                                std::uint32_t left, std::uint32_t right, CK kind, std::uint32_t content,
+                                std::uint32_t length) {
+  std::uint32_t id = new_item();
+  Item& it = items_[id];
+  it.client = own;
+  it.clock = state(own);
+  if (std::uint64_t(it.clock) + length >= kNone) vek::panic("collab: client clock exhausted");
+  it.length = length;
+  it.left = left;
+  it.right = right;
+  if (left != kNone) {
+    it.origin_client = items_[left].client;
+    it.origin_clock = items_[left].clock + items_[left].length - 1;
+  }
+  if (right != kNone) {
+    it.rorigin_client = items_[right].client;
+    it.rorigin_clock = items_[right].clock;
+  }
+  it.parent = parent;
+  it.parent_sub = parent_sub;
+  it.kind = kind;
+  it.content = content;
+  it.flags = kind == CK::Deleted ? 0 : flags_for(kind);
+  if (kind == CK::Type) types_[content].item = id;
+  integrate(txn, id);
+  return id;
+}
+
+static TK tk_of(InValue::Kind k) { return k == InValue::Kind::Map ? TK::Map : TK::Array; }
+
+std::uint32_t Store::insert_value(TxnState& txn, std::uint32_t own, std::uint32_t parent, std::uint32_t parent_sub,
+                                  std::uint32_t left, std::uint32_t right, const InValue& v) {
+  if (v.is_shared()) {
+    std::uint32_t t = new_type(tk_of(v.kind()));
+    local_item(txn, own, parent, parent_sub, left, right, CK::Type, t, 1);
+    if (v.kind() == InValue::Kind::Map) {
+      for (const InEntry& e : v.entries()) map_insert(txn, own, t, e.key, e.value, nullptr);
+    } else if (!v.items().empty()) {
+      list_insert_after(txn, own, t, kNone, v.items(), nullptr);
+    }
+    return t;
+  }
+  std::uint32_t c = add_cells(1);
+  CK kind = CK::Any;
+  if (v.kind() == InValue::Kind::Bytes) kind = CK::Binary;
+  write_in_value(c, v);
+  local_item(txn, own, parent, parent_sub, left, right, kind, c, 1);
+  return kNone;
+}
+
+void Store::map_insert(TxnState& txn, std::uint32_t own, std::uint32_t type, std::string_view key,
+                       const InValue& v, std::uint32_t* out_type) {
+  if (types_[type].dead) {
+    if (out_type) *out_type = kNone;
+    return;
+  }
+  std::uint32_t k = intern(key);
+  std::uint32_t left = map_get(type, k);
+  std::uint32_t t = insert_value(txn, own, type, k, left, kNone, v);
+  if (out_type) *out_type = t;
+}
+
+void Store::map_remove(TxnState& txn, std::uint32_t type, std::string_view key) {
+  if (types_[type].dead) return;
+  auto k = find_key(key);
+  if (!k) return;
+  std::uint32_t i = map_get(type, *k);
+  if (i != kNone) delete_item(txn, i);
+}
+
+std::uint32_t Store::list_item_before(TxnState& txn, std::uint32_t type, std::uint32_t index) {
+  if (index == 0) return kNone;
+  std::uint32_t n = types_[type].start;
+  for (; n != kNone; n = items_[n].right) {
+    const Item& it = items_[n];
+    if (it.live_countable()) {
+      if (index <= it.length) {
+        if (index < it.length) clean_start(&txn, it.client, it.clock + index);
+        return n;
+      }
+      index -= it.length;
+    }
+  }
+  vek::panic("collab: array index out of bounds");
+}
+
+std::uint32_t Store::list_insert_after(TxnState& txn, std::uint32_t own, std::uint32_t type, std::uint32_t left,
+                                       std::span<const InValue> values, std::uint32_t* out_type) {
+  if (types_[type].dead) return kNone;
+  std::uint32_t right = left == kNone ? types_[type].start : items_[left].right;
+  std::size_t i = 0;
+  while (i < values.size()) {
+    if (values[i].is_shared()) {
+      std::uint32_t t = insert_value(txn, own, type, kNone, left, right, values[i]);
+      if (out_type) *out_type = t;
+      left = types_[t].item;
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < values.size() && !values[j].is_shared() && values[j].kind() != InValue::Kind::Bytes) ++j;
+    if (j == i) {  // a byte buffer: its own binary content
+      insert_value(txn, own, type, kNone, left, right, values[i]);
+      left = structs_[own].back();
+      ++i;
+      continue;
+    }
+    auto n = static_cast<std::uint32_t>(j - i);
+    std::uint32_t first = add_cells(n);
+    for (std::uint32_t k = 0; k < n; ++k) write_in_value(first + k, values[i + k]);
+    // Extend our own item of this transaction in place when Yjs would merge it anyway.
+    bool extended = false;
+    if (left != kNone) {
+      Item& l = items_[left];
+      if (l.client == own && l.kind == CK::Any && !l.deleted() && l.clock >= txn.before_of(own) &&
+          l.clock + l.length == state(own) && l.right == right && l.content + l.length == first &&
+          l.parent == type && l.parent_sub == kNone &&
+          same_id(l.rorigin_client, l.rorigin_clock, right == kNone ? kNone : items_[right].client,
+                  right == kNone ? 0 : items_[right].clock) &&
+          std::uint64_t(l.clock) + l.length + n < kNone) {
+        l.length += n;
+        state_[own] += n;
+        types_[type].length += n;
+        add_changed(txn, type, kNone);
+        extended = true;
+      }
+    }
+    if (!extended) left = local_item(txn, own, type, kNone, left, right, CK::Any, first, n);
+    i = j;
+  }
+  return left;
+}
+
+void Store::list_delete(TxnState& txn, std::uint32_t type, std::uint32_t index, std::uint32_t len) {
+  if (len == 0 || types_[type].dead) return;
+  std::uint32_t n = types_[type].start;
+  for (; n != kNone && index > 0; n = items_[n].right) {
+    const Item& it = items_[n];
+    if (it.live_countable()) {
+      if (index < it.length) clean_start(&txn, it.client, it.clock + index);
+      index -= std::min(index, items_[n].length);
+    }
+  }
+  while (len > 0 && n != kNone) {
+    if (!items_[n].deleted()) {
+      if (items_[n].countable()) {
+        if (len < items_[n].length) clean_start(&txn, items_[n].client, items_[n].clock + len);
+        len -= items_[n].length;
+      }
+      delete_item(txn, n);
+    }
+    n = items_[n].right;
+  }
+  if (len > 0) vek::panic("collab: array delete beyond the length");
+}
+
+// ---------------------------------------------------------------- collection and merging
+
+void Store::unlink_gc(std::uint32_t i) {
+  Item& it = items_[i];
+  it.kind = CK::GC;
+  it.parent = kNone;
+  it.parent_sub = kNone;
+  it.flags = kDeleted;
+  it.left = it.right = kNone;
+}
+
+bool Store::try_merge(std::uint32_t li, std::uint32_t ri) {
+  Item& l = items_[li];
+  Item& r = items_[ri];
+  if (l.deleted() != r.deleted()) return false;
+  if ((l.kind == CK::GC) != (r.kind == CK::GC)) return false;
+  if (l.kind == CK::GC) {
+    l.length += r.length;
+    return true;
+  }
+  if (l.kind != r.kind) return false;
+  if (!(r.origin_client == l.client && r.origin_clock == l.clock + l.length - 1)) return false;
+  if (l.right != ri) return false;
+  if (!same_id(l.rorigin_client, l.rorigin_clock, r.rorigin_client, r.rorigin_clock)) return false;
+  if (l.client != r.client || l.clock + l.length != r.clock) return false;
+  if (!redone.empty() && (redone.contains(id_key(li)) || redone.contains(id_key(ri)))) return false;
+  switch (l.kind) {
+    case CK::Deleted:
+      break;
+    case CK::Any:
+    case CK::Json:
+      if (l.content + l.length != r.content) {
+        if (l.length + r.length > 64) return false;
+        std::uint32_t first = add_cells(l.length + r.length);
+        for (std::uint32_t k = 0; k < l.length; ++k) cells_[first + k] = cells_[l.content + k];
+        for (std::uint32_t k = 0; k < r.length; ++k) cells_[first + l.length + k] = cells_[r.content + k];
+        l.content = first;
+      }
+      break;
+    case CK::String: {
+      Cell& lc = cells_[l.content];
+      const Cell& rc = cells_[r.content];
+      if (lc.data + lc.len == rc.data && (lc.data >> 32) == (rc.data >> 32)) {
+        lc.len += rc.len;
+      } else {
+        std::string s(cell_string(lc));
+        s += cell_string(rc);
+        set_string(lc, CT::String, s);
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (r.keep()) l.flags |= kKeep;
+  l.right = r.right;
+  if (l.right != kNone) items_[l.right].left = li;
+  l.length += r.length;
+  if (l.parent != kNone) {
+    Type& pt = types_[l.parent];
+    if (l.parent_sub == kNone) {
+      if (pt.last == ri) pt.last = li;
+    } else if (map_get(l.parent, l.parent_sub) == ri) {
+      map_set(l.parent, l.parent_sub, li);
+    }
+  }
+  return true;
+}
+
+// Merges the struct at `pos` with its left neighbours; returns how many merged.
+static std::uint32_t merge_with_lefts(Store& s, std::vector<std::uint32_t>& v, std::uint32_t pos) {
+  std::uint32_t i = pos;
+  while (i > 0 && s.try_merge(v[i - 1], v[i])) {
+    s.free_item(v[i]);
+    v[i] = kNone;
+    --i;
+  }
+  std::uint32_t merged = pos - i;
+  if (merged) v.erase(v.begin() + (pos + 1 - merged), v.begin() + pos + 1);
+  return merged;
+}
+
+void Store::gc_and_merge(TxnState& txn) {
+  // Collect deleted content that nothing keeps.
+  std::vector<std::uint32_t> work;
+  for (const DsRange& r : txn.ds.ranges()) {
+    std::uint32_t pos = find_pos(r.client, r.clock);
+    if (pos == kNone) continue;
+    auto& v = structs_[r.client];
+    for (; pos < v.size() && items_[v[pos]].clock < r.clock + r.len; ++pos) {
+      std::uint32_t i = v[pos];
+      Item& it = items_[i];
+      if (!it.deleted() || it.keep() || it.kind == CK::GC) continue;
+      if (it.kind == CK::Type) work.push_back(it.content);
+      it.kind = CK::Deleted;
+      it.flags &= static_cast<std::uint8_t>(~kCountable);
+    }
+  }
+  while (!work.empty()) {
+    std::uint32_t t = work.back();
+    work.pop_back();
+    Type& ty = types_[t];
+    if (ty.dead) continue;
+    ty.dead = true;
+    std::vector<std::uint32_t> children;
+    for (std::uint32_t r = ty.start; r != kNone; r = items_[r].right) children.push_back(r);
+    for (const MapEntry& e : ty.entries)
+      for (std::uint32_t r = e.item; r != kNone; r = items_[r].left) children.push_back(r);
+    for (std::uint32_t c : children) {
+      if (items_[c].kind == CK::Type) work.push_back(items_[c].content);
+    }
+    for (std::uint32_t c : children) unlink_gc(c);
+    ty.start = ty.last = kNone;
+    ty.length = 0;
+    std::vector<MapEntry>().swap(ty.entries);
+    ty.index.reset();
+  }
+  // Merge neighbouring structs of the deleted ranges.
+  const auto& ranges = txn.ds.ranges();
+  for (std::size_t k = ranges.size(); k-- > 0;) {
+    const DsRange& r = ranges[k];
+    auto& v = structs_[r.client];
+    std::uint32_t last = find_pos(r.client, r.clock + r.len - 1);
+    if (last == kNone) continue;
+    std::uint32_t si = std::min<std::uint32_t>(static_cast<std::uint32_t>(v.size()) - 1, last + 1);
+    while (si > 0 && items_[v[si]].clock >= r.clock) si -= 1 + merge_with_lefts(*this, v, si);
+  }
+  // Merge the structs this transaction added.
+  for (std::uint32_t c = 0; c < clients_.size(); ++c) {
+    std::uint32_t before = txn.before_of(c);
+    if (state_[c] == before) continue;
+    auto& v = structs_[c];
+    std::uint32_t first = before == 0 ? 1 : std::max<std::uint32_t>(find_pos(c, before), 1);
+    for (std::int64_t i = static_cast<std::int64_t>(v.size()) - 1; i >= first;)
+      i -= 1 + merge_with_lefts(*this, v, static_cast<std::uint32_t>(i));
+  }
+  // Items split during the transaction.
+  for (const auto& [client, clock] : txn.merge_ids) {
+    std::uint32_t pos = find_pos(client, clock);
+    if (pos == kNone) continue;
+    auto& v = structs_[client];
+    if (pos + 1 < v.size()) merge_with_lefts(*this, v, pos + 1);
+    if (pos > 0) merge_with_lefts(*this, v, pos);
+  }
+}
+
+void Store::delete_set(DeleteSet& out) const {
+  for (std::uint32_t c = 0; c < clients_.size(); ++c) {
+    for (std::uint32_t i : structs_[c]) {
+      const Item& it = items_[i];
+      if (it.deleted()) out.add(c, it.clock, it.length);
+    }
+  }
+  out.normalize();
+}
+
+std::size_t Store::memory() const {
+  std::size_t m = bytes_.memory() + cells_.memory() + items_.memory() + types_.memory();
+  for (const auto& v : structs_) m += v.capacity() * 4;
+  m += keys_.capacity() * (sizeof(std::string_view) + 5) + key_loc_.capacity() * 12;
+  for (std::uint32_t t = 0; t < types_.size(); ++t) {
+    m += types_[t].entries.capacity() * sizeof(MapEntry);
+    if (types_[t].index) m += types_[t].index->capacity() * 9;
+  }
+  return m;
+}
+
+}  // namespace vek::collab::detail

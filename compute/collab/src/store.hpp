@@ -1,0 +1,325 @@
+#pragma once
+// Internal storage of a shared document. Items, shared types and value cells
+// live in chunked pools addressed by 32-bit indexes; strings and byte buffers
+// in a chunked byte arena. Nothing moves once written, so indexes and views
+// stay valid for the life of the document.
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/collab/doc.hpp"
+#include "vek/collab/value.hpp"
+#include "vek/types/panic.hpp"
+
+namespace vek::collab::detail {
+
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// A growable array of T in fixed chunks: no reallocation copies, stable addresses.
+template <class T, unsigned kShift = 14>
+class Pool {
+ public:
+  static constexpr std::uint32_t kChunk = 1u << kShift;
+  T& operator[](std::uint32_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
+  const T& operator[](std::uint32_t i) const { return chunks_[i >> kShift][i & (kChunk - 1)]; }
+  std::uint32_t size() const { return size_; }
+  std::uint32_t grow(std::uint32_t n) {
+    std::uint32_t first = size_;
+    std::uint64_t end = std::uint64_t(size_) + n;
+    if (end >= kNone) vek::panic("collab: document pool exhausted");
+    while ((std::uint64_t(chunks_.size()) << kShift) < end) chunks_.push_back(std::make_unique<T[]>(kChunk));
+    size_ = static_cast<std::uint32_t>(end);
+    return first;
+  }
+  std::size_t memory() const { return chunks_.size() * sizeof(T) * kChunk; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::uint32_t size_ = 0;
+};
+
+// Append-only bytes; a location is (chunk << 32 | offset).
+class ByteArena {
+ public:
+  std::uint64_t add(const void* data, std::size_t n);
+  char* alloc(std::size_t n, std::uint64_t& loc);
+  const char* at(std::uint64_t loc) const {
+    return chunks_[loc >> 32].data.get() + (loc & 0xFFFFFFFFu);
+  }
+  std::size_t memory() const;
+
+ private:
+  struct Chunk {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0, used = 0;
+  };
+  std::vector<Chunk> chunks_;
+  std::uint32_t current_ = 0xFFFFFFFFu;
+};
+
+// Content kinds, numbered as the update format numbers them.
+enum class CK : std::uint8_t { GC = 0, Deleted = 1, Json = 2, Binary = 3, String = 4, Embed = 5, Format = 6, Type = 7, Any = 8, Doc = 9 };
+
+enum ItemFlag : std::uint8_t { kDeleted = 1, kKeep = 2, kCountable = 4, kFree = 8 };
+
+struct Item {
+  std::uint32_t client = 0;  // client index
+  std::uint32_t clock = 0;
+  std::uint32_t length = 0;
+  std::uint32_t left = kNone, right = kNone;
+  std::uint32_t origin_client = kNone, origin_clock = 0;
+  std::uint32_t rorigin_client = kNone, rorigin_clock = 0;
+  std::uint32_t parent = kNone;      // shared type; kNone for GC structs
+  std::uint32_t parent_sub = kNone;  // key id for map entries
+  std::uint32_t content = kNone;     // first cell, or the type for CK::Type
+  CK kind = CK::GC;
+  std::uint8_t flags = 0;
+
+  bool deleted() const { return flags & kDeleted; }
+  bool countable() const { return flags & kCountable; }
+  bool keep() const { return flags & kKeep; }
+  bool live_countable() const { return (flags & (kDeleted | kCountable)) == kCountable; }
+};
+
+enum class TK : std::uint8_t { Undefined = 255, Array = 0, Map = 1, Text = 2, XmlElement = 3, XmlFragment = 4, XmlHook = 5, XmlText = 6 };
+
+struct MapEntry {
+  std::uint32_t key;
+  std::uint32_t item;  // the rightmost item of the key
+};
+
+struct Type {
+  std::uint32_t item = kNone;   // the item holding it; kNone for a root
+  std::uint32_t start = kNone;  // first item of the sequence
+  std::uint32_t last = kNone;   // last item of the sequence
+  std::uint32_t length = 0;     // countable live length of the sequence
+  std::uint32_t name = kNone;   // root: key id; XmlElement / XmlHook: string cell
+  TK kind = TK::Undefined;
+  bool dead = false;  // its item was collected
+  std::vector<MapEntry> entries;  // in first-seen order
+  std::unique_ptr<absl::flat_hash_map<std::uint32_t, std::uint32_t>> index;  // key -> position in entries
+};
+
+// Value cells. Lists and objects point at their children (objects as key,
+// value pairs), which lie next to each other.
+enum class CT : std::uint8_t { Undefined, Null, False, True, Double, Int64, String, Bytes, List, Object, Raw };
+
+struct Cell {
+  CT tag = CT::Undefined;
+  std::uint32_t len = 0;   // bytes of a string, elements of a list or object
+  std::uint64_t data = 0;  // double bits, int64, arena location, first child
+};
+
+struct DsRange {
+  std::uint32_t client;  // client index
+  std::uint32_t clock;
+  std::uint32_t len;
+};
+
+// A delete set keyed by client index, ranges sorted and merged.
+class DeleteSet {
+ public:
+  void add(std::uint32_t client, std::uint32_t clock, std::uint32_t len);
+  void normalize();  // sort and merge
+  bool contains(std::uint32_t client, std::uint32_t clock) const;  // needs normalize()
+  bool empty() const { return ranges_.empty(); }
+  const std::vector<DsRange>& ranges() const { return ranges_; }
+  void merge_from(const DeleteSet& o) {
+    ranges_.insert(ranges_.end(), o.ranges_.begin(), o.ranges_.end());
+    normalize();
+  }
+
+ private:
+  std::vector<DsRange> ranges_;
+  bool sorted_ = true;
+};
+
+struct ChangedType {
+  std::uint32_t type;
+  std::vector<std::uint32_t> subs;  // key ids; kNone for the sequence
+};
+
+// State of the open write transaction.
+struct TxnState {
+  std::optional<std::string> origin;
+  std::vector<std::uint32_t> before;  // client index -> clock at start
+  DeleteSet ds;
+  std::vector<ChangedType> changed;
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> changed_pos;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> merge_ids;  // split or uncovered structs
+  bool remote_own = false;  // a remote update wrote under our own client id
+  bool committing = false;  // observers running: prior views active
+  std::uint32_t before_of(std::uint32_t client) const { return client < before.size() ? before[client] : 0; }
+};
+
+// A pending stream of structs read from an update: resumes where it stopped.
+struct StructStream {
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  std::size_t pos = 0;       // next struct
+  std::uint64_t client = 0;
+  std::uint64_t clock = 0;   // clock of the next struct
+  std::uint64_t remaining = 0;
+};
+
+struct DecodedDsRange {
+  std::uint64_t client, clock, len;
+};
+
+}  // namespace vek::collab::detail
+
+namespace vek::collab::detail {
+
+struct DecodedUpdate {
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  std::vector<StructStream> streams;
+  std::vector<DecodedDsRange> ds;
+  std::size_t structs = 0;
+};
+
+class DocImpl;
+
+class Store {
+ public:
+  Store();
+  DocImpl* owner = nullptr;
+
+  // --- clients
+  std::uint32_t client_index(ClientId id);  // creates
+  std::optional<std::uint32_t> find_client(ClientId id) const;
+  ClientId client_id(std::uint32_t idx) const { return clients_[idx]; }
+  std::uint32_t state(std::uint32_t client) const { return client < state_.size() ? state_[client] : 0; }
+  std::uint32_t client_count() const { return static_cast<std::uint32_t>(clients_.size()); }
+  const std::vector<std::uint32_t>& structs(std::uint32_t client) const { return structs_[client]; }
+
+  // --- keys (interned strings)
+  std::uint32_t intern(std::string_view key);
+  std::optional<std::uint32_t> find_key(std::string_view key) const;
+  std::string_view key(std::uint32_t id) const;
+
+  // --- cells
+  std::uint32_t add_cells(std::uint32_t n) { return cells_.grow(n); }
+  Cell& cell(std::uint32_t i) { return cells_[i]; }
+  const Cell& cell(std::uint32_t i) const { return cells_[i]; }
+  std::string_view cell_string(const Cell& c) const { return {bytes_.at(c.data), c.len}; }
+  void set_string(Cell& c, CT tag, std::string_view s) {
+    c.tag = tag;
+    c.len = static_cast<std::uint32_t>(s.size());
+    c.data = s.empty() ? 0 : bytes_.add(s.data(), s.size());
+  }
+  ByteArena& arena() { return bytes_; }
+  void write_in_value(std::uint32_t cell, const InValue& v);  // plain values only
+
+  // --- items and types
+  Item& item(std::uint32_t i) { return items_[i]; }
+  const Item& item(std::uint32_t i) const { return items_[i]; }
+  std::uint32_t new_item();
+  void free_item(std::uint32_t i);
+  Type& type(std::uint32_t i) { return types_[i]; }
+  const Type& type(std::uint32_t i) const { return types_[i]; }
+  std::uint32_t new_type(TK kind);
+  std::uint32_t root(std::string_view name, TK kind);  // get or create
+  std::optional<std::uint32_t> find_root(std::string_view name) const;
+  std::string_view root_name(std::uint32_t type) const { return key(types_[type].name); }
+
+  // Index of the struct holding `clock` in the client's list; kNone if none.
+  std::uint32_t find_pos(std::uint32_t client, std::uint32_t clock) const;
+  std::uint32_t find_item(std::uint32_t client, std::uint32_t clock) const;
+  // Splits so that an item starts at `clock` / ends at `clock`; returns that item.
+  std::uint32_t clean_start(TxnState* txn, std::uint32_t client, std::uint32_t clock);
+  std::uint32_t clean_end(TxnState* txn, std::uint32_t client, std::uint32_t clock);
+  std::uint32_t split(TxnState* txn, std::uint32_t item, std::uint32_t diff);
+
+  // Map index of a type.
+  std::uint32_t map_get(std::uint32_t type, std::uint32_t key) const;  // kNone when absent
+  void map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item);
+
+  // Value of an item's last element (map entries) or of element `i`.
+  Value item_value(std::uint32_t item, std::uint32_t i, bool prior = false) const;
+  Value cell_value(std::uint32_t cell) const;
+  Value type_value(std::uint32_t type, bool prior) const;
+  ValueKind type_value_kind(std::uint32_t type) const;
+
+  // --- integration
+  void integrate(TxnState& txn, std::uint32_t item);
+  void delete_item(TxnState& txn, std::uint32_t item);
+  void add_changed(TxnState& txn, std::uint32_t type, std::uint32_t sub);
+  void add_struct(std::uint32_t item);
+  void gc_and_merge(TxnState& txn);
+  bool try_merge(std::uint32_t left, std::uint32_t right);
+
+  // Local edits.
+  std::uint32_t next_clock(std::uint32_t own) const { return state(own); }
+  std::uint32_t local_item(TxnState& txn, std::uint32_t own, std::uint32_t parent, std::uint32_t parent_sub,
+                           std::uint32_t left, std::uint32_t right, CK kind, std::uint32_t content,
+                           std::uint32_t length);
+  // Creates the content of `v` and inserts it; returns the type for shared values.
+  std::uint32_t insert_value(TxnState& txn, std::uint32_t own, std::uint32_t parent, std::uint32_t parent_sub,
+                             std::uint32_t left, std::uint32_t right, const InValue& v);
+  void map_insert(TxnState& txn, std::uint32_t own, std::uint32_t type, std::string_view key, const InValue& v,
+                  std::uint32_t* out_type);
+  void map_remove(TxnState& txn, std::uint32_t type, std::string_view key);
+  // Inserts after `left` (kNone = at the start); returns the last inserted item.
+  std::uint32_t list_insert_after(TxnState& txn, std::uint32_t own, std::uint32_t type, std::uint32_t left,
+                                  std::span<const InValue> values, std::uint32_t* out_type);
+  std::uint32_t list_item_before(TxnState& txn, std::uint32_t type, std::uint32_t index);
+  void list_delete(TxnState& txn, std::uint32_t type, std::uint32_t index, std::uint32_t len);
+
+  // --- prior views (while observers run)
+  const TxnState* committing = nullptr;
+  bool prior_live(std::uint32_t item) const;  // live before the committing txn
+  bool live(std::uint32_t item, bool prior) const {
+    return prior && committing ? prior_live(item) : !items_[item].deleted();
+  }
+  std::uint32_t map_lookup(std::uint32_t type, std::uint32_t key, bool prior) const;  // item or kNone
+
+  // --- whole document
+  void delete_set(DeleteSet& out) const;
+  std::size_t memory() const;
+  std::uint32_t item_count() const { return items_.size() - static_cast<std::uint32_t>(free_items_.size()); }
+
+  // Items an undo manager re-created: (client, clock) of the original start ->
+  // (client, clock) of the copy.
+  absl::flat_hash_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> redone;
+  std::uint64_t id_key(std::uint32_t i) const {
+    return (std::uint64_t(items_[i].client) << 32) | items_[i].clock;
+  }
+
+  // Pending structs and deletions waiting for missing dependencies.
+  std::vector<StructStream> pending;
+  std::vector<DecodedDsRange> pending_ds;
+
+  std::string text_of(std::uint32_t type, bool prior) const;
+  bool in_scope(std::uint32_t item, std::uint32_t root_type) const;  // item below root_type
+
+ private:
+  std::vector<ClientId> clients_;
+  absl::flat_hash_map<ClientId, std::uint32_t> client_idx_;
+  std::vector<std::vector<std::uint32_t>> structs_;
+  std::vector<std::uint32_t> state_;
+
+  ByteArena bytes_;
+  Pool<Cell, 16> cells_;
+  Pool<Item, 14> items_;
+  Pool<Type, 12> types_;
+  std::vector<std::uint32_t> free_items_;
+
+  std::vector<std::uint64_t> key_loc_;  // key id -> (loc, len)
+  std::vector<std::uint32_t> key_len_;
+  absl::flat_hash_map<std::string_view, std::uint32_t> keys_;
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> roots_;  // key id -> type
+
+  void unlink_gc(std::uint32_t item);
+};
+
+// UTF-16 length of UTF-8 text; byte offset of a UTF-16 offset.
+std::uint32_t utf16_length(std::string_view s);
+std::size_t utf16_to_byte(std::string_view s, std::uint32_t units, bool* split_pair);
+
+}  // namespace vek::collab::detail

@@ -1,0 +1,221 @@
+// Interoperation with the npm package yjs, run under Node.js by
+// tests/node/yjs_peer.js: documents and updates written by yjs load here with
+// the same content, and what we write loads in yjs with the same content.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "render.hpp"
+
+namespace vek::collab {
+namespace {
+
+using testing::apply_bytes;
+using testing::pack_updates;
+using testing::read_file;
+using testing::render_doc;
+using testing::unpack_updates;
+using testing::write_file;
+
+const std::string kPeerDir = std::string(VEK_SOURCE_DIR) + "/tests/node";
+
+class YjsInterop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(kPeerDir + "/node_modules/yjs"))
+        << "run scripts/setup: it installs the yjs peer into tests/node";
+    char tmpl[] = "/tmp/vek_collab_interop_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (!HasFailure() && !getenv("VEK_KEEP_TMP")) std::filesystem::remove_all(dir_);
+  }
+
+  // Runs the peer; returns its exit code, its output in `out`.
+  int peer(const std::string& cmd, std::string* out = nullptr) {
+    std::string log = dir_ + "/peer.log";
+    std::string line = "node '" + kPeerDir + "/yjs_peer.js' " + cmd + " '" + dir_ + "' > '" + log + "' 2>&1";
+    int rc = std::system(line.c_str());
+    if (out) {
+      auto bytes = read_file(log);
+      out->assign(bytes.begin(), bytes.end());
+    }
+    return rc;
+  }
+
+  std::string file(const std::string& name) { return dir_ + "/" + name; }
+  std::string text(const std::string& name) {
+    auto b = read_file(file(name));
+    return {b.begin(), b.end()};
+  }
+
+  std::string dir_;
+};
+
+const char* kScenarios[] = {"values", "concurrent", "textxml", "gc_on", "gc_off"};
+
+TEST_F(YjsInterop, DocumentsAndUpdatesWrittenByYjsLoadWithTheSameContent) {
+  std::string out;
+  ASSERT_EQ(peer("gen", &out), 0) << out;
+  for (const char* name : kScenarios) {
+    SCOPED_TRACE(name);
+    const std::string want = text(std::string(name) + ".json");
+    Doc full(1);
+    apply_bytes(full, read_file(file(std::string(name) + ".bin")));
+    EXPECT_EQ(render_doc(full), want);
+
+    auto updates = unpack_updates(read_file(file(std::string(name) + ".updates")));
+    ASSERT_FALSE(updates.empty());
+    Doc in_order(2);
+    for (const auto& u : updates) apply_bytes(in_order, u);
+    EXPECT_EQ(render_doc(in_order), want);
+
+    // Out of order: structs and deletions wait for what they depend on.
+    Doc reversed(3);
+    for (auto it = updates.rbegin(); it != updates.rend(); ++it) apply_bytes(reversed, *it);
+    EXPECT_EQ(render_doc(reversed), want);
+
+    std::mt19937 rng(42);
+    auto shuffled = updates;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    Doc mixed(4);
+    for (const auto& u : shuffled) apply_bytes(mixed, u);
+    EXPECT_EQ(render_doc(mixed), want);
+    // Applying everything again changes nothing.
+    for (const auto& u : updates) apply_bytes(mixed, u);
+    EXPECT_EQ(render_doc(mixed), want);
+
+    // Re-encoded here, for yjs to load (checked below by the peer).
+    auto r = full.read();
+    write_file(file(std::string(name) + ".ours.bin"), r.encode_state());
+    write_file(file(std::string(name) + ".ours.json"), render_doc(full));
+  }
+  ASSERT_EQ(peer("check", &out), 0) << out;
+}
+
+TEST_F(YjsInterop, StatesAndUpdatesWrittenHereLoadInYjs) {
+  Doc doc(0x12345678);
+  std::vector<std::vector<std::uint8_t>> updates;
+  auto sub = doc.observe_updates([&](std::span<const std::uint8_t> u) { updates.emplace_back(u.begin(), u.end()); });
+  MapRef wb = doc.root_map("workbook");
+  MapRef sheets = doc.root_map("sheets");
+  const std::uint8_t raw[] = {0, 1, 2, 254, 255};
+  {
+    auto w = doc.write("user");
+    wb.insert(w, "int", InValue::number(42));
+    wb.insert(w, "neg", InValue::number(-7.25));
+    wb.insert(w, "negZero", InValue::number(-0.0));
+    wb.insert(w, "nan", InValue::number(std::nan("")));
+    wb.insert(w, "inf", InValue::number(INFINITY));
+    wb.insert(w, "f32", InValue::number(0.25));
+    wb.insert(w, "f64", InValue::number(0.1));
+    wb.insert(w, "big", InValue::number(1e300));
+    wb.insert(w, "schemaVersion", InValue::integer(18));
+    wb.insert(w, "minI64", InValue::integer(INT64_MIN));
+    wb.insert(w, "text", "héllo \"w\"\n😀");
+    wb.insert(w, "yes", InValue::boolean(true));
+    wb.insert(w, "nil", InValue::null());
+    wb.insert(w, "undef", InValue::undefined());
+    wb.insert(w, "bytes", InValue::bytes(raw));
+    InValue inner[] = {InValue::number(1), "x", InValue::null()};
+    InEntry obj[] = {{"b", InValue::list(inner)}, {"a", InValue::boolean(false)}};
+    wb.insert(w, "obj", InValue::object(obj));
+    wb.insert(w, "list", InValue::list(inner));
+  }
+  {
+    auto w = doc.write("user");
+    MapRef s = sheets.insert_map(w, "s1");
+    MapRef cells = s.insert_map(w, "cells");
+    for (int i = 0; i < 30; ++i) {
+      InEntry e[] = {{"v", InValue::number(i)}, {"f", "=1+1"}};
+      cells.insert(w, fmt::format("c{}", i), InValue::map(e));
+    }
+    ArrayRef order = s.insert_array(w, "rowOrder");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back(fmt::format("r{}", i));
+    std::vector<InValue> vals(ids.begin(), ids.end());
+    order.insert_list(w, 0, vals);
+  }
+  {
+    auto w = doc.write("structure");
+    ArrayRef order = sheets.get(w, "s1")->as_map().get(w, "rowOrder")->as_array();
+    order.insert(w, 5, "new5");
+    order.remove_range(w, 10, 3);
+    order.push(w, "last");
+    MapRef m = order.insert_map(w, 0);
+    m.insert(w, "k", InValue::number(1));
+    ArrayRef a = order.push_array(w);
+    a.push(w, InValue::number(9));
+    MapRef cells = sheets.get(w, "s1")->as_map().get(w, "cells")->as_map();
+    cells.remove(w, "c3");
+    cells.insert(w, "c4", "plain");
+    wb.remove(w, "nil");
+    wb.remove(w, "missing");
+    wb.insert(w, "int", InValue::number(43));
+  }
+  {
+    auto w = doc.write();
+    MapRef s = sheets.get(w, "s1")->as_map();
+    InEntry p1[] = {{"name", "Sheet1"}};
+    s.insert(w, "properties", InValue::map(p1));
+    InEntry p2[] = {{"name", "Renamed"}};
+    s.insert(w, "properties", InValue::map(p2));
+  }
+  {
+    auto w = doc.write();
+    ArrayRef l = w.get_or_create_array("list");
+    for (int i = 0; i < 30; ++i) l.insert(w, static_cast<std::uint32_t>(i / 2), InValue::number(i));
+    l.remove_range(w, 3, 4);
+  }
+  sub.reset();
+  write_file(file("built.ours.bin"), doc.read().encode_state());
+  write_file(file("built.ours.json"), render_doc(doc));
+  write_file(file("built.ours.updates"), pack_updates(updates));
+  EXPECT_EQ(updates.size(), 5u);
+
+  // Our own full state loads back here too.
+  Doc back(9);
+  apply_bytes(back, doc.read().encode_state());
+  EXPECT_EQ(render_doc(back), render_doc(doc));
+
+  std::string out;
+  ASSERT_EQ(peer("check", &out), 0) << out;
+}
+
+TEST_F(YjsInterop, TwoWaySyncOfConcurrentEditsConverges) {
+  std::string out;
+  ASSERT_EQ(peer("gen", &out), 0) << out;
+  for (ClientId id : {ClientId(300), ClientId(50)}) {  // above and below the yjs client 200
+    SCOPED_TRACE(id);
+    Doc a(id);
+    apply_bytes(a, read_file(file("sync_base.bin")));
+    StateVector base = a.read().state_vector();
+    {
+      auto w = a.write("user");
+      MapRef wb = w.get_or_create_map("workbook");
+      wb.insert(w, "title", "from us");
+      wb.insert(w, "oursOnly", InValue::number(id));
+      MapRef s = w.get_or_create_map("sheets").get(w, "s")->as_map();
+      s.get(w, "cells")->as_map().insert(w, "a", "ours");
+      s.get(w, "cells")->as_map().insert(w, "c", InValue::number(3));
+      ArrayRef order = s.get(w, "rowOrder")->as_array();
+      order.insert(w, 2, "o1");
+      order.remove_range(w, 3, 1);
+      InEntry by[] = {{"by", "us"}};
+      s.insert(w, "props", InValue::map(by));
+    }
+    apply_bytes(a, read_file(file("sync_b_edit.bin")));
+    write_file(file("sync_after.ours.json"), render_doc(a));
+    write_file(file("sync_a_edit.ours.upd"), a.read().encode_diff(base));
+    ASSERT_EQ(peer("check", &out), 0) << out;
+    // Both sides chose the same winner for every key and the same order.
+    EXPECT_NE(render_doc(a).find("\"title\":"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vek::collab

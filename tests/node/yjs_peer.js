@@ -1,0 +1,392 @@
+// The npm package yjs as the peer of our document library in the
+// interoperation tests.
+//
+//   node yjs_peer.js gen DIR    writes documents and updates made by yjs
+//   node yjs_peer.js check DIR  loads what our library wrote into DIR and
+//                               compares the content yjs sees with the
+//                               rendering our library wrote beside it
+//
+// Both sides render a document as the same canonical JSON text (render()).
+'use strict'
+const fs = require('fs')
+const path = require('path')
+const Y = require('yjs')
+
+// ------------------------------------------------------------ rendering
+
+function num (n) {
+  if (Number.isInteger(n) && Math.abs(n) <= 2 ** 53 && !(n === 0 && 1 / n < 0)) return String(n)
+  const b = Buffer.alloc(8)
+  b.writeDoubleBE(n)
+  return JSON.stringify('f:' + b.toString('hex'))
+}
+
+function str (s) {
+  // Well-formed strings only; keys and values in the tests are.
+  return JSON.stringify(s)
+}
+
+function sortedKeys (keys) {
+  return keys.slice().sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)))
+}
+
+function plain (v) {
+  if (v === undefined) return '{"$undefined":true}'
+  if (v === null) return 'null'
+  switch (typeof v) {
+    case 'boolean': return v ? 'true' : 'false'
+    case 'number': return num(v)
+    case 'bigint': return '{"$bigint":' + str(v.toString()) + '}'
+    case 'string': return str(v)
+  }
+  if (v instanceof Uint8Array) return '{"$bytes":' + str(Buffer.from(v).toString('hex')) + '}'
+  if (v instanceof Y.AbstractType || v instanceof Y.Doc) return shared(v)
+  if (Array.isArray(v)) return '[' + v.map(plain).join(',') + ']'
+  const keys = sortedKeys(Object.keys(v))
+  return '{' + keys.map(k => str(k) + ':' + plain(v[k])).join(',') + '}'
+}
+
+function mapPart (t) {
+  const keys = []
+  t._map.forEach((item, key) => { if (!item.deleted) keys.push(key) })
+  return '{' + sortedKeys(keys).map(k => {
+    const item = t._map.get(k)
+    const content = item.content.getContent()
+    return str(k) + ':' + plain(content[content.length - 1])
+  }).join(',') + '}'
+}
+
+function listPart (t) {
+  const out = []
+  let n = t._start
+  while (n !== null) {
+    if (!n.deleted && n.countable) n.content.getContent().forEach(c => out.push(plain(c)))
+    n = n.right
+  }
+  return '[' + out.join(',') + ']'
+}
+
+function textOf (t) {
+  let s = ''
+  let n = t._start
+  while (n !== null) {
+    if (!n.deleted && n.content.constructor === Y.ContentString) s += n.content.str
+    n = n.right
+  }
+  return s
+}
+
+function shared (t) {
+  if (t instanceof Y.Doc) return '{"$doc":' + str(t.guid) + '}'
+  if (t instanceof Y.XmlText) return '{"$xmltext":' + str(textOf(t)) + ',"attrs":' + mapPart(t) + '}'
+  if (t instanceof Y.Text) return '{"$text":' + str(textOf(t)) + '}'
+  if (t instanceof Y.XmlElement) return '{"$xmlelement":' + str(t.nodeName) + ',"attrs":' + mapPart(t) + ',"children":' + listPart(t) + '}'
+  if (t instanceof Y.XmlHook) return '{"$xmlhook":' + str(t.hookName) + ',"map":' + mapPart(t) + '}'
+  if (t instanceof Y.XmlFragment) return '{"$xmlfragment":' + listPart(t) + '}'
+  if (t instanceof Y.Array) return '{"$array":' + listPart(t) + '}'
+  return '{"$map":' + mapPart(t) + '}'
+}
+
+// The whole document: its root types, sorted by name. Roots are read as maps
+// unless their name says otherwise.
+const ROOT_KINDS = { list: Y.Array, text: Y.Text, xml: Y.XmlFragment }
+function render (doc) {
+  const names = sortedKeys(Array.from(doc.share.keys()))
+  const parts = []
+  for (const name of names) {
+    const t = doc.get(name, ROOT_KINDS[name] || Y.Map)
+    const body = shared(t)
+    if (body === '{"$map":{}}' || body === '{"$array":[]}') continue
+    parts.push(str(name) + ':' + body)
+  }
+  return '{' + parts.join(',') + '}'
+}
+
+// ------------------------------------------------------------ scenarios written by yjs
+
+function newDoc (client, gc = true) {
+  const d = new Y.Doc({ gc })
+  d.clientID = client
+  return d
+}
+
+function save (dir, name, doc, extra = {}) {
+  fs.writeFileSync(path.join(dir, name + '.bin'), Y.encodeStateAsUpdate(doc))
+  fs.writeFileSync(path.join(dir, name + '.json'), render(doc))
+  for (const [k, v] of Object.entries(extra)) fs.writeFileSync(path.join(dir, name + '.' + k), v)
+}
+
+// Writes a list of updates as one file: u32 count, then u32 length and bytes each.
+function packUpdates (updates) {
+  const parts = [Buffer.alloc(4)]
+  parts[0].writeUInt32LE(updates.length)
+  for (const u of updates) {
+    const len = Buffer.alloc(4)
+    len.writeUInt32LE(u.length)
+    parts.push(len, Buffer.from(u))
+  }
+  return Buffer.concat(parts)
+}
+
+function unpackUpdates (buf) {
+  const n = buf.readUInt32LE(0)
+  const out = []
+  let p = 4
+  for (let i = 0; i < n; i++) {
+    const len = buf.readUInt32LE(p)
+    out.push(new Uint8Array(buf.subarray(p + 4, p + 4 + len)))
+    p += 4 + len
+  }
+  return out
+}
+
+function recordUpdates (doc) {
+  const updates = []
+  doc.on('update', u => updates.push(u))
+  return updates
+}
+
+function genValues (dir) {
+  const d = newDoc(1001)
+  const updates = recordUpdates(d)
+  const wb = d.getMap('workbook')
+  const values = {
+    int: 42,
+    negInt: -7,
+    bigInt: 2 ** 40,
+    float: 1.5,
+    f32: 0.25,
+    f64: 0.1,
+    negZero: -0,
+    nan: NaN,
+    inf: Infinity,
+    ninf: -Infinity,
+    maxInt31: 2147483647,
+    beyondInt31: 2147483648,
+    big: 2n ** 62n,
+    negBig: -(2n ** 63n),
+    str: 'héllo "world"\n\t\u0001 😀 中文',
+    empty: '',
+    yes: true,
+    no: false,
+    nil: null,
+    undef: undefined,
+    bytes: new Uint8Array([0, 1, 2, 254, 255]),
+    list: [1, 'a', [null, { x: 1 }], true],
+    obj: { b: 2, a: [1, { z: 'q' }], 'ключ': 'значение' }
+  }
+  d.transact(() => { for (const [k, v] of Object.entries(values)) wb.set(k, v) }, 'user')
+  d.transact(() => {
+    const sheets = d.getMap('sheets')
+    const s1 = sheets.set('s1', new Y.Map())
+    const cells = s1.set('cells', new Y.Map())
+    for (let i = 0; i < 20; i++) {
+      const c = cells.set('c' + i, new Y.Map())
+      c.set('v', i * 1.5)
+      if (i % 3 === 0) c.set('f', '=A' + i)
+    }
+    const order = s1.set('rowOrder', new Y.Array())
+    order.insert(0, Array.from({ length: 50 }, (_, i) => 'r' + i))
+  })
+  d.transact(() => {
+    const s1 = d.getMap('sheets').get('s1')
+    const order = s1.get('rowOrder')
+    order.insert(10, ['x1', 'x2'])
+    order.delete(20, 5)
+    order.push(['end'])
+    order.insert(0, [new Y.Map([['k', 1]]), new Y.Array()])
+    s1.get('cells').delete('c4')
+    s1.get('cells').set('c5', 'plain now')
+    wb.delete('nil')
+    wb.set('int', 43)
+  })
+  d.transact(() => {
+    // Replace a nested map by another.
+    const s1 = d.getMap('sheets').get('s1')
+    const props = new Y.Map()
+    props.set('name', 'Sheet1')
+    s1.set('properties', props)
+    s1.set('properties', new Y.Map([['name', 'Renamed']]))
+  })
+  const list = d.getArray('list')
+  for (let i = 0; i < 30; i++) d.transact(() => list.insert(Math.floor(i / 2), [i]))
+  d.transact(() => list.delete(3, 4))
+  save(dir, 'values', d, { updates: packUpdates(updates) })
+}
+
+function sync (a, b) {
+  Y.applyUpdate(b, Y.encodeStateAsUpdate(a, Y.encodeStateVector(b)))
+  Y.applyUpdate(a, Y.encodeStateAsUpdate(b, Y.encodeStateVector(a)))
+}
+
+function genConcurrent (dir) {
+  const docs = [newDoc(7), newDoc(3), newDoc(12)]
+  const all = docs.map(recordUpdates)
+  const base = docs[0]
+  base.transact(() => {
+    base.getMap('workbook').set('shared', 'base')
+    const l = base.getArray('list')
+    l.insert(0, ['a', 'b', 'c'])
+    base.getMap('sheets').set('m', new Y.Map([['x', 1]]))
+  })
+  sync(base, docs[1])
+  sync(base, docs[2])
+  docs.forEach((d, i) => d.transact(() => {
+    const wb = d.getMap('workbook')
+    wb.set('shared', 'client' + d.clientID)
+    wb.set('k' + i, i)
+    if (i === 1) wb.delete('shared')
+    const l = d.getArray('list')
+    l.insert(1, ['ins' + d.clientID])
+    l.insert(0, ['head' + d.clientID])
+    l.push(['tail' + d.clientID])
+    if (i === 2) l.delete(2, 1)
+    const m = d.getMap('sheets').get('m')
+    m.set('x', d.clientID)
+    m.set('n' + i, new Y.Map([['deep', i]]))
+    if (i === 0) d.getMap('sheets').set('m', new Y.Map([['replaced', true]]))
+  }))
+  // A second round between two clients only, then everyone meets.
+  sync(docs[1], docs[2])
+  docs[1].transact(() => docs[1].getArray('list').insert(2, ['after12']))
+  docs[2].transact(() => docs[2].getArray('list').insert(2, ['after3']))
+  sync(docs[0], docs[1])
+  sync(docs[1], docs[2])
+  sync(docs[0], docs[1])
+  const flat = []
+  all.forEach(u => flat.push(...u))
+  save(dir, 'concurrent', docs[0], { updates: packUpdates(flat) })
+}
+
+function genTextXml (dir) {
+  const d = newDoc(55)
+  const updates = recordUpdates(d)
+  const t = d.getText('text')
+  d.transact(() => {
+    t.insert(0, 'Hello world 😀!')
+    t.format(0, 5, { bold: true })
+    t.insertEmbed(5, { image: 'x.png' })
+  })
+  d.transact(() => { t.delete(2, 3); t.insert(1, 'ZZ', { italic: true }) })
+  const x = d.getXmlFragment('xml')
+  d.transact(() => {
+    const p = new Y.XmlElement('p')
+    p.setAttribute('class', 'para')
+    const tx = new Y.XmlText()
+    tx.insert(0, 'inside')
+    p.insert(0, [tx])
+    x.insert(0, [p, new Y.XmlText('tail'), new Y.XmlHook('hook')])
+    x.get(2).set('hk', 'hv')
+  })
+  d.transact(() => {
+    const m = d.getMap('workbook')
+    m.set('sub', new Y.Doc({ guid: 'sub-guid-1' }))
+    const nestedText = new Y.Text('nested text')
+    m.set('t', nestedText)
+  })
+  save(dir, 'textxml', d, { updates: packUpdates(updates) })
+}
+
+function genGc (dir) {
+  for (const gc of [true, false]) {
+    const d = newDoc(77, gc)
+    const updates = recordUpdates(d)
+    const m = d.getMap('sheets')
+    d.transact(() => {
+      for (let i = 0; i < 10; i++) m.set('s' + i, new Y.Map([['a', new Y.Map([['b', i]])], ['l', Y.Array.from([1, 2, 3])]]))
+    })
+    d.transact(() => { for (let i = 0; i < 10; i += 2) m.delete('s' + i) })
+    d.transact(() => { m.get('s1').get('l').delete(0, 2); m.get('s3').set('a', 'replaced') })
+    const l = d.getArray('list')
+    d.transact(() => { l.insert(0, Array.from({ length: 100 }, (_, i) => i)) })
+    d.transact(() => { l.delete(10, 50) })
+    save(dir, gc ? 'gc_on' : 'gc_off', d, { updates: packUpdates(updates) })
+  }
+}
+
+// The yjs side of a two-way sync: a base document and yjs's concurrent edits.
+function genSync (dir) {
+  const base = newDoc(500)
+  base.transact(() => {
+    const wb = base.getMap('workbook')
+    wb.set('title', 'base')
+    wb.set('n', 1)
+    const s = base.getMap('sheets').set('s', new Y.Map())
+    s.set('cells', new Y.Map([['a', 1], ['b', 2]]))
+    s.set('rowOrder', Y.Array.from(['r0', 'r1', 'r2', 'r3']))
+  })
+  fs.writeFileSync(path.join(dir, 'sync_base.bin'), Y.encodeStateAsUpdate(base))
+  const b = newDoc(200)
+  Y.applyUpdate(b, Y.encodeStateAsUpdate(base))
+  const sv = Y.encodeStateVector(b)
+  b.transact(() => {
+    const wb = b.getMap('workbook')
+    wb.set('title', 'from yjs')
+    wb.set('yjsOnly', true)
+    const s = b.getMap('sheets').get('s')
+    s.get('cells').set('a', 'yjs')
+    s.get('cells').delete('b')
+    s.get('rowOrder').insert(2, ['y1', 'y2'])
+    s.get('rowOrder').delete(0, 1)
+    s.set('props', new Y.Map([['by', 'yjs']]))
+  }, 'user')
+  fs.writeFileSync(path.join(dir, 'sync_b_edit.bin'), Y.encodeStateAsUpdate(b, sv))
+  fs.writeFileSync(path.join(dir, 'sync_b_full.bin'), Y.encodeStateAsUpdate(b))
+}
+
+function gen (dir) {
+  genValues(dir)
+  genConcurrent(dir)
+  genTextXml(dir)
+  genGc(dir)
+  genSync(dir)
+}
+
+// ------------------------------------------------------------ checking what we wrote
+
+function check (dir) {
+  let failures = 0
+  let checked = 0
+  const expectEq = (what, got, want) => {
+    checked++
+    if (got !== want) {
+      failures++
+      console.log('MISMATCH ' + what + '\n  yjs:  ' + got + '\n  ours: ' + want)
+    }
+  }
+  for (const f of fs.readdirSync(dir).sort()) {
+    if (!f.endsWith('.ours.bin')) continue
+    const name = f.slice(0, -'.ours.bin'.length)
+    const want = fs.readFileSync(path.join(dir, name + '.ours.json'), 'utf8')
+    const d = new Y.Doc()
+    Y.applyUpdate(d, fs.readFileSync(path.join(dir, f)))
+    expectEq(name + ' (full state)', render(d), want)
+    const upath = path.join(dir, name + '.ours.updates')
+    if (fs.existsSync(upath)) {
+      const d2 = new Y.Doc()
+      for (const u of unpackUpdates(fs.readFileSync(upath))) Y.applyUpdate(d2, u)
+      expectEq(name + ' (updates)', render(d2), want)
+    }
+    // A document that also passed through yjs first must render as yjs rendered it.
+    const orig = path.join(dir, name + '.json')
+    if (fs.existsSync(orig)) expectEq(name + ' (round trip)', render(d), fs.readFileSync(orig, 'utf8'))
+  }
+  // The two-way sync: yjs's side takes our edits.
+  const aEdit = path.join(dir, 'sync_a_edit.ours.upd')
+  if (fs.existsSync(aEdit)) {
+    const b = new Y.Doc()
+    Y.applyUpdate(b, fs.readFileSync(path.join(dir, 'sync_b_full.bin')))
+    Y.applyUpdate(b, fs.readFileSync(aEdit))
+    expectEq('two-way sync', render(b), fs.readFileSync(path.join(dir, 'sync_after.ours.json'), 'utf8'))
+  }
+  console.log(checked + ' checked, ' + failures + ' mismatched')
+  process.exit(failures === 0 && checked > 0 ? 0 : 1)
+}
+
+const [cmd, dir] = process.argv.slice(2)
+if (cmd === 'gen') gen(dir)
+else if (cmd === 'check') check(dir)
+else {
+  console.error('usage: node yjs_peer.js gen|check DIR')
+  process.exit(2)
+}
