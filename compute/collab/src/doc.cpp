@@ -39,17 +39,9 @@ ClientId random_client_id() {
 
 // ---------------------------------------------------------------- subscriptions
 
-struct Subscription::Token {
-  std::weak_ptr<detail::Registry> registry;
-  std::shared_ptr<detail::Registration> entry;
-  ~Token() {
-    if (auto r = registry.lock()) {
-      std::lock_guard lock(r->mutex);
-      entry->active = false;
-      std::erase(r->entries, entry);
-    }
-  }
-};
+Subscription::Subscription(std::function<void()> release) : token_(std::make_shared<Token>()) {
+  token_->release = std::move(release);
+}
 
 Subscription& Subscription::operator=(Subscription&& o) noexcept {
   token_ = std::move(o.token_);
@@ -69,12 +61,17 @@ DocImpl::DocImpl(ClientId id) : client_id(id) {
 Subscription DocImpl::subscribe(std::shared_ptr<Registration> r) {
   std::unique_lock lock(mutex, std::try_to_lock);
   if (!lock.owns_lock()) vek::panic(kSubscribeInTxn);
-  std::lock_guard g(registry->mutex);
-  registry->entries.push_back(r);
-  auto token = std::make_shared<Subscription::Token>();
-  token->registry = registry;
-  token->entry = std::move(r);
-  return Subscription(std::move(token));
+  {
+    std::lock_guard g(registry->mutex);
+    registry->entries.push_back(r);
+  }
+  return Subscription([weak = std::weak_ptr<Registry>(registry), entry = std::move(r)] {
+    if (auto reg = weak.lock()) {
+      std::lock_guard lock(reg->mutex);
+      entry->active = false;
+      std::erase(reg->entries, entry);
+    }
+  });
 }
 
 void DocImpl::begin(std::optional<std::string_view> origin) {

@@ -693,9 +693,10 @@ std::uint32_t Store::local_item(TxnState& txn, std::uint32_t own, std::uint32_t 
   it.parent_sub = parent_sub;
   it.kind = kind;
   it.content = content;
-  it.flags = kind == CK::Deleted ? 0 : flags_for(kind);
+  it.flags = flags_for(kind);
   if (kind == CK::Type) types_[content].item = id;
   integrate(txn, id);
+  if (kind == CK::Deleted) txn.ds.add(own, items_[id].clock, items_[id].length);
   return id;
 }
 

@@ -255,10 +255,16 @@ class Subscription {
   ~Subscription();
   void reset();
 
+  // A registration that runs `release` when dropped.
+  explicit Subscription(std::function<void()> release);
+
  private:
-  friend class detail::DocImpl;
-  struct Token;
-  explicit Subscription(std::shared_ptr<Token> token) : token_(std::move(token)) {}
+  struct Token {
+    std::function<void()> release;
+    ~Token() {
+      if (release) release();
+    }
+  };
   std::shared_ptr<Token> token_;
 };
 
