@@ -171,7 +171,7 @@ void load_any(Store* store, Reader& r, std::uint32_t cell, int depth) {
 
 // ---------------------------------------------------------------- structs
 
-static bool check_content(Reader& r, std::uint8_t info, std::uint64_t& len) {
+bool check_content(Reader& r, std::uint8_t info, std::uint64_t& len) {
   switch (info & 0x1F) {
     case 1:  // deleted
       len = r.varuint();
@@ -229,7 +229,7 @@ static bool check_content(Reader& r, std::uint8_t info, std::uint64_t& len) {
   return r.ok();
 }
 
-bool read_struct(Reader& r, RawStruct& s) {
+bool read_struct(Reader& r, RawStruct& s, bool content) {
   s = RawStruct{};
   s.info = r.u8();
   if (!r.ok()) return false;
@@ -272,6 +272,7 @@ bool read_struct(Reader& r, RawStruct& s) {
       }
       if (!r.ok()) return false;
       s.content_pos = r.pos();
+      if (!content) return true;
       check_content(r, s.info, s.len);
       break;
     }

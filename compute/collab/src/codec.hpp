@@ -105,8 +105,11 @@ struct RawStruct {
   std::size_t content_pos = 0;  // where the content starts
 };
 
-// Reads one struct header and checks its content; leaves the reader after it.
-bool read_struct(Reader& r, RawStruct& s);
+// Reads one struct header and, with `content`, checks its content and leaves
+// the reader after it; without, leaves it at the content (len is then 0 for items).
+bool read_struct(Reader& r, RawStruct& s, bool content = true);
+// Checks one item content and gives its length.
+bool check_content(Reader& r, std::uint8_t info, std::uint64_t& len);
 // Reads the content of an item into the store's cells (the first `offset`
 // units left out). Returns the content reference, sets kind and length.
 std::uint32_t load_content(Store& store, Reader& r, std::uint8_t info, std::uint32_t offset, CK& kind,

@@ -302,8 +302,8 @@ void DocImpl::commit(const Txn& t) {
 
 // ---------------------------------------------------------------- applying updates
 
-bool DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader& r, std::uint32_t client,
-                               std::uint32_t clock) {
+std::uint32_t DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader& r, std::uint32_t client,
+                                        std::uint32_t clock) {
   std::uint32_t offset = store.state(client) - clock;
   std::uint32_t id = store.new_item();
   auto as_gc = [&](std::uint32_t len) {
@@ -317,7 +317,7 @@ bool DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader& r, std::
   };
   if (s.kind == RawStruct::Kind::GC) {
     as_gc(static_cast<std::uint32_t>(s.len) - offset);
-    return true;
+    return static_cast<std::uint32_t>(s.len);
   }
   std::uint32_t left = kNone, right = kNone;
   std::uint32_t oc = kNone, ok = 0, rc = kNone, rk = 0;
@@ -344,18 +344,28 @@ bool DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader& r, std::
       }
     } else if (s.parent == RawStruct::Parent::Id) {
       std::uint32_t pc = store.client_index(s.parent_client);
-      std::uint32_t pi = store.find_item(pc, static_cast<std::uint32_t>(s.parent_clock));
-      if (pi != kNone && store.item(pi).kind == CK::Type && !store.type(store.item(pi).content).dead)
-        parent = store.item(pi).content;
-      if (s.has_sub) sub = store.intern(s.sub);
+      auto pk = static_cast<std::uint32_t>(s.parent_clock);
+      if (parent_cache_.client == pc && parent_cache_.clock == pk) {
+        parent = parent_cache_.type;
+      } else {
+        std::uint32_t pi = store.find_item(pc, pk);
+        if (pi != kNone && store.item(pi).kind == CK::Type && !store.type(store.item(pi).content).dead) {
+          parent = store.item(pi).content;
+          parent_cache_ = {pc, pk, parent};
+        }
+      }
+      if (s.has_sub && parent != kNone) sub = store.map_key_for(parent, s.sub);
     } else {
       parent = store.root(s.parent_name, TK::Undefined);
-      if (s.has_sub) sub = store.intern(s.sub);
+      if (s.has_sub) sub = store.map_key_for(parent, s.sub);
     }
   }
   if (parent == kNone) {
-    as_gc(static_cast<std::uint32_t>(s.len) - offset);
-    return true;
+    r.seek(s.content_pos);
+    std::uint64_t len = 0;
+    check_content(r, s.info, len);
+    as_gc(static_cast<std::uint32_t>(len) - offset);
+    return static_cast<std::uint32_t>(len);
   }
   if (offset > 0) {
     left = store.clean_end(&t, client, clock + offset - 1);
@@ -384,8 +394,8 @@ bool DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader& r, std::
   it.flags = kind == CK::Deleted ? kDeleted : kind == CK::Format ? 0 : kCountable;
   if (kind == CK::Type) store.type(content).item = id;
   store.integrate(t, id);
-  if (kind == CK::Deleted) t.ds.add(client, it.clock, it.length);
-  return true;
+  if (kind == CK::Deleted) t.ds.add(client, store.item(id).clock, store.item(id).length);
+  return length + offset;
 }
 
 void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
@@ -396,6 +406,8 @@ void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
   store.pending_ds.clear();
   ds.insert(ds.end(), u.ds.begin(), u.ds.end());
   const std::uint32_t own_before = store.state(own);
+  parent_cache_ = {};
+  for (const StructStream& st : streams) store.reserve_structs(store.client_index(st.client), st.remaining);
 
   RawStruct s;
   auto dependency_ok = [&](bool has, std::uint64_t client, std::uint64_t clock) {
@@ -412,15 +424,20 @@ void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
       std::uint32_t client = store.client_index(st.client);
       while (st.remaining > 0) {
         r.seek(st.pos);
-        if (!read_struct(r, s)) vek::panic("collab: checked update failed to read again");
-        std::size_t next = r.pos();
+        if (!read_struct(r, s, false)) vek::panic("collab: checked update failed to read again");
         std::uint64_t state = store.state(client);
         if (st.clock > state) break;
-        if (st.clock + s.len <= state) {
-          st.pos = next;
-          st.clock += s.len;
-          --st.remaining;
-          continue;
+        if (st.clock < state) {
+          // Already held in full, or in part: the length decides.
+          std::uint64_t len = s.len;
+          Reader skip = r;
+          if (s.kind == RawStruct::Kind::Item) check_content(skip, s.info, len);
+          if (st.clock + len <= state) {
+            st.pos = skip.pos();
+            st.clock += len;
+            --st.remaining;
+            continue;
+          }
         }
         if (s.kind == RawStruct::Kind::Skip) break;
         if (s.kind == RawStruct::Kind::Item) {
@@ -429,9 +446,9 @@ void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
                        (s.parent != RawStruct::Parent::Id || dependency_ok(true, s.parent_client, s.parent_clock));
           if (!ready) break;
         }
-        integrate_remote(t, s, r, client, static_cast<std::uint32_t>(st.clock));
-        st.pos = next;
-        st.clock += s.len;
+        std::uint32_t len = integrate_remote(t, s, r, client, static_cast<std::uint32_t>(st.clock));
+        st.pos = r.pos();
+        st.clock += len;
         --st.remaining;
         progress = true;
       }
@@ -620,7 +637,8 @@ static void check_txn(const Txn& txn, const detail::DocImpl* doc) {
 std::optional<Value> MapRef::get(const Txn& txn, std::string_view key) const {
   check_txn(txn, doc_);
   const Store& s = doc_->store;
-  auto k = s.find_key(key);
+  if (s.type(type_).dead) return std::nullopt;
+  auto k = s.map_find_key(type_, key);
   if (!k) return std::nullopt;
   std::uint32_t i = s.map_lookup(type_, *k, prior_);
   if (i == kNone) return std::nullopt;
@@ -633,7 +651,7 @@ std::size_t MapRef::size(const Txn& txn) const {
   const Store& s = doc_->store;
   if (s.type(type_).dead) return 0;
   std::size_t n = 0;
-  for (const detail::MapEntry& e : s.type(type_).entries)
+  for (const detail::MapEntry& e : s.type(type_).entries())
     if (s.map_lookup(type_, e.key, prior_) != kNone) ++n;
   return n;
 }
@@ -642,11 +660,12 @@ void MapRef::for_each(const Txn& txn, const std::function<void(std::string_view,
   check_txn(txn, doc_);
   const Store& s = doc_->store;
   if (s.type(type_).dead) return;
-  const auto& entries = s.type(type_).entries;
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    std::uint32_t i = s.map_lookup(type_, entries[k].key, prior_);
+  // Positions, not iterators: the callback may add keys through a write transaction.
+  for (std::size_t k = 0; k < s.type(type_).entries().size(); ++k) {
+    std::uint32_t key = s.type(type_).entries()[k].key;
+    std::uint32_t i = s.map_lookup(type_, key, prior_);
     if (i == kNone) continue;
-    fn(s.key(entries[k].key), s.item_value(i, s.item(i).length - 1, prior_));
+    fn(s.key(key), s.item_value(i, s.item(i).length - 1, prior_));
   }
 }
 

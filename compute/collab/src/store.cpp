@@ -143,22 +143,76 @@ std::optional<std::uint32_t> Store::find_client(ClientId id) const {
   return it->second;
 }
 
+std::uint64_t hash_bytes(std::string_view s) {
+  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = k ^ s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * k;
+    h ^= h >> 29;
+  }
+  if (i < s.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * k;
+  }
+  return mix64(h);
+}
+
 std::uint32_t Store::intern(std::string_view key) {
-  auto it = keys_.find(key);
-  if (it != keys_.end()) return it->second;
-  std::uint64_t loc = bytes_.add(key.data(), key.size());
-  std::string_view stored(bytes_.at(loc), key.size());
-  auto id = static_cast<std::uint32_t>(key_loc_.size());
-  key_loc_.push_back(loc);
-  key_len_.push_back(static_cast<std::uint32_t>(key.size()));
-  keys_.emplace(stored, id);
+  std::uint64_t h = hash_bytes(key);
+  std::uint32_t found = keys_.find(h, [&](std::uint32_t id) {
+    return key_len_[id] == key.size() && std::memcmp(bytes_.at(key_loc_[id]), key.data(), key.size()) == 0;
+  });
+  if (found != kNone) return found;
+  std::uint32_t id = new_key(key);
+  keys_.insert(h, id);
   return id;
 }
 
+std::uint32_t Store::new_key(std::string_view key) {
+  std::uint64_t loc = bytes_.add(key.data(), key.size());
+  auto id = static_cast<std::uint32_t>(key_loc_.size());
+  key_loc_.push_back(loc);
+  key_len_.push_back(static_cast<std::uint32_t>(key.size()));
+  return id;
+}
+
+std::optional<std::uint32_t> Store::map_find_key(std::uint32_t type, std::string_view key) const {
+  if (key.size() <= kShortKey) return find_key(key);
+  const Type& t = types_[type];
+  auto same = [&](std::uint32_t id) { return key_len_[id] == key.size() && this->key(id) == key; };
+  if (!t.big) {
+    for (std::uint8_t i = 0; i < t.small; ++i)
+      if (same(t.inline_entries[i].key)) return t.inline_entries[i].key;
+    return std::nullopt;
+  }
+  const auto& e = t.big->entries;
+  if (e.size() <= 8) {
+    for (const MapEntry& m : e)
+      if (same(m.key)) return m.key;
+    return std::nullopt;
+  }
+  std::uint32_t pos = t.big->index.find(hash_bytes(key), [&](std::uint32_t p) { return same(e[p].key); });
+  if (pos == kNone) return std::nullopt;
+  return e[pos].key;
+}
+
+std::uint32_t Store::map_key_for(std::uint32_t type, std::string_view key) {
+  if (key.size() <= kShortKey) return intern(key);
+  if (auto k = map_find_key(type, key)) return *k;
+  return new_key(key);
+}
+
 std::optional<std::uint32_t> Store::find_key(std::string_view key) const {
-  auto it = keys_.find(key);
-  if (it == keys_.end()) return std::nullopt;
-  return it->second;
+  std::uint64_t h = hash_bytes(key);
+  std::uint32_t found = keys_.find(h, [&](std::uint32_t id) {
+    return key_len_[id] == key.size() && std::memcmp(bytes_.at(key_loc_[id]), key.data(), key.size()) == 0;
+  });
+  if (found == kNone) return std::nullopt;
+  return found;
 }
 
 std::string_view Store::key(std::uint32_t id) const { return {bytes_.at(key_loc_[id]), key_len_[id]}; }
@@ -211,6 +265,7 @@ std::uint32_t Store::find_pos(std::uint32_t client, std::uint32_t clock) const {
   if (client >= structs_.size()) return kNone;
   const auto& v = structs_[client];
   if (v.empty() || clock >= state_[client]) return kNone;
+  if (items_[v.back()].clock <= clock) return static_cast<std::uint32_t>(v.size() - 1);
   std::size_t lo = 0, hi = v.size() - 1;
   // Clocks are dense: start with an interpolation guess.
   while (lo <= hi) {
@@ -320,38 +375,66 @@ std::uint32_t Store::clean_end(TxnState* txn, std::uint32_t client, std::uint32_
   return i;
 }
 
+
+std::uint32_t Store::map_pos(const Type& t, std::uint32_t key) const {
+  const auto& e = t.big->entries;
+  if (e.size() <= 8) {
+    for (std::uint32_t p = 0; p < e.size(); ++p)
+      if (e[p].key == key) return p;
+    return kNone;
+  }
+  return t.big->index.find(hash_bytes(this->key(key)), [&](std::uint32_t p) { return e[p].key == key; });
+}
+
 std::uint32_t Store::map_get(std::uint32_t type, std::uint32_t key) const {
   const Type& t = types_[type];
-  if (t.index) {
-    auto it = t.index->find(key);
-    return it == t.index->end() ? kNone : t.entries[it->second].item;
+  if (!t.big) {
+    for (std::uint8_t i = 0; i < t.small; ++i)
+      if (t.inline_entries[i].key == key) return t.inline_entries[i].item;
+    return kNone;
   }
-  for (const MapEntry& e : t.entries)
-    if (e.key == key) return e.item;
-  return kNone;
+  std::uint32_t pos = map_pos(t, key);
+  return pos == kNone ? kNone : t.big->entries[pos].item;
+}
+
+std::uint32_t Store::map_get_w(std::uint32_t type, std::uint32_t key) {
+  const Type& t = types_[type];
+  if (!t.big) return map_get(type, key);
+  if (last_lookup_.type != type || last_lookup_.key != key) last_lookup_ = {type, key, map_pos(t, key)};
+  return last_lookup_.pos == kNone ? kNone : t.big->entries[last_lookup_.pos].item;
 }
 
 void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
   Type& t = types_[type];
-  if (t.index) {
-    auto [it, inserted] = t.index->try_emplace(key, static_cast<std::uint32_t>(t.entries.size()));
-    if (inserted)
-      t.entries.push_back({key, item});
-    else
-      t.entries[it->second].item = item;
-    return;
-  }
-  for (MapEntry& e : t.entries)
-    if (e.key == key) {
-      e.item = item;
+  if (!t.big) {
+    for (std::uint8_t i = 0; i < t.small; ++i)
+      if (t.inline_entries[i].key == key) {
+        t.inline_entries[i].item = item;
+        return;
+      }
+    if (t.small < 2) {
+      t.inline_entries[t.small++] = {key, item};
       return;
     }
-  t.entries.push_back({key, item});
-  if (t.entries.size() > 8) {
-    t.index = std::make_unique<absl::flat_hash_map<std::uint32_t, std::uint32_t>>();
-    t.index->reserve(t.entries.size());
-    for (std::uint32_t i = 0; i < t.entries.size(); ++i) t.index->emplace(t.entries[i].key, i);
+    t.big = std::make_unique<MapIndex>();
+    t.big->entries.assign(t.inline_entries, t.inline_entries + t.small);
+    t.small = 0;
   }
+  auto& e = t.big->entries;
+  std::uint32_t pos = (last_lookup_.type == type && last_lookup_.key == key) ? last_lookup_.pos : map_pos(t, key);
+  if (pos != kNone) {
+    e[pos].item = item;
+    last_lookup_ = {type, key, pos};
+    return;
+  }
+  e.push_back({key, item});
+  pos = static_cast<std::uint32_t>(e.size() - 1);
+  if (e.size() == 9) {
+    for (std::uint32_t p = 0; p < e.size(); ++p) t.big->index.insert(hash_bytes(this->key(e[p].key)), p);
+  } else if (e.size() > 9) {
+    t.big->index.insert(hash_bytes(this->key(key)), pos);
+  }
+  last_lookup_ = {type, key, pos};
 }
 
 bool Store::prior_live(std::uint32_t item) const {
@@ -554,7 +637,7 @@ void Store::integrate(TxnState& txn, std::uint32_t id) {
     if (left != kNone) {
       o = items_[left].right;
     } else if (it.parent_sub != kNone) {
-      o = map_get(parent, it.parent_sub);
+      o = map_get_w(parent, it.parent_sub);
       while (o != kNone && items_[o].left != kNone) o = items_[o].left;
     } else {
       o = types_[parent].start;
@@ -597,7 +680,7 @@ void Store::integrate(TxnState& txn, std::uint32_t id) {
   } else {
     std::uint32_t r;
     if (it.parent_sub != kNone) {
-      r = map_get(parent, it.parent_sub);
+      r = map_get_w(parent, it.parent_sub);
       while (r != kNone && items_[r].left != kNone) r = items_[r].left;
     } else {
       r = pt.start;
@@ -640,7 +723,7 @@ void Store::delete_item(TxnState& txn, std::uint32_t first) {
         else if (items_[r].clock < txn.before_of(items_[r].client))
           txn.merge_ids.emplace_back(items_[r].client, items_[r].clock);
       }
-      for (const MapEntry& e : ty.entries) {
+      for (const MapEntry& e : ty.entries()) {
         if (!items_[e.item].deleted())
           stack.push_back(e.item);
         else if (items_[e.item].clock < txn.before_of(items_[e.item].client))
@@ -728,15 +811,15 @@ void Store::map_insert(TxnState& txn, std::uint32_t own, std::uint32_t type, std
     if (out_type) *out_type = kNone;
     return;
   }
-  std::uint32_t k = intern(key);
-  std::uint32_t left = map_get(type, k);
+  std::uint32_t k = map_key_for(type, key);
+  std::uint32_t left = map_get_w(type, k);
   std::uint32_t t = insert_value(txn, own, type, k, left, kNone, v);
   if (out_type) *out_type = t;
 }
 
 void Store::map_remove(TxnState& txn, std::uint32_t type, std::string_view key) {
   if (types_[type].dead) return;
-  auto k = find_key(key);
+  auto k = map_find_key(type, key);
   if (!k) return;
   std::uint32_t i = map_get(type, *k);
   if (i != kNone) delete_item(txn, i);
@@ -934,7 +1017,7 @@ void Store::gc_and_merge(TxnState& txn) {
     ty.dead = true;
     std::vector<std::uint32_t> children;
     for (std::uint32_t r = ty.start; r != kNone; r = items_[r].right) children.push_back(r);
-    for (const MapEntry& e : ty.entries)
+    for (const MapEntry& e : ty.entries())
       for (std::uint32_t r = e.item; r != kNone; r = items_[r].left) children.push_back(r);
     for (std::uint32_t c : children) {
       if (items_[c].kind == CK::Type) work.push_back(items_[c].content);
@@ -942,8 +1025,9 @@ void Store::gc_and_merge(TxnState& txn) {
     for (std::uint32_t c : children) unlink_gc(c);
     ty.start = ty.last = kNone;
     ty.length = 0;
-    std::vector<MapEntry>().swap(ty.entries);
-    ty.index.reset();
+    ty.small = 0;
+    ty.big.reset();
+    last_lookup_ = {};
   }
   // Merge neighbouring structs of the deleted ranges.
   const auto& ranges = txn.ds.ranges();
@@ -987,10 +1071,9 @@ void Store::delete_set(DeleteSet& out) const {
 std::size_t Store::memory() const {
   std::size_t m = bytes_.memory() + cells_.memory() + items_.memory() + types_.memory();
   for (const auto& v : structs_) m += v.capacity() * 4;
-  m += keys_.capacity() * (sizeof(std::string_view) + 5) + key_loc_.capacity() * 12;
+  m += keys_.memory() + key_loc_.capacity() * 16;
   for (std::uint32_t t = 0; t < types_.size(); ++t) {
-    m += types_[t].entries.capacity() * sizeof(MapEntry);
-    if (types_[t].index) m += types_[t].index->capacity() * 9;
+    if (types_[t].big) m += types_[t].big->entries.capacity() * sizeof(MapEntry) + types_[t].big->index.memory();
   }
   return m;
 }

@@ -6,10 +6,12 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,9 +92,77 @@ struct Item {
 
 enum class TK : std::uint8_t { Undefined = 255, Array = 0, Map = 1, Text = 2, XmlElement = 3, XmlFragment = 4, XmlHook = 5, XmlText = 6 };
 
+// An open-addressing table of 32-bit values (positions, ids) whose keys live
+// elsewhere: callers give the hash and the equality test.
+//
+// A slot keeps the high half of the hash as its tag; the tag's top bits
+// choose the slot, so growing needs no hashing.
+class IndexTable {
+ public:
+  template <class Eq>
+  std::uint32_t find(std::uint64_t hash, Eq eq) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.value == kNone) return kNone;
+      if (s.tag == tag && eq(s.value)) return s.value;
+    }
+  }
+  // `value` must not be present.
+  void insert(std::uint64_t hash, std::uint32_t value) {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    place(static_cast<std::uint32_t>(hash >> 32), value);
+    ++size_;
+  }
+  std::size_t memory() const { return slots_.capacity() * sizeof(Slot); }
+
+ private:
+  struct Slot {
+    std::uint32_t value = kNone;
+    std::uint32_t tag = 0;
+  };
+  void place(std::uint32_t tag, std::uint32_t value) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = tag >> shift_;
+    while (slots_[i].value != kNone) i = (i + 1) & mask;
+    slots_[i] = Slot{value, tag};
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    std::size_t n = old.empty() ? 16 : old.size() * 2;
+    if (n > (std::size_t(1) << 31)) vek::panic("collab: index table too large");
+    slots_.assign(n, Slot{});
+    shift_ = 32 - std::countr_zero(n);
+    for (const Slot& s : old)
+      if (s.value != kNone) place(s.tag, s.value);
+  }
+  std::vector<Slot> slots_;
+  std::uint32_t size_ = 0;
+  int shift_ = 32;
+};
+
+inline std::uint64_t mix64(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return x;
+}
+
+std::uint64_t hash_bytes(std::string_view s);
+
 struct MapEntry {
   std::uint32_t key;
   std::uint32_t item;  // the rightmost item of the key
+};
+
+// Entries of a map with more than two keys, in first-seen order.
+struct MapIndex {
+  std::vector<MapEntry> entries;
+  IndexTable index;  // positions in entries, built past a few entries
 };
 
 struct Type {
@@ -103,8 +173,13 @@ struct Type {
   std::uint32_t name = kNone;   // root: key id; XmlElement / XmlHook: string cell
   TK kind = TK::Undefined;
   bool dead = false;  // its item was collected
-  std::vector<MapEntry> entries;  // in first-seen order
-  std::unique_ptr<absl::flat_hash_map<std::uint32_t, std::uint32_t>> index;  // key -> position in entries
+  std::uint8_t small = 0;  // entries held inline
+  MapEntry inline_entries[2];
+  std::unique_ptr<MapIndex> big;
+
+  std::span<const MapEntry> entries() const {
+    return big ? std::span<const MapEntry>(big->entries) : std::span<const MapEntry>(inline_entries, small);
+  }
 };
 
 // Value cells. Lists and objects point at their children (objects as key,
@@ -197,11 +272,19 @@ class Store {
   std::uint32_t state(std::uint32_t client) const { return client < state_.size() ? state_[client] : 0; }
   std::uint32_t client_count() const { return static_cast<std::uint32_t>(clients_.size()); }
   const std::vector<std::uint32_t>& structs(std::uint32_t client) const { return structs_[client]; }
+  void reserve_structs(std::uint32_t client, std::uint64_t more) {
+    auto& v = structs_[client];
+    if (more < (1u << 28) && v.capacity() < v.size() + more) v.reserve(v.size() + more);
+  }
 
-  // --- keys (interned strings)
+  // --- keys. Short keys are interned document-wide; a long key (a cell id,
+  // say) gets one id per map that holds it, found through that map's index.
+  static constexpr std::size_t kShortKey = 16;
   std::uint32_t intern(std::string_view key);
   std::optional<std::uint32_t> find_key(std::string_view key) const;
   std::string_view key(std::uint32_t id) const;
+  std::uint32_t map_key_for(std::uint32_t type, std::string_view key);  // creates
+  std::optional<std::uint32_t> map_find_key(std::uint32_t type, std::string_view key) const;
 
   // --- cells
   std::uint32_t add_cells(std::uint32_t n) { return cells_.grow(n); }
@@ -236,8 +319,10 @@ class Store {
   std::uint32_t clean_end(TxnState* txn, std::uint32_t client, std::uint32_t clock);
   std::uint32_t split(TxnState* txn, std::uint32_t item, std::uint32_t diff);
 
-  // Map index of a type.
+  // Map index of a type. Writers go through the remembered last lookup
+  // (map_get_w); readers never touch it.
   std::uint32_t map_get(std::uint32_t type, std::uint32_t key) const;  // kNone when absent
+  std::uint32_t map_get_w(std::uint32_t type, std::uint32_t key);
   void map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item);
 
   // Value of an item's last element (map entries) or of element `i`.
@@ -310,12 +395,17 @@ class Store {
   Pool<Type, 12> types_;
   std::vector<std::uint32_t> free_items_;
 
-  std::vector<std::uint64_t> key_loc_;  // key id -> (loc, len)
+  std::vector<std::uint64_t> key_loc_;  // key id -> arena location
   std::vector<std::uint32_t> key_len_;
-  absl::flat_hash_map<std::string_view, std::uint32_t> keys_;
+  IndexTable keys_;
   absl::flat_hash_map<std::uint32_t, std::uint32_t> roots_;  // key id -> type
 
   void unlink_gc(std::uint32_t item);
+  std::uint32_t map_pos(const Type& t, std::uint32_t key) const;  // position in big entries
+  std::uint32_t new_key(std::string_view key);
+  struct {
+    std::uint32_t type = kNone, key = kNone, pos = kNone;
+  } last_lookup_;
 };
 
 // UTF-16 length of UTF-8 text; byte offset of a UTF-16 offset.

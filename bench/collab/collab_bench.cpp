@@ -1,0 +1,152 @@
+// A workbook-sized shared document: 1,000,000 cells as nested maps under a
+// sheet's `cells` map and a `rowOrder` array of 1,048,576 row ids. Measures
+// building it, encoding its full state and decoding and applying that state,
+// with the heap in use (mallinfo2) and the process's peak resident size.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vek/collab/doc.hpp"
+
+namespace {
+
+using namespace vek::collab;
+
+constexpr int kCells = 1000000;
+constexpr int kRows = 1048576;
+
+std::size_t heap_in_use() {
+  struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+
+double peak_rss_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+std::string hex_id(std::uint64_t hi, std::uint64_t lo) { return fmt::format("{:016x}{:016x}", hi, lo); }
+
+void build_rows(Doc& doc, MapRef sheet) {
+  std::vector<std::string> ids;
+  ids.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) ids.push_back(hex_id(0xabcdef, static_cast<std::uint64_t>(i)));
+  std::vector<InValue> vals(ids.begin(), ids.end());
+  auto w = doc.write("bootstrap");
+  sheet.insert_array(w, "rowOrder").insert_list(w, 0, vals);
+}
+
+void build_cells(Doc& doc, MapRef sheet, bool nested) {
+  auto w = doc.write("bootstrap");
+  MapRef cells = sheet.insert_map(w, "cells");
+  std::string key;
+  for (int i = 0; i < kCells; ++i) {
+    key = hex_id(0x12345678, static_cast<std::uint64_t>(i));
+    if (nested) {
+      InEntry e[] = {{"v", InValue::number(i * 0.5)}};
+      cells.insert(w, key, InValue::map(e));
+    } else {
+      cells.insert(w, key, InValue::number(i * 0.5));
+    }
+  }
+}
+
+std::unique_ptr<Doc> build_doc() {
+  auto doc = std::make_unique<Doc>(1);
+  MapRef sheets = doc->root_map("sheets");
+  MapRef sheet;
+  {
+    auto w = doc->write("bootstrap");
+    sheet = sheets.insert_map(w, "0123456789abcdef0123456789abcdef");
+  }
+  build_rows(*doc, sheet);
+  build_cells(*doc, sheet, true);
+  return doc;
+}
+
+// Memory per entry: the heap the document holds beyond the key (32 bytes)
+// and the value (8 bytes) of each entry.
+void BM_MemoryPerEntry(benchmark::State& state) {
+  const bool nested = state.range(0) != 0;
+  for (auto _ : state) {
+    std::size_t before = heap_in_use();
+    auto doc = std::make_unique<Doc>(1);
+    MapRef sheets = doc->root_map("sheets");
+    build_cells(*doc, sheets, nested);
+    std::size_t used = heap_in_use() - before;
+    state.counters["doc_MB"] = static_cast<double>(used) / 1e6;
+    state.counters["bytes_per_cell"] = static_cast<double>(used) / kCells;
+    state.counters["overhead_per_map_entry"] =
+        (static_cast<double>(used) / kCells - 40.0) / (nested ? 2.0 : 1.0);
+    std::size_t rows_before = heap_in_use();
+    build_rows(*doc, sheets);
+    state.counters["rowOrder_bytes_per_id"] = static_cast<double>(heap_in_use() - rows_before) / kRows;
+  }
+}
+BENCHMARK(BM_MemoryPerEntry)->Arg(0)->Arg(1)->ArgName("nested")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Build(benchmark::State& state) {
+  for (auto _ : state) {
+    auto doc = build_doc();
+    benchmark::DoNotOptimize(doc.get());
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_Build)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeFullState(benchmark::State& state) {
+  auto doc = build_doc();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = doc->read().encode_state();
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["update_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_EncodeFullState)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAndApply(benchmark::State& state) {
+  std::vector<std::uint8_t> bytes = build_doc()->read().encode_state();
+  for (auto _ : state) {
+    auto doc = std::make_unique<Doc>(2);
+    auto u = Update::decode(bytes);
+    {
+      auto w = doc->write();
+      auto r = w.apply_update(std::move(*u));
+      benchmark::DoNotOptimize(r);
+    }
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_DecodeAndApply)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeThenDecode(benchmark::State& state) {
+  auto doc = build_doc();
+  for (auto _ : state) {
+    auto bytes = doc->read().encode_state();
+    Doc copy(2);
+    auto u = Update::decode(bytes);
+    auto w = copy.write();
+    auto r = w.apply_update(std::move(*u));
+    benchmark::DoNotOptimize(r);
+    w.commit();
+  }
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_EncodeThenDecode)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
