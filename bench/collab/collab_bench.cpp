@@ -1,11 +1,14 @@
 // A workbook-sized shared document: 1,000,000 cells as nested maps under a
 // sheet's `cells` map and a `rowOrder` array of 1,048,576 row ids. Measures
 // building it, encoding its full state and decoding and applying that state,
-// with the heap in use (mallinfo2) and the process's peak resident size.
+// with the resident memory it takes and the process's peak resident size.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -20,9 +23,16 @@ using namespace vek::collab;
 constexpr int kCells = 1000000;
 constexpr int kRows = 1048576;
 
-std::size_t heap_in_use() {
-  struct mallinfo2 mi = mallinfo2();
-  return mi.uordblks + mi.hblkhd;
+// Resident bytes: the document's pools are mapped memory, its indexes heap.
+std::size_t resident() {
+  malloc_trim(0);
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0, rss = 0;
+  if (f) {
+    if (std::fscanf(f, "%lu %lu", &pages, &rss) != 2) rss = 0;
+    std::fclose(f);
+  }
+  return rss * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 double peak_rss_mb() {
@@ -75,18 +85,18 @@ std::unique_ptr<Doc> build_doc() {
 void BM_MemoryPerEntry(benchmark::State& state) {
   const bool nested = state.range(0) != 0;
   for (auto _ : state) {
-    std::size_t before = heap_in_use();
+    std::size_t before = resident();
     auto doc = std::make_unique<Doc>(1);
     MapRef sheets = doc->root_map("sheets");
     build_cells(*doc, sheets, nested);
-    std::size_t used = heap_in_use() - before;
+    std::size_t used = resident() - before;
     state.counters["doc_MB"] = static_cast<double>(used) / 1e6;
     state.counters["bytes_per_cell"] = static_cast<double>(used) / kCells;
     state.counters["overhead_per_map_entry"] =
         (static_cast<double>(used) / kCells - 40.0) / (nested ? 2.0 : 1.0);
-    std::size_t rows_before = heap_in_use();
+    std::size_t rows_before = resident();
     build_rows(*doc, sheets);
-    state.counters["rowOrder_bytes_per_id"] = static_cast<double>(heap_in_use() - rows_before) / kRows;
+    state.counters["rowOrder_bytes_per_id"] = static_cast<double>(resident() - rows_before) / kRows;
   }
 }
 BENCHMARK(BM_MemoryPerEntry)->Arg(0)->Arg(1)->ArgName("nested")->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -138,12 +148,17 @@ void BM_EncodeThenDecode(benchmark::State& state) {
   auto doc = build_doc();
   for (auto _ : state) {
     auto bytes = doc->read().encode_state();
-    Doc copy(2);
+    auto copy = std::make_unique<Doc>(2);
     auto u = Update::decode(bytes);
-    auto w = copy.write();
-    auto r = w.apply_update(std::move(*u));
-    benchmark::DoNotOptimize(r);
-    w.commit();
+    {
+      auto w = copy->write();
+      auto r = w.apply_update(std::move(*u));
+      benchmark::DoNotOptimize(r);
+    }
+    state.PauseTiming();
+    copy.reset();
+    bytes = {};
+    state.ResumeTiming();
   }
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }

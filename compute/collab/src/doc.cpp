@@ -345,13 +345,18 @@ std::uint32_t DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader&
     } else if (s.parent == RawStruct::Parent::Id) {
       std::uint32_t pc = store.client_index(s.parent_client);
       auto pk = static_cast<std::uint32_t>(s.parent_clock);
-      if (parent_cache_.client == pc && parent_cache_.clock == pk) {
-        parent = parent_cache_.type;
+      auto& cache = parent_cache_;
+      if (cache[0].client == pc && cache[0].clock == pk) {
+        parent = cache[0].type;
+      } else if (cache[1].client == pc && cache[1].clock == pk) {
+        parent = cache[1].type;
+        std::swap(cache[0], cache[1]);
       } else {
         std::uint32_t pi = store.find_item(pc, pk);
         if (pi != kNone && store.item(pi).kind == CK::Type && !store.type(store.item(pi).content).dead) {
           parent = store.item(pi).content;
-          parent_cache_ = {pc, pk, parent};
+          cache[1] = cache[0];
+          cache[0] = {pc, pk, parent};
         }
       }
       if (s.has_sub && parent != kNone) sub = store.map_key_for(parent, s.sub);
@@ -406,7 +411,7 @@ void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
   store.pending_ds.clear();
   ds.insert(ds.end(), u.ds.begin(), u.ds.end());
   const std::uint32_t own_before = store.state(own);
-  parent_cache_ = {};
+  parent_cache_[0] = parent_cache_[1] = {};
   for (const StructStream& st : streams) store.reserve_structs(store.client_index(st.client), st.remaining);
 
   RawStruct s;

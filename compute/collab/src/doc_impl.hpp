@@ -51,9 +51,10 @@ class DocImpl {
   bool changed_under(const TxnState& t, std::uint32_t root) const;
 
  private:
-  struct {
+  struct ParentHit {
     std::uint32_t client = kNone, clock = 0, type = kNone;
-  } parent_cache_;  // the last parent id resolved while applying
+  };
+  ParentHit parent_cache_[2];  // the last parent ids resolved while applying
   void deliver_events(const Txn& t, TxnState& s, const std::vector<std::shared_ptr<Registration>>& regs);
   std::uint32_t integrate_remote(TxnState& txn, const RawStruct& s, Reader& r, std::uint32_t client,
                         std::uint32_t clock);

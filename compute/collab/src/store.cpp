@@ -203,7 +203,9 @@ std::optional<std::uint32_t> Store::map_find_key(std::uint32_t type, std::string
 std::uint32_t Store::map_key_for(std::uint32_t type, std::string_view key) {
   if (key.size() <= kShortKey) return intern(key);
   if (auto k = map_find_key(type, key)) return *k;
-  return new_key(key);
+  std::uint32_t id = new_key(key);
+  last_lookup_ = {type, id, kNone};  // known to be absent
+  return id;
 }
 
 std::optional<std::uint32_t> Store::find_key(std::string_view key) const {
