@@ -179,30 +179,29 @@ std::size_t written_count(const RecordInfo& rec, const void* obj) {
 
 // ---------------------------------------------------------------- enumeration names
 
-int find_name(std::string_view name, std::span<const std::string_view> names) noexcept {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) return static_cast<int>(i);
+int find_name(std::string_view name, const NameSet& names) noexcept {
+  for (const KeyInfo& k : names.matchers) {
+    if (k.key == name) return static_cast<int>(k.field);
   }
   return -1;
 }
 
-std::size_t name_in_text(Reader& r, std::span<const std::string_view> names,
-                         std::string_view expected) {
+std::size_t name_in_text(Reader& r, const NameSet& names, std::string_view expected) {
   const std::string_view name = r.read_string(expected);
   const int i = find_name(name, names);
-  if (i < 0) r.fail(msg::unknown_variant(name, names));
+  if (i < 0) r.fail(msg::unknown_variant(name, names.names));
   return static_cast<std::size_t>(i);
 }
 
-std::size_t name_in_tree(std::string_view name, std::span<const std::string_view> names) {
+std::size_t name_in_tree(std::string_view name, const NameSet& names) {
   const int i = find_name(name, names);
-  if (i < 0) fail_tree(msg::unknown_variant(name, names));
+  if (i < 0) fail_tree(msg::unknown_variant(name, names.names));
   return static_cast<std::size_t>(i);
 }
 
 // The variant named in text: a string, or an object whose first key is the
 // name (then `braced`, with the `:` consumed).
-std::size_t enum_open_text(Reader& r, std::span<const std::string_view> names, bool& braced) {
+std::size_t enum_open_text(Reader& r, const NameSet& names, bool& braced) {
   switch (r.peek()) {
     case '"':
       braced = false;
@@ -239,8 +238,7 @@ void enum_close_text(Reader& r) {
 
 // The variant named by a tree: a string, or an object of one member whose
 // value is returned as the payload.
-std::size_t enum_open_tree(const Value& v, std::span<const std::string_view> names,
-                           const Value*& payload) {
+std::size_t enum_open_tree(const Value& v, const NameSet& names, const Value*& payload) {
   if (v.is_string()) {
     payload = nullptr;
     return name_in_tree(v.as_string(), names);
@@ -261,17 +259,17 @@ void unit_payload_tree(const Value& v, ValueMode m) {
   fail_tree(msg::invalid_type(describe(v), msg::kExpectUnit));
 }
 
-std::size_t tag_text(Reader& r, std::span<const std::string_view> names) {
+std::size_t tag_text(Reader& r, const NameSet& names) {
   return name_in_text(r, names, msg::kExpectVariantIdentifier);
 }
 
 // A tag in a tree; a held value may also give the variant's index.
-std::size_t tag_tree(const Value& v, ValueMode m, std::span<const std::string_view> names) {
+std::size_t tag_tree(const Value& v, ValueMode m, const NameSet& names) {
   if (v.is_string()) return name_in_tree(v.as_string(), names);
   if (v.is_uint() && m == ValueMode::buffered) {
-    if (v.as_uint() < names.size()) return static_cast<std::size_t>(v.as_uint());
+    if (v.as_uint() < names.names.size()) return static_cast<std::size_t>(v.as_uint());
     fail_tree(msg::invalid_value(msg::found_integer(v.as_uint()),
-                                 msg::expect_variant_index(names.size())));
+                                 msg::expect_variant_index(names.names.size())));
   }
   fail_tree(msg::invalid_type(describe(v), msg::kExpectVariantIdentifier));
 }
@@ -640,7 +638,7 @@ void read_enum_tree(const Value& v, ValueMode m, const EnumInfo& e, void* obj) {
 void write_enum(Writer& w, const EnumInfo& e, const void* obj) { write_enum_impl(w, e, obj); }
 void write_enum(ValueBuilder& b, const EnumInfo& e, const void* obj) { write_enum_impl(b, e, obj); }
 
-std::size_t read_unit_enum_text(Reader& r, std::span<const std::string_view> names) {
+std::size_t read_unit_enum_text(Reader& r, const NameSet& names) {
   bool braced = false;
   const std::size_t i = enum_open_text(r, names, braced);
   if (braced) {
@@ -650,8 +648,7 @@ std::size_t read_unit_enum_text(Reader& r, std::span<const std::string_view> nam
   return i;
 }
 
-std::size_t read_unit_enum_tree(const Value& v, ValueMode m,
-                                std::span<const std::string_view> names) {
+std::size_t read_unit_enum_tree(const Value& v, ValueMode m, const NameSet& names) {
   const Value* payload = nullptr;
   const std::size_t i = enum_open_tree(v, names, payload);
   if (payload) unit_payload_tree(*payload, m);

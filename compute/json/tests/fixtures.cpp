@@ -101,8 +101,8 @@ constexpr auto json_schema(Tag<PatternFill>) {
 }
 
 constexpr auto json_schema(Tag<ChartFillData>) {
-  return internal_enum<ChartFillData>("ChartFillData", "type", unit("none"), fields("Solid"),
-                                      fields("Pattern"));
+  return internal_enum<ChartFillData>("ChartFillData", "type", unit("none"),
+                                      fields("Solid").alias("solidFill"), fields("Pattern"));
 }
 
 constexpr auto json_schema(Tag<Tint>) { return record<Tint>("Tint", field("val", &Tint::val)); }

@@ -188,6 +188,8 @@ TEST(RecordText, FailureMessagesAndPlaces) {
        "column 61"},
       {"unit variant with elements", R"(["Comp",5])", read_text<ColorTransform>,
        "invalid length 1, expected 0 elements in sequence at line 1 column 10"},
+      {"variant under another name", R"({"color":"x","type":"solidFill"})",
+       read_text<ChartFillData>, "ok"},
       {"unit variant ignores other keys", R"({"type":"none","x":[1,2]})",
        read_text<ChartFillData>, "ok"},
       {"held value nested too deep", R"({"type":"none","x":)" + nested(127) + "}",

@@ -135,6 +135,7 @@ TEST(RecordTree, FailureMessages) {
        "invalid length 3, expected 2 elements in sequence"},
       {"variant array short", R"(["Solid"])", plain<ChartFillData>,
        "invalid length 0, expected struct variant ChartFillData::Solid with 2 elements"},
+      {"variant under another name", R"(["solidFill","x",0.5])", plain<ChartFillData>, "ok"},
       {"unknown tag", R"({"type":"gradient"})", plain<ChartFillData>,
        "unknown variant `gradient`, expected one of `none`, `Solid`, `Pattern`"},
       {"unit payload inside a variant", R"({"type":"SrgbClr","val":"A","transforms":[{"type":"Comp"}]})",

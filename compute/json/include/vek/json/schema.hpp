@@ -38,6 +38,7 @@
 //   internal_enum<V>("V", "type", ...)          - {"type": "C", fields...}
 //   adjacent_enum<V>("V", "type", "value", ...) - {"type": "B", "value": value}
 //   untagged_enum<V>("V", ...)                  - the payload alone, tried in order
+// `.alias("n")` on a variant descriptor adds another name that selects it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -141,6 +142,15 @@ enum class VariantKind : std::uint8_t { unit, newtype, fields };
 struct Variant {
   std::string_view name;
   VariantKind kind;
+  std::array<std::string_view, kMaxAliases> aliases{};
+  std::size_t alias_count = 0;
+
+  // Another name that selects this variant when reading.
+  constexpr Variant alias(std::string_view other) const {
+    Variant v = *this;
+    v.aliases.at(v.alias_count++) = other;
+    return v;
+  }
 };
 constexpr Variant unit(std::string_view name) { return {name, VariantKind::unit}; }
 constexpr Variant newtype(std::string_view name) { return {name, VariantKind::newtype}; }
@@ -256,13 +266,19 @@ struct VariantInfo {
   void (*write_tree)(ValueBuilder&, const void* alt) = nullptr;
 };
 
+// The names of an enumeration's variants.
+struct NameSet {
+  std::span<const std::string_view> names;  // in variant order, for messages
+  std::span<const KeyInfo> matchers;        // every accepted name, with its variant
+};
+
 struct EnumInfo {
   std::string_view name;
   Tagging tagging = Tagging::external;
   std::string_view tag;
   std::string_view content;
   std::span<const VariantInfo> variants;
-  std::span<const std::string_view> names;
+  NameSet names;
   std::size_t (*index)(const void* obj) = nullptr;
 };
 
@@ -279,8 +295,8 @@ void read_enum_tree(const Value& v, ValueMode m, const EnumInfo& e, void* obj);
 void write_enum(Writer& w, const EnumInfo& e, const void* obj);
 void write_enum(ValueBuilder& b, const EnumInfo& e, const void* obj);
 
-std::size_t read_unit_enum_text(Reader& r, std::span<const std::string_view> names);
-std::size_t read_unit_enum_tree(const Value& v, ValueMode m, std::span<const std::string_view> names);
+std::size_t read_unit_enum_text(Reader& r, const NameSet& names);
+std::size_t read_unit_enum_tree(const Value& v, ValueMode m, const NameSet& names);
 void read_unit_record_text(Reader& r, std::string_view name);
 void read_unit_record_tree(const Value& v, ValueMode m, std::string_view name);
 
@@ -526,9 +542,44 @@ struct EnumTable {
     return std::array<VariantInfo, N>{make_variant<V, I>()...};
   }(std::make_index_sequence<N>{});
 
-  static constexpr EnumInfo info{schema_of<V>.name,    schema_of<V>.tagging, schema_of<V>.tag,
-                                 schema_of<V>.content, variants,             schema_of<V>.names,
+  static constexpr std::size_t matcher_count = [] {
+    std::size_t n = 0;
+    for (const auto& v : schema_of<V>.variants) n += 1 + v.alias_count;
+    return n;
+  }();
+
+  static constexpr auto matchers = [] {
+    std::array<KeyInfo, matcher_count> out{};
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < N; ++i) out[j++] = KeyInfo{schema_of<V>.variants[i].name, static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t a = 0; a < schema_of<V>.variants[i].alias_count; ++a) {
+        out[j++] = KeyInfo{schema_of<V>.variants[i].aliases[a], static_cast<std::uint32_t>(i)};
+      }
+    }
+    return out;
+  }();
+
+  static constexpr EnumInfo info{schema_of<V>.name,
+                                 schema_of<V>.tagging,
+                                 schema_of<V>.tag,
+                                 schema_of<V>.content,
+                                 variants,
+                                 NameSet{schema_of<V>.names, matchers},
                                  &variant_index<V>};
+};
+
+template <class E>
+struct UnitEnumTable {
+  static constexpr auto matchers = [] {
+    constexpr auto& names = schema_of<E>.names;
+    std::array<KeyInfo, names.size()> out{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      out[i] = KeyInfo{names[i], static_cast<std::uint32_t>(i)};
+    }
+    return out;
+  }();
+  static constexpr NameSet names{schema_of<E>.names, matchers};
 };
 
 // ---------------------------------------------------------------- entries of the hooks
@@ -542,7 +593,7 @@ void schema_read(Reader& r, T& out) {
   } else if constexpr (kind == 2) {
     read_unit_record_text(r, schema_of<T>.name);
   } else if constexpr (kind == 3) {
-    out = static_cast<T>(read_unit_enum_text(r, schema_of<T>.names));
+    out = static_cast<T>(read_unit_enum_text(r, UnitEnumTable<T>::names));
   } else {
     read_enum_text(r, EnumTable<T>::info, &out);
   }
@@ -557,7 +608,7 @@ void schema_read(const Value& v, ValueMode m, T& out) {
   } else if constexpr (kind == 2) {
     read_unit_record_tree(v, m, schema_of<T>.name);
   } else if constexpr (kind == 3) {
-    out = static_cast<T>(read_unit_enum_tree(v, m, schema_of<T>.names));
+    out = static_cast<T>(read_unit_enum_tree(v, m, UnitEnumTable<T>::names));
   } else {
     read_enum_tree(v, m, EnumTable<T>::info, &out);
   }
