@@ -259,16 +259,18 @@ ReferenceExtent scan_reference_extent(std::string_view text, std::size_t start) 
 }
 
 std::uint32_t utf16_offset(std::string_view text, std::size_t byte_offset) {
-  bool boundary = byte_offset == 0 || byte_offset == text.size() ||
-                  (byte_offset < text.size() &&
-                   (static_cast<unsigned char>(text[byte_offset]) & 0xC0) != 0x80);
-  if (!boundary) panic(kNotOnBoundary);
+  // Character by character; a byte that starts no well-formed character
+  // counts as one character of its own (as a replacement character would).
   std::uint64_t units = 0;
-  for (std::size_t i = 0; i < byte_offset; ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xC0) == 0x80) continue;
-    units += b >= 0xF0 ? 2 : 1;
+  std::size_t i = 0;
+  while (i < byte_offset && i < text.size()) {
+    char32_t cp;
+    std::size_t len = detail::decode_utf8(text, i, cp);
+    if (len == 0) len = 1;
+    units += len == 4 ? 2 : 1;
+    i += len;
   }
+  if (i != byte_offset) panic(kNotOnBoundary);
   if (units > std::numeric_limits<std::uint32_t>::max()) panic(kUtf16Overflow);
   return static_cast<std::uint32_t>(units);
 }

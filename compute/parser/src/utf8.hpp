@@ -7,7 +7,7 @@
 namespace vek::parser::detail {
 
 // Decodes one well-formed UTF-8 character at `i`; returns its length, 0 when
-// the bytes there are not a well-formed character.
+// the bytes there are not a well-formed character (`i` must be inside `s`).
 inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& out) noexcept {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c0 = b(i);
@@ -34,6 +34,9 @@ inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& out)
     if ((b(i + k) & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (b(i + k) & 0x3F);
   }
+  // Overlong forms, surrogates and values past U+10FFFF are ill-formed.
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
   out = cp;
   return len;
 }

@@ -143,6 +143,15 @@ TEST(ReferenceText, Utf16Offsets) {
     EXPECT_EQ(p.message(), "reference token scanner only emits UTF-8 boundary offsets");
   }
   EXPECT_THROW(utf16_offset("abc", 4), Panic);
+
+  // Bytes that start no well-formed character (stray continuation bytes,
+  // overlong forms, encoded surrogates) count one unit each, and an offset
+  // after one of them is a boundary: text from outside is not trusted to be
+  // well-formed.
+  EXPECT_EQ(utf16_offset("A1\x80+B2", 3), 3u);
+  EXPECT_EQ(utf16_offset("\xC0\xA0" "A1", 2), 2u);
+  EXPECT_EQ(utf16_offset("\xED\xA0\x80" "x", 3), 3u);
+  EXPECT_EQ(utf16_offset("\xF0\x9F\x98", 3), 3u);  // cut short
 }
 
 }  // namespace
