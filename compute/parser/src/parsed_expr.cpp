@@ -115,7 +115,12 @@ ParsedExpr parse_expr_literal(std::string_view text) {
   if (eq_ascii_ci(u, kRefError)) return ParsedExpr{ParsedExpr::InvalidRef{}};
   SheetPrefixSplit split = split_sheet_prefix(u);
   if (split.sheet && eq_ascii_ci(split.rest, kRefError)) {
-    return ParsedExpr{ParsedExpr::InvalidRef{std::string(*split.sheet)}};
+    // Keep the sheet's name itself: a quoted prefix has its doubled
+    // apostrophes made single, since the text form doubles them again.
+    std::string sheet = u.front() == '\''
+                            ? unquote_span(QuotedSpan{*split.sheet, true}, '\'')
+                            : std::string(*split.sheet);
+    return ParsedExpr{ParsedExpr::InvalidRef{std::move(sheet)}};
   }
   if (auto cell = parse_cell_reference(text)) return ParsedExpr{ParsedExpr::Cell{*cell}};
   if (split.sheet) {

@@ -25,7 +25,11 @@ TEST(ParsedExpr, Classification) {
       {"=#REF!", kInvalidRef, "#REF!"},
       {"Data!#REF!", kInvalidRef, "Data!#REF!"},
       {"'My Sheet'!#REF!", kInvalidRef, "'My Sheet'!#REF!"},
-      {"'It''s'!#REF!", kInvalidRef, "'It''''s'!#REF!"},
+      // The name is kept unquoted, so the text form quotes it once again
+      // (not "'It''''s'!#REF!", a different sheet that grows each round).
+      {"'It''s'!#REF!", kInvalidRef, "'It''s'!#REF!"},
+      {"It's!#REF!", kInvalidRef, "'It''s'!#REF!"},
+      {"''!#REF!", kInvalidRef, "''!#REF!"},
       {"$B$2", kCell, "$B$2"},
       {"=B2", kCell, "B2"},
       {"Data!B2", kCell, "B2"},
@@ -74,6 +78,8 @@ TEST(ParsedExpr, Classification) {
 TEST(ParsedExpr, Payloads) {
   auto invalid = parse_expr_literal("'My Sheet'!#REF!");
   EXPECT_EQ(std::get<ParsedExpr::InvalidRef>(invalid.value).sheet, "My Sheet");
+  auto apostrophe = parse_expr_literal("='It''s'!#REF!");
+  EXPECT_EQ(std::get<ParsedExpr::InvalidRef>(apostrophe.value).sheet, "It's");
 
   auto list = parse_expr_literal("\"Yes,No\"");
   EXPECT_EQ(std::get<ParsedExpr::Literal>(list.value).value.text(), "Yes,No");

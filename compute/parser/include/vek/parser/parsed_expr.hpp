@@ -15,8 +15,8 @@ namespace vek::parser {
 
 struct ParsedExpr {
   struct Empty {};
-  // A reference that is already #REF!, possibly with its sheet name (as
-  // written between apostrophes, doubled apostrophes kept).
+  // A reference that is already #REF!, possibly with its sheet's name (the
+  // doubled apostrophes of a quoted prefix made single).
   struct InvalidRef {
     std::optional<std::string> sheet;
   };
