@@ -599,7 +599,9 @@ std::expected<ParsedFormula, FormulaParseFailure> parse_formula(
     return std::unexpected(failure(FormulaParseErrorKind::Empty, 0, 1, total));
   }
 
-  AstArena arena(std::max<std::size_t>(512, expr.size() * 24));
+  // First block sized for the text, within bounds: a huge text must not
+  // reserve a huge block up front.
+  AstArena arena(std::clamp<std::size_t>(expr.size() * 24, 512, std::size_t{1} << 20));
   Scratch& scratch = thread_scratch();
   // A resolver may parse formulas itself; lists of this parse stay above the
   // marks of an outer one.
