@@ -187,6 +187,8 @@ TEST(ParseFormula, Errors) {
       {"=(A1)#", K::TrailingInput, 5, "Parse error at position 5: unexpected trailing input"},
       {"=SUM(1)(2)", K::TrailingInput, 7, "Parse error at position 7: unexpected trailing input"},
       {"=A1.B", K::TrailingInput, 3, "Parse error at position 3: unexpected trailing input"},
+      // A non-breaking space between tokens is no white space.
+      {"=1\xC2\xA0+2", K::TrailingInput, 2, "Parse error at position 2: unexpected trailing input"},
       {"=0:3", K::TrailingInput, 2, "Parse error at position 2: unexpected trailing input"},
       {"=Sales[]", K::TrailingInput, 6, "Parse error at position 6: unexpected trailing input"},
       {"=)", K::UnexpectedToken, 1, "Parse error at position 1: unexpected token"},
