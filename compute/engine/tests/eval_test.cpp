@@ -255,6 +255,33 @@ TEST(Evaluator, AggregateFastRoads) {
   run_cases(w.wb, {{"=SUM(A1:A3)+SUM(D1:D3)", "24"}});
 }
 
+// The per-thread cache of array results must not hand one cell's result to
+// another when the call reads the caller's position or a local binding.
+TEST(Evaluator, SubexpressionCacheKeepsPositionAndBindingsApart) {
+  Workbook w;
+  w.wb.add_table(TableInfo{"T", Area{w.s1, 0, 0, 2, 0}, true, false, {"Num"}});
+  struct At {
+    const char* cell;
+    const char* formula;
+    const char* expected;
+  };
+  for (const At& c : std::initializer_list<At>{
+           {"E2", "=IF({1,1},@A1:A3)", "{2,2}"},
+           {"E3", "=IF({1,1},@A1:A3)", "{3,3}"},
+           {"E2", "=IF({1,1},SINGLE(A1:A3))", "{2,2}"},
+           {"E3", "=IF({1,1},SINGLE(A1:A3))", "{3,3}"},
+           {"E2", "=IF({1,1},T[@Num])", "{2,2}"},
+           {"E3", "=IF({1,1},T[@Num])", "{3,3}"},
+           {"E2", "=LET(a1,3,IF({1,1},a1))", "{3,3}"},
+           {"E2", "=LET(a1,4,IF({1,1},a1))", "{4,4}"},
+           {"E2", "=LET(f,LAMBDA(n,MAKEARRAY(n,1,LAMBDA(r,c,r))),f(2))", "{1;2}"},
+           {"E2", "=LET(f,LAMBDA(n,MAKEARRAY(n,1,LAMBDA(r,c,r*10))),f(2))", "{10;20}"},
+       }) {
+    w.wb.at(w.s1, c.cell);
+    EXPECT_EQ(show(w.wb.eval(c.formula)), c.expected) << c.cell << " " << c.formula;
+  }
+}
+
 TEST(Evaluator, Logical) {
   Workbook w;
   run_cases(w.wb, {

@@ -74,6 +74,12 @@ std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef
 
 // Sub-expression cache keys.
 bool is_cacheable(const ASTNode& node);
+// Whether the tree calls a locally bound lambda by name or reads a local
+// name shaped like a cell reference: its value then depends on the bindings,
+// not only on the tree, and the sub-expression cache must not serve it.
+bool mentions_local_name(const EvalState& state, const ASTNode& node);
+// Whether a structured reference names the current row.
+bool names_this_row(const parser::StructuredRef& ref);
 std::uint64_t hash_ast(const ASTNode& node);
 std::string col_letters(std::uint32_t col);
 CellValue external_workbook_error();

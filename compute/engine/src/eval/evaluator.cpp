@@ -361,7 +361,7 @@ EvalResult<EvalValue> evaluate_node(EvalState& s, const ASTNode& node) {
     if (it != s.invariant_memo.end()) return it->second;
   }
   std::optional<std::uint64_t> store_key;
-  if (node.kind() == NodeKind::Function && is_cacheable(node)) {
+  if (node.kind() == NodeKind::Function && is_cacheable(node) && !mentions_local_name(s, node)) {
     std::uint64_t key = hash_ast(node);
     if (auto hit = subexpr_cache_get(key, node)) return EvalValue(std::move(*hit));
     store_key = key;

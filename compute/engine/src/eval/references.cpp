@@ -186,15 +186,6 @@ std::expected<Area, CellErrorKind> resolve_structured_reference(std::span<const 
   return Area{whole.sheet, *row_first, c0, *row_last, c1};
 }
 
-bool names_this_row(const parser::StructuredRef& ref) {
-  for (const auto& spec : ref.specifiers) {
-    if (std::holds_alternative<parser::StructuredRefSpecifier::ThisRow>(spec.value)) return true;
-    if (const auto* sp = std::get_if<parser::StructuredRefSpecifier::Special>(&spec.value))
-      if (sp->item == parser::StructuredRefItem::ThisRow) return true;
-  }
-  return false;
-}
-
 EvalResult<EvalValue> evaluate_structured(EvalState& s, const parser::StructuredRef& ref) {
   auto area = resolve_structured_reference(s.ctx.tables(), locate_cell_id(s.ctx, s.ctx.current_cell()), ref);
   if (!area) return EvalValue(err(area.error()));
@@ -209,6 +200,15 @@ std::string three_d_message(std::string_view start, std::string_view end) {
 }
 
 }  // namespace
+
+bool names_this_row(const parser::StructuredRef& ref) {
+  for (const auto& spec : ref.specifiers) {
+    if (std::holds_alternative<parser::StructuredRefSpecifier::ThisRow>(spec.value)) return true;
+    if (const auto* sp = std::get_if<parser::StructuredRefSpecifier::Special>(&spec.value))
+      if (sp->item == parser::StructuredRefItem::ThisRow) return true;
+  }
+  return false;
+}
 
 std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef& ref) {
   if (const auto* p = ref.as_positional()) return CornerPos{p->sheet, p->row, p->col};

@@ -188,12 +188,20 @@ bool is_cacheable(const ASTNode& node) {
     case NodeKind::Identifier:
     case NodeKind::UnresolvedSheetRef:
       return false;
+    // The implicit intersection, SINGLE and a table's this-row item read the
+    // position of the formula's own cell, as ROW() does.
+    case NodeKind::UnaryOp:
+      if (node.as<ASTNode::UnaryOp>().op == UnaryOperator::ImplicitIntersection) return false;
+      break;
+    case NodeKind::StructuredRef:
+      return !names_this_row(node.as<ASTNode::StructuredRef>());
     case NodeKind::Function: {
       const auto& f = node.as<ASTNode::Function>();
       std::string_view name = f.name.text();
       for (std::string_view v : kUncacheable)
         if (ieq(name, v)) return false;
       if (f.args.empty() && (ieq(name, "ROW") || ieq(name, "COLUMN"))) return false;
+      if (ieq(name, "SINGLE")) return false;
       break;
     }
     default:
@@ -204,6 +212,20 @@ bool is_cacheable(const ASTNode& node) {
     if (ok && !is_cacheable(c)) ok = false;
   });
   return ok;
+}
+
+bool mentions_local_name(const EvalState& state, const ASTNode& node) {
+  if (state.scopes.empty()) return false;
+  if (const auto* f = node.get_if<ASTNode::Function>()) {
+    if (!f->name.is_static())
+      for (const Scope& scope : state.scopes)
+        if (find_binding_exact(scope, f->name.text()) != nullptr) return true;
+  } else if (const auto* c = node.get_if<ASTNode::CellReference>()) {
+    return find_binding_ignore_case(state.scopes, reference_key_text(c->reference)) != nullptr;
+  }
+  bool found = false;
+  for_each_child(node, [&](const ASTNode& child) { found = found || mentions_local_name(state, child); });
+  return found;
 }
 
 std::uint64_t hash_ast(const ASTNode& node) {
