@@ -92,6 +92,8 @@ TEST(HigherOrder, MapReduceScanByRowByColMakeArray) {
                       {"=MAKEARRAY(1,2,LAMBDA(r,c,{1,2}))", "{{1,2},{1,2}}"},
                       {"=MAKEARRAY(1,1,LAMBDA(r,c,r+c))", "{2}"},
                       {"=BYROW({1;2},LAMBDA(r,SUM(BYCOL({1,2},LAMBDA(c,c*r)))))", "{3;6}"},
+                      // A LET name shaped like a cell changes with every application.
+                      {"=MAP({1,2,3},LAMBDA(x,LET(a1,x,a1*2)))", "{2,4,6}"},
                   });
 }
 

@@ -122,12 +122,31 @@ CellValue as_array_value(CellValue v) {
   return CellValue::new_array(std::move(one), 1);
 }
 
+// Names shaped like cell references that a LET inside the body binds: a
+// reference with such a key text reads the binding, which may change from
+// one application to the next, not a cell.
+void collect_let_cell_names(const ASTNode& node, std::vector<LambdaParam>& out) {
+  if (const auto* f = node.get_if<ASTNode::Function>(); f && types::eq_ignore_ascii_case(f->name.text(), "LET")) {
+    for (std::size_t i = 0; i + 1 < f->args.size(); i += 2)
+      if (const auto* c = f->args[i].get_if<ASTNode::CellReference>())
+        out.push_back(LambdaParam{reference_key_text(c->reference), false});
+  }
+  for_each_child(node, [&](const ASTNode& c) { collect_let_cell_names(c, out); });
+}
+
 }  // namespace
 
 absl::flat_hash_set<const ASTNode*> collect_invariant_subexpressions(const ASTNode& body,
                                                                     std::span<const LambdaParam> params) {
   absl::flat_hash_set<const ASTNode*> set;
-  collect_invariant_nodes(body, params, set);
+  std::vector<LambdaParam> names;
+  collect_let_cell_names(body, names);
+  if (names.empty()) {
+    collect_invariant_nodes(body, params, set);
+  } else {
+    names.insert(names.begin(), params.begin(), params.end());
+    collect_invariant_nodes(body, names, set);
+  }
   return set;
 }
 
