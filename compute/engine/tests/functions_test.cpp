@@ -393,6 +393,13 @@ TEST(ReferenceInfo, RowColumnRowsColumnsSheetsCell) {
                       {"=FORMULATEXT([Book2]Sheet1!A1)", "#N/A"},
                       {"=FORMULATEXT(NoSuch!A1)", "#REF!"},
                   });
+  // References parsed without a sheet lie on the sheet of the cell being
+  // evaluated, a range's corners as much as a single cell.
+  for (const char* text : {"=FORMULATEXT(E1)", "=FORMULATEXT(E1:F5)"}) {
+    auto parsed = parser::parse_formula(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(show(sync_block_on(parsed->ast.root(), f.wb)), "\"=1+2\"") << text;
+  }
 }
 
 TEST(References, StructuredReferences) {

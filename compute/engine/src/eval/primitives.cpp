@@ -65,24 +65,28 @@ AreaCount count_reference_areas(const ASTNode& node) {
   }
 }
 
+// A corner of a FORMULATEXT argument: a position without a sheet lies on
+// the sheet of the cell being evaluated.
+std::expected<CellLocation, CellErrorKind> anchor_corner(EvalState& s, const CellRef& ref) {
+  if (const auto* p = ref.as_positional()) {
+    SheetId sheet = p->sheet;
+    if (sheet == SheetId())
+      if (auto own = locate_cell_id(s.ctx, s.ctx.current_cell())) sheet = own->sheet;
+    return CellLocation{sheet, p->row, p->col};
+  }
+  if (auto loc = locate_cell_id(s.ctx, ref.as_resolved()->cell)) return *loc;
+  return std::unexpected(CellErrorKind::Ref);
+}
+
 // The anchor cell of a FORMULATEXT argument, or the failure kind.
 std::expected<CellLocation, CellErrorKind> reference_anchor(EvalState& s, const ASTNode& node) {
   switch (node.kind()) {
-    case NodeKind::CellReference: {
-      const CellRef& ref = node.as<ASTNode::CellReference>().reference;
-      if (const auto* p = ref.as_positional()) {
-        SheetId sheet = p->sheet;
-        if (sheet == SheetId())
-          if (auto own = locate_cell_id(s.ctx, s.ctx.current_cell())) sheet = own->sheet;
-        return CellLocation{sheet, p->row, p->col};
-      }
-      if (auto loc = locate_cell_id(s.ctx, ref.as_resolved()->cell)) return *loc;
-      return std::unexpected(CellErrorKind::Ref);
-    }
+    case NodeKind::CellReference:
+      return anchor_corner(s, node.as<ASTNode::CellReference>().reference);
     case NodeKind::Range: {
       const auto& r = node.as<ASTNode::Range>();
-      auto a = resolve_corner(s.ctx, r.start);
-      auto b = resolve_corner(s.ctx, r.end);
+      auto a = anchor_corner(s, r.start);
+      auto b = anchor_corner(s, r.end);
       if (!a || !b || a->sheet != b->sheet) return std::unexpected(CellErrorKind::Ref);
       return CellLocation{a->sheet, std::min(a->row, b->row), std::min(a->col, b->col)};
     }
