@@ -257,7 +257,6 @@ EvalResult<CellValue> fold(EvalState& s, Args args, bool scan) {
     }
   }
   if (!scan) return acc;
-  if (out.empty()) return CellValue::from_array(CellArray());
   return CellValue::new_array(std::move(out), in.cols);
 }
 
