@@ -94,6 +94,7 @@ TEST(HigherOrder, MapReduceScanByRowByColMakeArray) {
                       {"=BYROW({1;2},LAMBDA(r,SUM(BYCOL({1,2},LAMBDA(c,c*r)))))", "{3;6}"},
                       // A LET name shaped like a cell changes with every application.
                       {"=MAP({1,2,3},LAMBDA(x,LET(a1,x,a1*2)))", "{2,4,6}"},
+                      {"=MAP({1,2,3},LAMBDA(x,LET(g,LAMBDA(n,n*x),g(5))))", "{5,10,15}"},
                   });
 }
 

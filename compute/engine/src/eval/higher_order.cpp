@@ -82,7 +82,11 @@ bool is_parameter_independent(const ASTNode& node, std::span<const LambdaParam> 
     case NodeKind::Identifier:
       return false;
     case NodeKind::Function: {
-      std::string_view name = node.as<ASTNode::Function>().name.text();
+      const auto& f = node.as<ASTNode::Function>();
+      // A name the function table does not know may call a lambda bound by
+      // a LET of the body, whose value changes with the parameters.
+      if (!f.name.is_static()) return false;
+      std::string_view name = f.name.text();
       for (std::string_view v : kVolatile)
         if (types::eq_ignore_ascii_case(name, v)) return false;
       break;
