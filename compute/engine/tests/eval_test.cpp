@@ -280,6 +280,14 @@ TEST(Evaluator, SubexpressionCacheKeepsPositionAndBindingsApart) {
     w.wb.at(w.s1, c.cell);
     EXPECT_EQ(show(w.wb.eval(c.formula)), c.expected) << c.cell << " " << c.formula;
   }
+  // An array-valued call is computed once per thread; a scalar one each time.
+  w.wb.range_reads = 0;
+  EXPECT_EQ(show(w.wb.eval("=IF({TRUE,TRUE},SUM(A1:A3))")), "{6,6}");
+  EXPECT_EQ(show(w.wb.eval("=IF({TRUE,TRUE},SUM(A1:A3))")), "{6,6}");
+  EXPECT_EQ(w.wb.range_reads, 1u);
+  EXPECT_EQ(show(w.wb.eval("=SUM(A1:A3)")), "6");
+  EXPECT_EQ(show(w.wb.eval("=SUM(A1:A3)")), "6");
+  EXPECT_EQ(w.wb.range_reads, 3u);
 }
 
 TEST(Evaluator, Logical) {

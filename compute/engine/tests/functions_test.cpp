@@ -1,4 +1,5 @@
 // Higher-order functions, order statistics, names and reference information.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
@@ -346,6 +347,44 @@ TEST(Names, ResolutionHelpers) {
     else if (auto* ft = std::get_if<NameTarget::FormulaText>(&t.value)) got = "text:" + ft->text;
     EXPECT_EQ(got, l.expected) << l.text;
   }
+}
+
+// Identity references of a defined name: the first one decides; an id that
+// no longer resolves falls back to the formula text, except in a rectangle.
+TEST(Names, TargetsOfIdentityReferences) {
+  Fixture f;
+  Mirror& m = f.wb.mutable_mirror();
+  const RowId r4(7, 1), r6(7, 2), r6_other(7, 3);
+  const ColId c1(8, 1), c3(8, 2);
+  m.row_ids[r4] = {f.s1, 4};
+  m.row_ids[r6] = {f.s1, 6};
+  m.row_ids[r6_other] = {f.s2, 6};
+  m.col_ids[c1] = {f.s1, 1};
+  m.col_ids[c3] = {f.s1, 3};
+  const CellId gone(99, 99);
+  auto target = [&](IdentityRef ref, std::optional<std::string> text) -> std::string {
+    DefinedNameEntry e;
+    e.identity_refs.push_back(std::move(ref));
+    e.formula_text = std::move(text);
+    NameTarget t = resolve_name_target(f.wb, e);
+    if (auto* r = std::get_if<NameTarget::Range>(&t.value))
+      return fmt::format("{}:{},{}:{},{}", r->sheet == f.s1 ? "s1" : "s2", r->start_row, r->start_col, r->end_row,
+                         r->end_col);
+    if (auto* ft = std::get_if<NameTarget::FormulaText>(&t.value)) return "text:" + ft->text;
+    if (auto* e = std::get_if<NameTarget::Error>(&t.value)) return show(CellValue::error(e->kind));
+    return "?";
+  };
+  // Sheet1's used extent is 4 columns (A:D) and 9 rows (to D9); Sheet2's 1 x 1.
+  EXPECT_EQ(target({IdentityRef::Cell{gone}}, "Sheet1!$B$2"), "text:Sheet1!$B$2");
+  EXPECT_EQ(target({IdentityRef::Cell{gone}}, std::nullopt), "#REF!");
+  EXPECT_EQ(target({IdentityRef::RectRange{f.s1, r4, c1, r6, c3}}, "A1"), "s1:4,1:6,3");
+  EXPECT_EQ(target({IdentityRef::RectRange{f.s1, r4, c1, r6_other, c3}}, "A1"), "#REF!");
+  EXPECT_EQ(target({IdentityRef::FullRow{r4}}, std::nullopt), "s1:4,0:4,3");
+  EXPECT_EQ(target({IdentityRef::FullCol{c3}}, std::nullopt), "s1:0,3:8,3");
+  EXPECT_EQ(target({IdentityRef::FullRow{r6_other}}, std::nullopt), "s2:6,0:6,0");
+  EXPECT_EQ(target({IdentityRef::ExternalCell{}}, "A1"), "#REF!");
+  EXPECT_EQ(reference_key_text(CellRef::positional(f.s1, 9, 27)), "AB10");
+  EXPECT_EQ(reference_key_text(CellRef::resolved(CellId(0, 1))), "__resolved_00000000-0000-0000-0000-000000000001");
 }
 
 TEST(ReferenceInfo, RowColumnRowsColumnsSheetsCell) {
