@@ -339,7 +339,12 @@ TEST(Names, ResolutionHelpers) {
                                                          {"#ref!", "#REF!"},
                                                          {"Sheet1!#REF!", "#REF!"},
                                                          {"=Sheet1!A1:B2", "text:=Sheet1!A1:B2"},
-                                                         {"=SUM(A1:A3)", "text:=SUM(A1:A3)"}}) {
+                                                         {"=SUM(A1:A3)", "text:=SUM(A1:A3)"},
+                                                         {"=42", "text:=42"},
+                                                         {"=", "text:="},
+                                                         {"'My Sheet'!#REF!", "#REF!"},
+                                                         {"\"a\"b\"c\"", "\"a\"b\"c\""},
+                                                         {"1e-400", "0"}}) {
     NameTarget t = parse_name_literal(l.text);
     std::string got;
     if (auto* v = std::get_if<NameTarget::Value>(&t.value)) got = show(v->value);

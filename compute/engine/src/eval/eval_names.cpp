@@ -7,6 +7,7 @@
 
 #include "eval_internal.hpp"
 #include "vek/parser/parse.hpp"
+#include "vek/parser/parsed_expr.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::engine {
@@ -21,28 +22,6 @@ std::string quoted_message(std::string_view prefix, std::string_view name) {
   m.append(name);
   m.push_back('\'');
   return m;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::optional<double> strict_number(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  bool negative = false;
-  if (s.front() == '+' || s.front() == '-') {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.')) return std::nullopt;
-  double v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return negative ? -v : v;
 }
 
 // Binds parsed references of a name's formula by position, on the sheet of
@@ -187,36 +166,12 @@ std::optional<CellLocation> locate_cell_id(const EvalDataAccess& ctx, CellId cel
 }
 
 NameTarget parse_name_literal(std::string_view text) {
-  std::string_view t = trim(text);
-  if (!t.empty() && t.front() == '=') t = trim(t.substr(1));
-  if (t.empty()) return NameTarget::ref_error();
-  constexpr std::string_view kRef = "#REF!";
-  if (t.size() >= kRef.size() && types::eq_ignore_ascii_case(t.substr(t.size() - kRef.size()), kRef) &&
-      (t.size() == kRef.size() || t[t.size() - kRef.size() - 1] == '!'))
+  parser::ParsedExpr parsed = parser::parse_expr_literal(text);
+  if (std::holds_alternative<parser::ParsedExpr::Empty>(parsed.value) ||
+      std::holds_alternative<parser::ParsedExpr::InvalidRef>(parsed.value))
     return NameTarget::ref_error();
-  if (auto kind = types::error_kind_from_literal(t)) return NameTarget{NameTarget::Value{CellValue::error(*kind)}};
-  if (types::eq_ignore_ascii_case(t, "TRUE")) return NameTarget{NameTarget::Value{CellValue::boolean(true)}};
-  if (types::eq_ignore_ascii_case(t, "FALSE")) return NameTarget{NameTarget::Value{CellValue::boolean(false)}};
-  if (auto n = strict_number(t)) return NameTarget{NameTarget::Value{CellValue::number(*n == 0 ? 0.0 : *n)}};
-  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
-    std::string_view inner = t.substr(1, t.size() - 2);
-    std::string out;
-    bool ok = true;
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-      if (inner[i] == '"') {
-        if (i + 1 < inner.size() && inner[i + 1] == '"') {
-          out.push_back('"');
-          ++i;
-        } else {
-          ok = false;
-          break;
-        }
-      } else {
-        out.push_back(inner[i]);
-      }
-    }
-    if (ok) return NameTarget{NameTarget::Value{CellValue::from_text(out)}};
-  }
+  if (auto* literal = std::get_if<parser::ParsedExpr::Literal>(&parsed.value))
+    return NameTarget{NameTarget::Value{std::move(literal->value)}};
   return NameTarget{NameTarget::FormulaText{std::string(text)}};
 }
 
