@@ -1039,7 +1039,13 @@ void Store::gc_and_merge(TxnState& txn) {
     std::uint32_t last = find_pos(r.client, r.clock + r.len - 1);
     if (last == kNone) continue;
     std::uint32_t si = std::min<std::uint32_t>(static_cast<std::uint32_t>(v.size()) - 1, last + 1);
-    while (si > 0 && items_[v[si]].clock >= r.clock) si -= 1 + merge_with_lefts(*this, v, si);
+    while (si > 0 && items_[v[si]].clock >= r.clock) {
+      // Merging folds `merged` structs into the one left of them; stop once
+      // that reached the front of the list.
+      std::uint32_t merged = merge_with_lefts(*this, v, si);
+      if (merged >= si) break;
+      si -= 1 + merged;
+    }
   }
   // Merge the structs this transaction added.
   for (std::uint32_t c = 0; c < clients_.size(); ++c) {

@@ -234,6 +234,22 @@ TEST(DocMap, InsertReplaceRemoveAndIterationOrder) {
   EXPECT_EQ(m.size(r), 3u);
 }
 
+TEST(DocMap, RepeatedRootKeyWritesInSeparateTransactions) {
+  // Each overwrite deletes the previous struct; merging the deleted run must
+  // stop at the front of the client's struct list.
+  Doc d(1);
+  MapRef m = d.root_map("sheets");
+  for (int i = 0; i < 5; ++i) {
+    auto w = d.write();
+    m.insert(w, "a", static_cast<double>(i));
+  }
+  auto r = d.read();
+  EXPECT_EQ(m.get(r, "a")->as_double(), 4.0);
+  Doc copy(2);
+  apply_bytes(copy, full_state(d));
+  EXPECT_EQ(render_doc(copy), render_doc(d));
+}
+
 TEST(DocMap, NestedMapsFromPreparedEntries) {
   Doc d(1);
   MapRef m = d.root_map("sheets");
