@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "vek/document/cell_properties.hpp"
+#include "vek/document/ids.hpp"
+#include "vek/document/keys.hpp"
+
 namespace vek::document {
 
 const CellFormat& default_cell_format() {
@@ -46,6 +50,80 @@ CellFormat apply_range_formats(const CellFormat& base, std::uint32_t row, std::u
   CellFormat combined;
   for (const auto& [id, format] : covering) combined = CellFormat::merge_over(combined, *format);
   return CellFormat::merge_over(base, combined);
+}
+
+namespace {
+
+std::optional<CellFormat> axis_format(const collab::Txn& txn, const WorkbookDoc& wb, SheetId sheet,
+                                      std::string_view child, std::optional<types::U128> id) {
+  if (!id) return std::nullopt;
+  auto map = get_sheet_submap(txn, wb.sheets, sheet, child);
+  if (!map) return std::nullopt;
+  auto entry = get_map(txn, *map, SmallHex::from_u128(*id));
+  if (!entry) return std::nullopt;
+  return cell_format_from_doc_map(txn, *entry);
+}
+
+std::optional<CellFormat> col_format(const collab::Txn& txn, const WorkbookDoc& wb, SheetId sheet, std::uint32_t col,
+                                     const types::GridIndex* axes) {
+  if (axes == nullptr) return std::nullopt;
+  return axis_format(txn, wb, sheet, key::kColFormats, axes->cols.id_at(true, axes->sheet_id, col));
+}
+
+std::optional<CellFormat> row_format(const collab::Txn& txn, const WorkbookDoc& wb, SheetId sheet, std::uint32_t row,
+                                     const types::GridIndex* axes) {
+  if (axes == nullptr) return std::nullopt;
+  return axis_format(txn, wb, sheet, key::kRowFormats, axes->rows.id_at(false, axes->sheet_id, row));
+}
+
+CellFormat position_layers(const collab::Txn& txn, const WorkbookDoc& wb, SheetId sheet, std::uint32_t row,
+                           std::uint32_t col, const types::GridIndex* axes, const RangeFormatIndex* range_formats) {
+  CellFormat f = default_cell_format();
+  if (auto c = col_format(txn, wb, sheet, col, axes)) f = CellFormat::merge_over(f, *c);
+  if (auto r = row_format(txn, wb, sheet, row, axes)) f = CellFormat::merge_over(f, *r);
+  return apply_range_formats(f, row, col, range_formats);
+}
+
+}  // namespace
+
+std::optional<CellFormat> read_col_format_at(const WorkbookDoc& wb, SheetId sheet, std::uint32_t col,
+                                             const types::GridIndex* axes) {
+  auto txn = wb.doc->read();
+  return col_format(txn, wb, sheet, col, axes);
+}
+
+std::optional<CellFormat> read_row_format_at(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row,
+                                             const types::GridIndex* axes) {
+  auto txn = wb.doc->read();
+  return row_format(txn, wb, sheet, row, axes);
+}
+
+CellFormat resolve_cell_format(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key, std::uint32_t row,
+                               std::uint32_t col, const CellFormat* caller_layer, const types::GridIndex* axes,
+                               const RangeFormatIndex* range_formats) {
+  auto txn = wb.doc->read();
+  CellFormat f = position_layers(txn, wb, sheet, row, col, axes, range_formats);
+  if (caller_layer != nullptr) f = CellFormat::merge_over(f, *caller_layer);
+  if (auto p = read_cell_properties_in(txn, wb, sheet, cell_key); p && p->format) {
+    f = CellFormat::merge_over(f, *p->format);
+  }
+  return f;
+}
+
+CellFormat resolve_cell_format_with_layers(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row, std::uint32_t col,
+                                           const CellFormat* caller_layer, const CellFormat* cell_format,
+                                           const types::GridIndex* axes, const RangeFormatIndex* range_formats) {
+  auto txn = wb.doc->read();
+  CellFormat f = position_layers(txn, wb, sheet, row, col, axes, range_formats);
+  if (caller_layer != nullptr) f = CellFormat::merge_over(f, *caller_layer);
+  if (cell_format != nullptr) f = CellFormat::merge_over(f, *cell_format);
+  return f;
+}
+
+CellFormat resolve_position_format(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row, std::uint32_t col,
+                                   const types::GridIndex* axes, const RangeFormatIndex* range_formats) {
+  auto txn = wb.doc->read();
+  return position_layers(txn, wb, sheet, row, col, axes, range_formats);
 }
 
 }  // namespace vek::document

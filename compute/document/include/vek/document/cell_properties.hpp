@@ -7,9 +7,14 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "vek/collab/doc.hpp"
 #include "vek/document/cell_format.hpp"
+#include "vek/document/doc_value.hpp"
+#include "vek/document/workbook_doc.hpp"
 #include "vek/json/record.hpp"
 
 namespace vek::document {
@@ -72,5 +77,45 @@ std::expected<FormulaCacheProvenance, json::JsonError> formula_cache_provenance_
 // The hydration writer's JSON text of the properties.
 std::string cell_properties_to_json(const CellProperties& p);
 std::expected<CellProperties, json::JsonError> cell_properties_from_json(std::string_view text);
+
+// ---- the short-key map form (`cellProperties`, `colFormats`, `rowFormats`,
+// `rangeFormats` entries) ----
+
+// The entries of a format's present fields, in the stored key order.
+std::vector<DocEntry> cell_format_to_doc_entries(const CellFormat& format);
+// The format held by a map's short format keys; none when no key reads.
+std::optional<CellFormat> cell_format_from_doc_map(const collab::Txn& txn, const collab::MapRef& map);
+
+// The format's entries, then `pv`, `vl`, `ci`, `si`, `cm`, `vm`, `ph`, `dlv`,
+// `frt`, `ecv`, `fcp`, `sst`, `ov` as far as present.
+std::vector<DocEntry> cell_properties_to_doc_entries(const CellProperties& p);
+// None when nothing is present.
+std::optional<CellProperties> cell_properties_from_doc_map(const collab::Txn& txn, const collab::MapRef& map);
+
+// Inserts `entries` as a new map under `key` of `map`, replacing the entry.
+collab::MapRef insert_entries_map(collab::WriteTxn& txn, collab::MapRef map, std::string_view key,
+                                  std::span<const DocEntry> entries);
+
+// ---- one cell's properties in its sheet's `cellProperties` map ----
+
+// JSON text (with the style-palette indirection) or a short-key map; none
+// when missing, of another kind, unreadable or empty.
+std::optional<CellProperties> read_cell_properties(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key);
+std::optional<CellProperties> read_cell_properties_in(const collab::Txn& txn, const WorkbookDoc& wb, SheetId sheet,
+                                                      std::string_view cell_key);
+std::optional<CellProperties> parse_cell_properties_text(const collab::Txn& txn, std::string_view text,
+                                                         const collab::MapRef& workbook);
+std::optional<CellFormat> read_cell_format(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key);
+
+// Each in its own write transaction with the origin "user"; nothing when the
+// sheet has no `cellProperties` map.
+void write_cell_properties(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key, const CellProperties& p);
+void remove_cell_properties(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key);
+void merge_cell_format_into_properties(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key,
+                                       const CellFormat& format);
+void replace_cell_format(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key, const CellFormat& format);
+
+// The keys of entries that carry a format (or, in JSON text, a style index).
+std::vector<std::string> formatted_cell_keys(const WorkbookDoc& wb, SheetId sheet);
 
 }  // namespace vek::document

@@ -10,6 +10,8 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "vek/document/cell_format.hpp"
+#include "vek/document/workbook_doc.hpp"
+#include "vek/types/grid_index.hpp"
 #include "vek/types/ids.hpp"
 
 namespace vek::document {
@@ -44,5 +46,26 @@ std::vector<std::pair<RangeFormatId, const CellFormat*>> range_formats_covering(
 // The covering range formats, combined (greatest id wins per field), over `base`.
 CellFormat apply_range_formats(const CellFormat& base, std::uint32_t row, std::uint32_t col,
                                const RangeFormatIndex* index);
+
+// The column's (row's) format: the axis id at the index keys the sheet's
+// `colFormats` (`rowFormats`) map; none without axis stores, outside the
+// axis, or for an entry that is not a map.
+std::optional<CellFormat> read_col_format_at(const WorkbookDoc& wb, SheetId sheet, std::uint32_t col,
+                                             const types::GridIndex* axes);
+std::optional<CellFormat> read_row_format_at(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row,
+                                             const types::GridIndex* axes);
+
+// All six layers: default, column, row, range formats, the caller's layer
+// and the cell's own format (read by its key from `cellProperties`).
+CellFormat resolve_cell_format(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key, std::uint32_t row,
+                               std::uint32_t col, const CellFormat* caller_layer, const types::GridIndex* axes,
+                               const RangeFormatIndex* range_formats);
+// The same with the cell's own format given by the caller.
+CellFormat resolve_cell_format_with_layers(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row, std::uint32_t col,
+                                           const CellFormat* caller_layer, const CellFormat* cell_format,
+                                           const types::GridIndex* axes, const RangeFormatIndex* range_formats);
+// Default, column, row and range formats: a position without a cell.
+CellFormat resolve_position_format(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row, std::uint32_t col,
+                                   const types::GridIndex* axes, const RangeFormatIndex* range_formats);
 
 }  // namespace vek::document

@@ -87,3 +87,10 @@ inline constexpr std::string_view kArrayRef = "ar";
 inline constexpr std::string_view kImportedFormula = "fm";
 
 }  // namespace vek::document::key
+
+namespace vek::document {
+
+// Transaction origins.
+inline constexpr std::string_view kOriginUser = "user";
+
+}  // namespace vek::document

@@ -1,0 +1,47 @@
+#pragma once
+// Building a fresh document from a workbook snapshot in one transaction, and
+// the bulk writers that the build and workbook hydration share.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "vek/collab/doc.hpp"
+#include "vek/document/cell_format.hpp"
+#include "vek/document/range_metadata.hpp"
+#include "vek/document/snapshot.hpp"
+#include "vek/document/workbook_doc.hpp"
+#include "vek/types/compute_error.hpp"
+
+namespace vek::document {
+
+// The schema version of every document built from a snapshot.
+inline constexpr std::int64_t kSnapshotSchemaVersion = 18;
+
+// Writes the snapshot's sheets (ids, axis orders, grid index, cells, the
+// empty child maps, ranges) and data-table regions into the document in one
+// transaction without origin. Every sheet and cell id is read before
+// anything is written, so a refused snapshot leaves the document untouched.
+std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
+                                                                 const WorkbookSnapshot& snapshot);
+
+// Stores a range's JSON text in `ranges` and its payload bytes in
+// `rangePayloads`, both under the range id's key.
+void write_range_metadata(collab::WriteTxn& txn, collab::MapRef ranges, collab::MapRef range_payloads,
+                          const RangeMetadata& range, std::span<const std::uint8_t> payload);
+
+// One map per region in `dataTableRegions`, keyed by the sheet text and the
+// four bounds; nothing for an empty list.
+void write_data_table_regions(collab::WriteTxn& txn, collab::MapRef workbook,
+                              std::span<const DataTableRegionDef> regions);
+
+// For each (cell index, style index) pair: the palette format's short-key
+// entries and `xi` as a new map under the cell's key; pairs out of range are
+// skipped.
+void write_imported_cell_styles(collab::WriteTxn& txn, collab::MapRef cell_properties,
+                                std::span<const std::string_view> cell_keys,
+                                std::span<const std::pair<std::uint32_t, std::uint32_t>> cell_styles,
+                                std::span<const CellFormat> palette);
+
+}  // namespace vek::document

@@ -1,0 +1,212 @@
+#include "vek/document/snapshot_build.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <vector>
+
+#include "vek/document/cell_properties.hpp"
+#include "vek/document/cells.hpp"
+#include "vek/document/ids.hpp"
+#include "vek/document/keys.hpp"
+
+namespace vek::document {
+
+using collab::InEntry;
+using collab::InValue;
+
+namespace {
+
+// Data-table region entry keys.
+constexpr std::string_view kSheet = "sheet";
+constexpr std::string_view kStartRow = "startRow";
+constexpr std::string_view kStartCol = "startCol";
+constexpr std::string_view kEndRow = "endRow";
+constexpr std::string_view kEndCol = "endCol";
+constexpr std::string_view kRowInputRef = "rowInputRef";
+constexpr std::string_view kColInputRef = "colInputRef";
+constexpr std::string_view kOoxmlR1 = "ooxmlR1";
+constexpr std::string_view kOoxmlR2 = "ooxmlR2";
+constexpr std::string_view kOoxmlAca = "ooxmlAca";
+constexpr std::string_view kOoxmlCa = "ooxmlCa";
+constexpr std::string_view kOoxmlBx = "ooxmlBx";
+constexpr std::string_view kOoxmlDt2d = "ooxmlDt2d";
+constexpr std::string_view kOoxmlDtr = "ooxmlDtr";
+constexpr std::string_view kOoxmlDel1 = "ooxmlDel1";
+constexpr std::string_view kOoxmlDel2 = "ooxmlDel2";
+constexpr std::string_view kImportedStyleIndex = "xi";
+
+struct ParsedSheet {
+  SmallHex key;
+  std::vector<SmallHex> cell_keys;  // parallel to the snapshot's cells
+};
+
+// Reads every sheet and cell id first: a refused snapshot writes nothing.
+std::expected<std::vector<ParsedSheet>, types::ComputeError> parse_ids(const WorkbookSnapshot& snapshot) {
+  std::vector<ParsedSheet> out;
+  out.reserve(snapshot.sheets.size());
+  for (const SheetSnapshot& sheet : snapshot.sheets) {
+    auto id = parse_hex_id(sheet.id);
+    if (!id) return std::unexpected(types::ComputeError(id.error()));
+    ParsedSheet& p = out.emplace_back(ParsedSheet{SmallHex::from_u128(*id), {}});
+    p.cell_keys.reserve(sheet.cells.size());
+    for (const CellData& cell : sheet.cells) {
+      auto cid = parse_hex_id(cell.cell_id);
+      if (!cid) return std::unexpected(types::ComputeError(cid.error()));
+      p.cell_keys.push_back(SmallHex::from_u128(*cid));
+    }
+  }
+  return out;
+}
+
+// The texts of `count` consecutive generated ids starting at `first`.
+std::vector<SmallHex> generated_ids(std::uint64_t first, std::uint32_t count) {
+  std::vector<SmallHex> ids;
+  ids.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) ids.push_back(SmallHex::from_u128(first + i));
+  return ids;
+}
+
+void fill_order(collab::WriteTxn& txn, collab::MapRef sheet, std::string_view k, const std::vector<SmallHex>& ids) {
+  collab::ArrayRef order = sheet.insert_array(txn, k);
+  if (ids.empty()) return;
+  std::vector<InValue> texts;
+  texts.reserve(ids.size());
+  for (const SmallHex& id : ids) texts.push_back(InValue::text(id.view()));
+  order.insert_list(txn, 0, texts);
+}
+
+void write_cells(collab::WriteTxn& txn, collab::MapRef sheet_map, const SheetSnapshot& sheet, const ParsedSheet& ids,
+                 const std::vector<SmallHex>& row_ids, const std::vector<SmallHex>& col_ids) {
+  collab::MapRef grid = sheet_map.insert_map(txn, key::kGridIndex);
+  collab::MapRef pos_to_id = grid.insert_map(txn, key::kPosToId);
+  collab::MapRef id_to_pos = grid.insert_map(txn, key::kIdToPos);
+  collab::MapRef cells = sheet_map.insert_map(txn, key::kCells);
+  std::string pos_key;
+  std::string refs_text;
+  for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
+    const CellData& cell = sheet.cells[i];
+    const std::string_view cell_key = ids.cell_keys[i].view();
+    const DocValue value = cell_value_to_doc_value(cell.value);
+    std::array<InEntry, 7> entries;
+    std::size_t n = 0;
+    entries[n++] = InEntry{key::kValue, value.in()};
+    if (cell.formula) entries[n++] = InEntry{key::kFormula, InValue::text(*cell.formula)};
+    if (const auto& identity = cell.identity_formula) {
+      refs_text = identity_refs_to_json(identity->refs);
+      entries[n++] = InEntry{key::kFormulaTemplate, InValue::text(identity->template_text)};
+      entries[n++] = InEntry{key::kFormulaRefs, InValue::text(refs_text)};
+      if (identity->is_dynamic_array) entries[n++] = InEntry{key::kFormulaDynamicArray, InValue::boolean(true)};
+      if (identity->is_volatile) entries[n++] = InEntry{key::kFormulaVolatile, InValue::boolean(true)};
+      if (identity->is_aggregate) entries[n++] = InEntry{key::kFormulaAggregate, InValue::boolean(true)};
+    }
+    cells.insert(txn, cell_key, InValue::map(std::span(entries.data(), n)));
+    if (cell.row < sheet.rows && cell.col < sheet.cols) {
+      pos_key.clear();
+      pos_key.append(row_ids[cell.row].view());
+      pos_key.push_back(':');
+      pos_key.append(col_ids[cell.col].view());
+      pos_to_id.insert(txn, pos_key, InValue::text(cell_key));
+      id_to_pos.insert(txn, cell_key, InValue::text(pos_key));
+    }
+  }
+}
+
+}  // namespace
+
+void write_range_metadata(collab::WriteTxn& txn, collab::MapRef ranges, collab::MapRef range_payloads,
+                          const RangeMetadata& range, std::span<const std::uint8_t> payload) {
+  const SmallHex k = SmallHex::of(range.range_id);
+  const std::string text = range_metadata_to_json(range);
+  ranges.insert(txn, k, InValue::text(text));
+  range_payloads.insert(txn, k, InValue::bytes(payload));
+}
+
+void write_data_table_regions(collab::WriteTxn& txn, collab::MapRef workbook,
+                              std::span<const DataTableRegionDef> regions) {
+  if (regions.empty()) return;
+  collab::MapRef map = doc_get_or_create_map(txn, workbook, key::kDataTableRegions);
+  for (const DataTableRegionDef& r : regions) {
+    std::vector<DocEntry> entries = {
+        {kSheet, DocValue::text(r.sheet)},
+        {kStartRow, DocValue::number(r.start_row)},
+        {kStartCol, DocValue::number(r.start_col)},
+        {kEndRow, DocValue::number(r.end_row)},
+        {kEndCol, DocValue::number(r.end_col)},
+    };
+    if (r.row_input_ref) entries.push_back({kRowInputRef, DocValue::text(write_cell_ref_json(*r.row_input_ref))});
+    if (r.col_input_ref) entries.push_back({kColInputRef, DocValue::text(write_cell_ref_json(*r.col_input_ref))});
+    if (const auto& f = r.ooxml_flags) {
+      if (f->r1) entries.push_back({kOoxmlR1, DocValue::text(*f->r1)});
+      if (f->r2) entries.push_back({kOoxmlR2, DocValue::text(*f->r2)});
+      entries.push_back({kOoxmlAca, DocValue::boolean(f->aca)});
+      entries.push_back({kOoxmlCa, DocValue::boolean(f->ca)});
+      entries.push_back({kOoxmlBx, DocValue::boolean(f->bx)});
+      entries.push_back({kOoxmlDt2d, DocValue::boolean(f->dt2d)});
+      entries.push_back({kOoxmlDtr, DocValue::boolean(f->dtr)});
+      entries.push_back({kOoxmlDel1, DocValue::boolean(f->del1)});
+      entries.push_back({kOoxmlDel2, DocValue::boolean(f->del2)});
+    }
+    const std::string k = fmt::format("{}:{}:{}:{}:{}", r.sheet, r.start_row, r.start_col, r.end_row, r.end_col);
+    insert_entries_map(txn, map, k, entries);
+  }
+}
+
+void write_imported_cell_styles(collab::WriteTxn& txn, collab::MapRef cell_properties,
+                                std::span<const std::string_view> cell_keys,
+                                std::span<const std::pair<std::uint32_t, std::uint32_t>> cell_styles,
+                                std::span<const CellFormat> palette) {
+  for (const auto& [cell, style] : cell_styles) {
+    if (style >= palette.size() || cell >= cell_keys.size()) continue;
+    std::vector<DocEntry> entries = cell_format_to_doc_entries(palette[style]);
+    entries.push_back({kImportedStyleIndex, DocValue::number(style)});
+    insert_entries_map(txn, cell_properties, cell_keys[cell], entries);
+  }
+}
+
+std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
+                                                                 const WorkbookSnapshot& snapshot) {
+  if (snapshot.sheets.empty()) return {};
+  auto parsed = parse_ids(snapshot);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+
+  collab::MapRef sheets = wb.sheets;
+  collab::MapRef workbook = wb.workbook;
+  auto txn = wb.doc->write();
+  collab::ArrayRef sheet_order = get_or_create_sheet_order(wb.workbook, txn);
+  std::uint64_t counter = 1;
+  for (std::size_t s = 0; s < snapshot.sheets.size(); ++s) {
+    const SheetSnapshot& sheet = snapshot.sheets[s];
+    const ParsedSheet& ids = (*parsed)[s];
+    const std::string_view sheet_key = ids.key.view();
+    sheet_order.push(txn, InValue::text(sheet_key));
+
+    collab::MapRef sheet_map = sheets.insert_map(txn, sheet_key);
+    const std::array<InEntry, 1> name = {InEntry{key::kName, InValue::text(sheet.name)}};
+    sheet_map.insert(txn, key::kProperties, InValue::map(name));
+
+    const std::vector<SmallHex> row_ids = generated_ids(counter, sheet.rows);
+    counter += sheet.rows;
+    const std::vector<SmallHex> col_ids = generated_ids(counter, sheet.cols);
+    counter += sheet.cols;
+    fill_order(txn, sheet_map, key::kRowOrder, row_ids);
+    fill_order(txn, sheet_map, key::kColOrder, col_ids);
+
+    write_cells(txn, sheet_map, sheet, ids, row_ids, col_ids);
+
+    for (std::string_view child : key::kSheetChildMaps) sheet_map.insert_map(txn, child);
+    sheet_map.insert_array(txn, key::kFloatingObjectOrder);
+
+    if (!sheet.ranges.empty()) {
+      collab::MapRef ranges = *get_map(txn, sheet_map, key::kRanges);
+      collab::MapRef payloads = *get_map(txn, sheet_map, key::kRangePayloads);
+      for (const RangeData& r : sheet.ranges) write_range_metadata(txn, ranges, payloads, r.metadata(), r.payload);
+    }
+  }
+  write_data_table_regions(txn, workbook, snapshot.data_table_regions);
+  workbook.insert(txn, key::kSchemaVersion, InValue::integer(kSnapshotSchemaVersion));
+  txn.commit();
+  return {};
+}
+
+}  // namespace vek::document

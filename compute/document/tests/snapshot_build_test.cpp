@@ -1,0 +1,244 @@
+// Building the document from a workbook snapshot, and reading cells back.
+#include <gtest/gtest.h>
+
+#include "doc_render.hpp"
+#include "vek/document/cells.hpp"
+#include "vek/document/ids.hpp"
+#include "vek/document/keys.hpp"
+#include "vek/document/snapshot_build.hpp"
+
+namespace vek::document {
+namespace {
+
+using types::CellErrorKind;
+using types::CellValue;
+
+constexpr std::string_view kSheetA = "000000000000000000000000000000a1";
+constexpr std::string_view kSheetB = "000000000000000000000000000000b2";
+
+std::string hex(std::uint64_t v) { return SmallHex::from_u128(v).to_string(); }
+SheetId sheet_a() { return SheetId{0xa1}; }
+
+WorkbookSnapshot read(std::string_view text) {
+  auto s = read_workbook_snapshot(text);
+  EXPECT_TRUE(s) << s.error().message();
+  return s ? std::move(*s) : WorkbookSnapshot{};
+}
+
+struct Built {
+  WorkbookDoc wb = new_workbook_doc(42);
+};
+
+std::vector<std::string> array_texts(const WorkbookDoc& wb, std::string_view sheet_key, std::string_view name) {
+  std::vector<std::string> out;
+  auto txn = wb.doc->read();
+  auto sheet = get_map(txn, wb.sheets, sheet_key);
+  auto arr = sheet->get(txn, name)->as_array();
+  arr.for_each(txn, [&](std::uint32_t, const collab::Value& v) { out.emplace_back(v.as_string()); });
+  return out;
+}
+
+TEST(BuildDocFromSnapshot, NoSheetsWritesNothing) {
+  Built b;
+  ASSERT_TRUE(build_doc_from_snapshot(b.wb, read(R"({"sheets":[]})")));
+  EXPECT_EQ(testing::render_doc(*b.wb.doc, {key::kWorkbook, key::kSheets, key::kSecurity}), "{}");
+}
+
+TEST(BuildDocFromSnapshot, GeneratedAxisIdsCountAcrossSheets) {
+  Built b;
+  ASSERT_TRUE(build_doc_from_snapshot(
+      b.wb, read(std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) +
+                 R"(","name":"A","rows":3,"cols":2,"cells":[]},{"id":")" + std::string(kSheetB) +
+                 R"(","name":"B","rows":3,"cols":2,"cells":[]}]})")));
+  EXPECT_EQ(array_texts(b.wb, kSheetA, key::kRowOrder), (std::vector<std::string>{hex(1), hex(2), hex(3)}));
+  EXPECT_EQ(array_texts(b.wb, kSheetA, key::kColOrder), (std::vector<std::string>{hex(4), hex(5)}));
+  EXPECT_EQ(array_texts(b.wb, kSheetB, key::kRowOrder), (std::vector<std::string>{hex(6), hex(7), hex(8)}));
+  EXPECT_EQ(array_texts(b.wb, kSheetB, key::kColOrder), (std::vector<std::string>{hex(9), hex(10)}));
+  EXPECT_EQ(read_sheet_order(b.wb), (std::vector<SheetId>{SheetId{0xa1}, SheetId{0xb2}}));
+  auto txn = b.wb.doc->read();
+  EXPECT_EQ(b.wb.workbook.get(txn, key::kSchemaVersion)->as_int64(), 18);
+  auto sheet = *get_map(txn, b.wb.sheets, kSheetA);
+  for (std::string_view child : key::kSheetChildMaps) {
+    EXPECT_TRUE(get_map(txn, sheet, child)) << child;
+  }
+  EXPECT_EQ(sheet.get(txn, key::kFloatingObjectOrder)->kind(), collab::ValueKind::Array);
+  EXPECT_EQ(doc_map_get_text(txn, *get_map(txn, sheet, key::kProperties), key::kName), "A");
+}
+
+TEST(BuildDocFromSnapshot, CellsGridIndexAndIdentityFormulas) {
+  Built b;
+  const std::string c1 = "00000000-0000-0000-0000-0000000000c1";
+  const std::string snapshot = std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) +
+                               R"(","name":"A","rows":2,"cols":2,"cells":[)"
+                               R"({"cellId":")" + c1 + R"(","row":0,"col":0,"value":5},)"
+                               R"({"cellId":")" + hex(0xc2) + R"(","row":2,"col":0,"value":"outside"},)"
+                               R"({"cellId":")" + hex(0xc3) + R"~(","row":0,"col":1,"value":null,"formula":"SUM(A1)",)~"
+                               R"~("identityFormula":{"template":"SUM({0})","refs":[{"Cell":{"id":")~" + hex(0xc1) +
+                               R"(","row_absolute":false,"col_absolute":true}}],"is_dynamic_array":false,"is_volatile":true,"is_aggregate":false}},)"
+                               R"({"cellId":")" + hex(0xc4) + R"(","row":1,"col":1,"value":1,"identityFormula":)"
+                               R"({"template":"1+2","refs":[],"is_dynamic_array":false,"is_volatile":false,"is_aggregate":false}},)"
+                               R"({"cellId":")" + hex(0xc4) + R"(","row":1,"col":0,"value":{"type":"error","value":"Na"}})"
+                               R"(]}]})";
+  ASSERT_TRUE(build_doc_from_snapshot(b.wb, read(snapshot)));
+
+  auto c1_cell = read_cell(b.wb, sheet_a(), CellId{0xc1});
+  ASSERT_TRUE(c1_cell);
+  EXPECT_EQ(c1_cell->value, CellValue::number(5));
+  EXPECT_FALSE(c1_cell->formula);
+  EXPECT_FALSE(c1_cell->identity);
+
+  auto formula = read_cell(b.wb, sheet_a(), CellId{0xc3});
+  ASSERT_TRUE(formula);
+  EXPECT_EQ(formula->formula, "=SUM(A1)");
+  ASSERT_TRUE(formula->identity);
+  EXPECT_EQ(formula->identity->template_text, "SUM({0})");
+  ASSERT_EQ(formula->identity->refs.size(), 1u);
+  EXPECT_TRUE(formula->identity->is_volatile);
+  EXPECT_FALSE(formula->identity->is_dynamic_array);
+
+  // The later cell with a repeated id replaces the entry; both positions name it.
+  auto repeated = read_cell(b.wb, sheet_a(), CellId{0xc4});
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->value, CellValue::error(CellErrorKind::Na));
+  EXPECT_FALSE(repeated->identity);
+  EXPECT_EQ(cell_id_at_position(b.wb, sheet_a(), 1, 1), CellId{0xc4});
+  EXPECT_EQ(cell_id_at_position(b.wb, sheet_a(), 1, 0), CellId{0xc4});
+  EXPECT_EQ(cell_id_at_position(b.wb, sheet_a(), 0, 0), CellId{0xc1});
+  EXPECT_FALSE(cell_id_at_position(b.wb, sheet_a(), 2, 0));
+  EXPECT_FALSE(cell_id_at_position(b.wb, sheet_a(), 0, 2));
+
+  auto txn = b.wb.doc->read();
+  auto cells = *get_sheet_cells_map(txn, b.wb.sheets, kSheetA);
+  EXPECT_TRUE(get_map(txn, cells, hex(0xc2)));  // stored, outside the grid
+  auto id_to_pos = *get_nested_map(txn, *get_map(txn, b.wb.sheets, kSheetA), key::kGridIndex, key::kIdToPos);
+  EXPECT_FALSE(id_to_pos.contains(txn, hex(0xc2)));
+  EXPECT_EQ(doc_map_get_text(txn, id_to_pos, hex(0xc1)), hex(1) + ":" + hex(3));
+  auto c3 = *get_map(txn, cells, hex(0xc3));
+  EXPECT_EQ(c3.get(txn, key::kValue)->kind(), collab::ValueKind::Null);
+  EXPECT_EQ(doc_map_get_text(txn, c3, key::kFormulaRefs),
+            R"([{"Cell":{"id":"000000000000000000000000000000c1","row_absolute":false,"col_absolute":true}}])");
+  EXPECT_TRUE(c3.get(txn, key::kFormulaVolatile)->as_bool());
+  EXPECT_FALSE(c3.contains(txn, key::kFormulaDynamicArray));
+}
+
+TEST(BuildDocFromSnapshot, NoFlagsAndEmptyReferences) {
+  Built b;
+  ASSERT_TRUE(build_doc_from_snapshot(
+      b.wb, read(std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) +
+                 R"(","name":"A","rows":1,"cols":1,"cells":[{"cellId":")" + hex(9) +
+                 R"(","row":0,"col":0,"value":3,"formula":"1+2","identityFormula":{"template":"1+2","refs":[],)"
+                 R"("is_dynamic_array":false,"is_volatile":false,"is_aggregate":false}}]}]})")));
+  auto txn = b.wb.doc->read();
+  auto cell = *get_map(txn, *get_sheet_cells_map(txn, b.wb.sheets, kSheetA), hex(9));
+  EXPECT_EQ(doc_map_get_text(txn, cell, key::kFormulaRefs), "[]");
+  EXPECT_EQ(cell.size(txn), 4u);  // v, f, ft, fr
+}
+
+TEST(BuildDocFromSnapshot, HyphenatedSheetIdIsStoredInKeyForm) {
+  Built b;
+  ASSERT_TRUE(build_doc_from_snapshot(
+      b.wb, read(R"({"sheets":[{"id":"{00000000-0000-0000-0000-0000000000A1}","name":"A","rows":0,"cols":0,"cells":[]}]})")));
+  EXPECT_EQ(read_sheet_order(b.wb), std::vector<SheetId>{sheet_a()});
+  auto txn = b.wb.doc->read();
+  EXPECT_TRUE(get_map(txn, b.wb.sheets, kSheetA));
+}
+
+TEST(BuildDocFromSnapshot, BadIdsAreRefusedAndNothingIsWritten) {
+  struct Case {
+    std::string snapshot;
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"({"sheets":[{"id":"s1","name":"A","rows":1,"cols":1,"cells":[]}]})",
+       "UUID parse error: invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `s` at 1"},
+      {std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) +
+           R"(","name":"A","rows":1,"cols":1,"cells":[]},{"id":")" + std::string(kSheetB) +
+           R"(","name":"B","rows":1,"cols":1,"cells":[{"cellId":"0123456789abcdef0011223344556677",)"
+           R"("row":0,"col":0,"value":1},{"cellId":"0123456789abcdef001122334455667g","row":0,"col":0,"value":2}]}]})",
+       "UUID parse error: invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], "
+       "found `g` at 32"},
+  };
+  for (const Case& c : cases) {
+    Built b;
+    auto r = build_doc_from_snapshot(b.wb, read(c.snapshot));
+    ASSERT_FALSE(r) << c.snapshot;
+    EXPECT_EQ(r.error().to_string(), c.message);
+    EXPECT_EQ(testing::render_doc(*b.wb.doc, {key::kWorkbook, key::kSheets, key::kSecurity}), "{}");
+    auto txn = b.wb.doc->read();
+    EXPECT_TRUE(txn.encode_state().size() <= 2u) << "an update was written";
+  }
+}
+
+TEST(ReadCellValueField, StoredKinds) {
+  WorkbookDoc wb = new_workbook_doc(7);
+  struct Case {
+    const char* name;
+    collab::InValue stored;
+    CellValue want;
+  };
+  const Case cases[] = {
+      {"lower-case error literal", collab::InValue::text("#n/a"), CellValue::error(CellErrorKind::Na)},
+      {"literal with a blank is text", collab::InValue::text("#N/A "), CellValue::from_text("#N/A ")},
+      {"infinity", collab::InValue::number(std::numeric_limits<double>::infinity()), CellValue::error(CellErrorKind::Num)},
+      {"negative zero", collab::InValue::number(-0.0), CellValue::number(0)},
+      {"integer kind", collab::InValue::integer(5), CellValue::null()},
+      {"boolean", collab::InValue::boolean(true), CellValue::boolean(true)},
+      {"null", collab::InValue::null(), CellValue::null()},
+  };
+  for (const Case& c : cases) {
+    auto txn = wb.doc->write();
+    collab::MapRef m = wb.sheets.insert_map(txn, "m");
+    m.insert(txn, key::kValue, c.stored);
+    const CellValue got = read_cell_value_field(txn, m);
+    EXPECT_EQ(got, c.want) << c.name;
+    if (c.want.is_number()) {
+      EXPECT_FALSE(std::signbit(got.as_number())) << c.name;
+    }
+  }
+}
+
+TEST(ReadCell, FormulaTextsAndIdentityForms) {
+  WorkbookDoc wb = new_workbook_doc(7);
+  {
+    auto txn = wb.doc->write();
+    collab::MapRef cells = wb.sheets.insert_map(txn, std::string(kSheetA)).insert_map(txn, key::kCells);
+    auto put = [&](std::uint64_t id, std::initializer_list<collab::InEntry> entries) {
+      cells.insert(txn, hex(id), collab::InValue::map(std::span(entries.begin(), entries.size())));
+    };
+    put(1, {{key::kFormula, "A1+1"}, {key::kFormulaTemplate, "x"}, {key::kFormulaRefs, " [] "},
+            {key::kFormulaDynamicArray, collab::InValue::number(1)}});
+    put(2, {{key::kFormula, "=B2"}, {key::kFormulaTemplate, "x"}, {key::kFormulaRefs, "[]x"}});
+    put(3, {{key::kFormula, ""}, {key::kArrayRef, "A1:B2"}});
+    cells.insert(txn, hex(4), "not a map");
+  }
+  auto one = read_cell(wb, sheet_a(), CellId{1});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->formula, "=A1+1");
+  ASSERT_TRUE(one->identity);
+  EXPECT_FALSE(one->identity->is_dynamic_array);
+  auto two = read_cell(wb, sheet_a(), CellId{2});
+  EXPECT_EQ(two->formula, "=B2");
+  EXPECT_FALSE(two->identity);
+  auto three = read_cell(wb, sheet_a(), CellId{3});
+  EXPECT_EQ(three->formula, "=");
+  EXPECT_EQ(three->array_ref, "A1:B2");
+  EXPECT_FALSE(read_cell(wb, sheet_a(), CellId{4}));
+  EXPECT_FALSE(read_cell(wb, sheet_a(), CellId{5}));
+  EXPECT_FALSE(read_cell(wb, SheetId{9}, CellId{1}));
+}
+
+TEST(CellValueToDocValue, Forms) {
+  EXPECT_EQ(cell_value_to_doc_value(CellValue::error(CellErrorKind::Circ)), DocValue::text("#REF!"));
+  EXPECT_EQ(cell_value_to_doc_value(CellValue::from_text("#N/A")), DocValue::text("#N/A"));
+  EXPECT_EQ(cell_value_to_doc_value(CellValue::array_from_rows(
+                {{CellValue::number(1), CellValue::number(2)}, {CellValue::number(3), CellValue::number(4)}})),
+            DocValue::text("{1,2;3,4}"));
+  EXPECT_EQ(cell_value_to_doc_value(CellValue::control({types::CellControlType::Checkbox, true, false})),
+            DocValue::boolean(false));
+  const CellEntry e = write_cell_entry(CellValue::null(), "=1");
+  EXPECT_TRUE(e.value.is_null());
+  EXPECT_EQ(e.formula, "=1");
+}
+
+}  // namespace
+}  // namespace vek::document
