@@ -74,7 +74,18 @@ void read_object_text(Reader& r, const RecordInfo& rec, void* obj) {
   bool first = true;
   std::string_view key;
   std::size_t hint = 0;
-  while (r.next_key(first, key)) {
+  for (;;) {
+    // Keys usually come in declaration order, as written: try the next
+    // field's key first, straight against the text.
+    if (hint < rec.fields.size() && !seen.test(hint)) {
+      const FieldInfo& f = rec.fields[hint];
+      if (f.quoted_len && r.try_key(first, f.quoted, f.quoted_len)) {
+        seen.set(hint++);
+        f.read_text(r, obj, f.member);
+        continue;
+      }
+    }
+    if (!r.next_key(first, key)) break;
     const int i = match_key(rec, key, hint);
     if (i < 0) {
       if (rec.deny_unknown) r.fail(msg::unknown_field(key, rec.main_keys));

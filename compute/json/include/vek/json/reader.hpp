@@ -13,6 +13,7 @@
 // exception leaves an entry point.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <string>
@@ -128,6 +129,24 @@ class Reader {
     }
     if (c == '}') return false;
     bad_key(first, c);
+  }
+  // When the next key (after a comma unless `first`) is exactly the given
+  // text, a quoted key without escapes followed by its colon, consumes it
+  // and returns true; otherwise consumes nothing.
+  bool try_key(bool& first, const char* quoted_with_colon, std::size_t len) noexcept {
+    const char* p = cur_;
+    while (p != end_ && is_space(*p)) ++p;
+    if (!first) {
+      if (p == end_ || *p != ',') return false;
+      ++p;
+      while (p != end_ && is_space(*p)) ++p;
+    }
+    if (static_cast<std::size_t>(end_ - p) < len || std::memcmp(p, quoted_with_colon, len) != 0) {
+      return false;
+    }
+    cur_ = p + len;
+    first = false;
+    return true;
   }
   void read_colon() {
     if (peek() == ':') {
