@@ -512,6 +512,8 @@ StateVector Txn::state_vector() const {
 std::vector<std::uint8_t> Txn::encode_diff(const StateVector& remote) const {
   const Store& s = doc_->store;
   detail::Writer w;
+  // Room for everything at once: the untouched tail costs address space only.
+  w.out.reserve(s.arena_bytes() + std::size_t(s.item_count()) * 16 + 64);
   detail::write_structs(w, s, [&](std::uint32_t c) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(remote.get(s.client_id(c)), s.state(c)));
   });

@@ -367,6 +367,7 @@ class Store {
   // --- whole document
   void delete_set(DeleteSet& out) const;
   std::size_t memory() const;
+  std::size_t arena_bytes() const { return bytes_.memory(); }
   std::uint32_t item_count() const { return items_.size() - static_cast<std::uint32_t>(free_items_.size()); }
 
   // Items an undo manager re-created: (client, clock) of the original start ->
