@@ -165,3 +165,41 @@ void BM_EncodeThenDecode(benchmark::State& state) {
 BENCHMARK(BM_EncodeThenDecode)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+void BM_DecodeOnly(benchmark::State& state) {
+  std::vector<std::uint8_t> bytes = build_doc()->read().encode_state();
+  for (auto _ : state) {
+    auto u = Update::decode(bytes);
+    benchmark::DoNotOptimize(u);
+  }
+}
+BENCHMARK(BM_DecodeOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// One cell edit per transaction on the big document, with a deep observer and
+// an update subscriber attached, as the engine runs them.
+void BM_CellEditTransaction(benchmark::State& state) {
+  auto doc = build_doc();
+  MapRef sheets = doc->root_map("sheets");
+  std::size_t events = 0, update_bytes = 0;
+  auto deep = doc->observe_deep(sheets, [&](const Txn&, std::span<const Event> ev) { events += ev.size(); });
+  auto upd = doc->observe_updates([&](std::span<const std::uint8_t> u) { update_bytes += u.size(); });
+  MapRef cells;
+  {
+    auto r = doc->read();
+    cells = sheets.get(r, "0123456789abcdef0123456789abcdef")->as_map().get(r, "cells")->as_map();
+  }
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    auto w = doc->write("user");
+    std::string key = hex_id(0x12345678, (i * 7919) % kCells);
+    cells.get(w, key)->as_map().insert(w, "v", InValue::number(static_cast<double>(i)));
+    ++i;
+  }
+  state.counters["events"] = static_cast<double>(events);
+  state.counters["update_bytes_per_txn"] = static_cast<double>(update_bytes) / static_cast<double>(i);
+}
+BENCHMARK(BM_CellEditTransaction)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+}  // namespace

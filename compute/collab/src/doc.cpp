@@ -11,9 +11,13 @@ namespace vek::collab {
 
 namespace {
 constexpr std::string_view kVirtualClash = "client_id collides with virtual CellId namespace";
-constexpr std::string_view kSubscribeInTxn =
+// The update subscription is what the engine's subscribe_update_v1 makes; its
+// failure names it.
+constexpr std::string_view kSubscribeUpdatesInTxn =
     "subscribe_update_v1 must be called outside any active transaction of the document "
     "(typically from engine construction)";
+constexpr std::string_view kSubscribeInTxn =
+    "collab: observers must be registered outside any active transaction of the document";
 }  // namespace
 
 using detail::CK;
@@ -60,7 +64,8 @@ DocImpl::DocImpl(ClientId id) : client_id(id) {
 
 Subscription DocImpl::subscribe(std::shared_ptr<Registration> r) {
   std::unique_lock lock(mutex, std::try_to_lock);
-  if (!lock.owns_lock()) vek::panic(kSubscribeInTxn);
+  if (!lock.owns_lock())
+    vek::panic(r->kind == Registration::Kind::Update ? kSubscribeUpdatesInTxn : kSubscribeInTxn);
   {
     std::lock_guard g(registry->mutex);
     registry->entries.push_back(r);

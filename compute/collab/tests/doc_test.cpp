@@ -404,9 +404,24 @@ TEST(DocTxn, ReadersRunTogetherAndWritersWaitOrFailAtOnce) {
 
 TEST(DocTxn, SubscribingInsideATransactionPanics) {
   Doc d(1);
+  MapRef m = d.root_map("workbook");
+  {
+    auto r = d.read();
+    EXPECT_EQ(panic_message([&] { d.observe_updates([](auto) {}); }),
+              "subscribe_update_v1 must be called outside any active transaction of the document "
+              "(typically from engine construction)");
+    EXPECT_NE(panic_message([&] { d.observe_deep(m, [](const Txn&, auto) {}); }), "");
+  }
+  // From inside a commit: the panic reaches the committer once the commit is complete.
+  auto sub = d.observe_updates([&](auto) { d.observe_updates([](auto) {}); });
+  EXPECT_NE(panic_message([&] {
+              auto w = d.write();
+              m.insert(w, "k", 1.0);
+              w.commit();
+            }),
+            "");
   auto r = d.read();
-  EXPECT_NE(panic_message([&] { d.observe_updates([](auto) {}); }).find("outside any active transaction"),
-            std::string::npos);
+  EXPECT_EQ(m.get(r, "k")->as_double(), 1.0);
 }
 
 TEST(DocUpdates, OneUpdatePerChangingTransactionInCommitOrder) {
