@@ -11,6 +11,7 @@ namespace vek::collab {
 
 namespace {
 constexpr std::string_view kVirtualClash = "client_id collides with virtual CellId namespace";
+constexpr std::string_view kNoRandom = "could not retrieve random bytes for uuid: ";
 // The update subscription is what the engine's subscribe_update_v1 makes; its
 // failure names it.
 constexpr std::string_view kSubscribeUpdatesInTxn =
@@ -27,12 +28,16 @@ using detail::Store;
 using detail::TxnState;
 
 ClientId random_client_id() {
-  std::random_device rd;
   for (;;) {
     std::uint8_t uuid[16];
-    for (int i = 0; i < 16; i += 4) {
-      std::uint32_t v = rd();
-      std::memcpy(uuid + i, &v, 4);
+    try {
+      std::random_device rd;
+      for (int i = 0; i < 16; i += 4) {
+        std::uint32_t v = rd();
+        std::memcpy(uuid + i, &v, 4);
+      }
+    } catch (const std::exception& e) {
+      vek::panic(std::string(kNoRandom) + e.what());
     }
     uuid[6] = static_cast<std::uint8_t>((uuid[6] & 0x0F) | 0x40);
     uuid[8] = static_cast<std::uint8_t>((uuid[8] & 0x3F) | 0x80);

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "render.hpp"
+#include "vek/collab/undo_manager.hpp"
 
 namespace vek::collab {
 namespace {
@@ -171,11 +172,28 @@ TEST_F(YjsInterop, StatesAndUpdatesWrittenHereLoadInYjs) {
     for (int i = 0; i < 30; ++i) l.insert(w, static_cast<std::uint32_t>(i / 2), InValue::number(i));
     l.remove_range(w, 3, 4);
   }
+  // Undo and redo write ordinary updates: a deleted sheet comes back with its
+  // children, an undone insertion goes again.
+  {
+    UndoManager um(doc, {sheets, wb}, UndoOptions{{"user", "structure"}, {}, 0});
+    {
+      auto w = doc.write("structure");
+      sheets.remove(w, "s1");
+    }
+    {
+      auto w = doc.write("user");
+      wb.insert(w, "late", "x");
+    }
+    ASSERT_EQ(um.undo(), true);
+    ASSERT_EQ(um.undo(), true);
+    ASSERT_EQ(um.redo(), true);
+    ASSERT_EQ(um.undo(), true);
+  }
+  EXPECT_EQ(updates.size(), 11u);
   sub.reset();
   write_file(file("built.ours.bin"), doc.read().encode_state());
   write_file(file("built.ours.json"), render_doc(doc));
   write_file(file("built.ours.updates"), pack_updates(updates));
-  EXPECT_EQ(updates.size(), 5u);
 
   // Our own full state loads back here too.
   Doc back(9);
