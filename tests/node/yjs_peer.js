@@ -334,7 +334,60 @@ function genSync (dir) {
   fs.writeFileSync(path.join(dir, 'sync_b_full.bin'), Y.encodeStateAsUpdate(b))
 }
 
+// Many clients editing the same maps, arrays and texts at random, syncing in
+// random pairs; the converged document and every update.
+function genRandom (dir) {
+  let seed = 12345
+  const rand = () => {
+    seed = (seed + 0x6D2B79F5) | 0
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed)
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
+  }
+  const int = n => Math.floor(rand() * n)
+  const ids = [1, 2, 300, 2 ** 31 + 5, 4000000000]
+  const docs = ids.map(id => newDoc(id))
+  const all = docs.map(recordUpdates)
+  for (let round = 0; round < 400; round++) {
+    const d = docs[int(docs.length)]
+    d.transact(() => {
+      const wb = d.getMap('workbook')
+      const list = d.getArray('list')
+      const text = d.getText('text')
+      switch (int(8)) {
+        case 0: wb.set('k' + int(6), int(1000)); break
+        case 1: wb.delete('k' + int(6)); break
+        case 2: {
+          const m = new Y.Map()
+          m.set('v', rand())
+          wb.set('m' + int(3), m)
+          break
+        }
+        case 3: {
+          const m = wb.get('m' + int(3))
+          if (m instanceof Y.Map) m.set('x' + int(3), 'c' + d.clientID)
+          break
+        }
+        case 4: {
+          const n = 1 + int(3)
+          list.insert(int(list.length + 1), Array.from({ length: n }, (_, i) => d.clientID + ':' + round + ':' + i))
+          break
+        }
+        case 5: if (list.length > 0) { const at = int(list.length); list.delete(at, Math.min(1 + int(3), list.length - at)) } break
+        case 6: text.insert(int(text.length + 1), String.fromCharCode(97 + int(26)).repeat(1 + int(3))); break
+        case 7: if (text.length > 0) { const at = int(text.length); text.delete(at, Math.min(1 + int(2), text.length - at)) } break
+      }
+    })
+    if (rand() < 0.3) sync(docs[int(docs.length)], docs[int(docs.length)])
+  }
+  for (let i = 0; i < docs.length; i++) for (let j = 0; j < docs.length; j++) if (i !== j) sync(docs[i], docs[j])
+  const flat = []
+  all.forEach(u => flat.push(...u))
+  save(dir, 'random', docs[0], { updates: packUpdates(flat) })
+}
+
 function gen (dir) {
+  genRandom(dir)
   genValues(dir)
   genConcurrent(dir)
   genTextXml(dir)

@@ -57,7 +57,7 @@ class YjsInterop : public ::testing::Test {
   std::string dir_;
 };
 
-const char* kScenarios[] = {"values", "concurrent", "textxml", "gc_on", "gc_off"};
+const char* kScenarios[] = {"values", "concurrent", "textxml", "gc_on", "gc_off", "random"};
 
 TEST_F(YjsInterop, DocumentsAndUpdatesWrittenByYjsLoadWithTheSameContent) {
   std::string out;

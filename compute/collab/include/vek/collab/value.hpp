@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -103,6 +104,7 @@ class InValue {
   InValue(double v) : kind_(Kind::Double) { num_.d = v; }  // NOLINT: implicit on purpose
   InValue(std::string_view s) : kind_(Kind::String), data_(s.data()), size_(s.size()) {}  // NOLINT
   InValue(const char* s) : InValue(std::string_view(s)) {}  // NOLINT
+  InValue(const std::string& s) : InValue(std::string_view(s)) {}  // NOLINT
 
   static InValue undefined() { return InValue(); }
   static InValue null() { return InValue(Kind::Null); }
