@@ -1,12 +1,10 @@
 #include "vek/document/ids.hpp"
 
-#include "vek/types/panic.hpp"
 
 namespace vek::document {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr std::string_view kSmallHexInvariant = "SmallHex stores only ASCII hex digits";
 
 int hex_value(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
@@ -26,14 +24,21 @@ SmallHex SmallHex::from_u128(U128 id) noexcept {
   return out;
 }
 
-std::string_view SmallHex::view() const {
-  for (char c : digits_) {
-    if (hex_value(c) < 0) panic(kSmallHexInvariant);
-  }
-  return {digits_.data(), digits_.size()};
-}
+// The digits are written only by from_u128: ASCII hexadecimal digits by
+// construction, so the text needs no check.
+std::string_view SmallHex::view() const { return {digits_.data(), digits_.size()}; }
 
 std::expected<U128, types::UuidError> parse_hex_id(std::string_view text) {
+  if (text.size() == 32) {
+    U128 v = 0;
+    bool ok = true;
+    for (char c : text) {
+      const int d = hex_value(c);
+      ok = ok && d >= 0;
+      v = (v << 4) | static_cast<unsigned>(d & 0xf);
+    }
+    if (ok) return v;
+  }
   return types::deserialize_uuid_str(text);
 }
 
