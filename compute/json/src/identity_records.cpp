@@ -154,7 +154,7 @@ constexpr auto json_schema(Tag<IdentityFormula>) {
                                  field("refs", &IdentityFormula::refs),
                                  field("is_dynamic_array", &IdentityFormula::is_dynamic_array),
                                  field("is_volatile", &IdentityFormula::is_volatile),
-                                 field("is_aggregate", &IdentityFormula::is_aggregate));
+                                 field("is_aggregate", &IdentityFormula::is_aggregate, defaulted));
 }
 
 VEK_JSON_DEFINE(IdentityCellRef)

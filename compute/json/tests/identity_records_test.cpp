@@ -104,6 +104,14 @@ TEST(IdentityFormulaJson, BadInputIsAnError) {
   EXPECT_FALSE(identity_formula_from_json(R"({"template":"{0}","refs":[]})"));
 }
 
+TEST(IdentityFormulaJson, MissingAggregateFlagReadsAsFalse) {
+  auto f = identity_formula_from_json(R"({"template":"1","refs":[],"is_dynamic_array":true,"is_volatile":false})");
+  ASSERT_TRUE(f) << f.error().message();
+  EXPECT_FALSE(f->is_aggregate);
+  EXPECT_TRUE(f->is_dynamic_array);
+  EXPECT_FALSE(identity_formula_from_json(R"({"template":"1","refs":[],"is_volatile":false})"));
+}
+
 TEST(CompactAxisStoreJson, WrittenFormAndRoundTrip) {
   CompactAxisIdentityStore store;
   store.segments = {{0, {9, kU64Max, 100, 4}}, {4, {2, 3, 0, 6}}};
