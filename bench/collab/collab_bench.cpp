@@ -203,3 +203,31 @@ void BM_CellEditTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_CellEditTransaction)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+namespace {
+// Rewriting a whole axis, as structure changes do: remove all 1,048,576 row
+// ids and insert them again. Deleted content gives its storage back.
+void BM_AxisRewrite(benchmark::State& state) {
+  auto doc = build_doc();
+  MapRef sheet;
+  {
+    auto r = doc->read();
+    sheet = doc->root_map("sheets").get(r, "0123456789abcdef0123456789abcdef")->as_map();
+  }
+  std::vector<std::string> ids;
+  for (int i = 0; i < kRows; ++i) ids.push_back(hex_id(0xfedcba, static_cast<std::uint64_t>(i)));
+  std::vector<InValue> vals(ids.begin(), ids.end());
+  std::size_t before = resident();
+  int rewrites = 0;
+  for (auto _ : state) {
+    auto w = doc->write("structure");
+    ArrayRef order = sheet.get(w, "rowOrder")->as_array();
+    order.remove_range(w, 0, order.length(w));
+    order.insert_list(w, 0, vals);
+    ++rewrites;
+  }
+  state.counters["resident_growth_MB_per_rewrite"] =
+      (static_cast<double>(resident()) - static_cast<double>(before)) / 1e6 / rewrites;
+}
+BENCHMARK(BM_AxisRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
+}  // namespace

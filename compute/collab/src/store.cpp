@@ -39,9 +39,14 @@ std::size_t utf16_to_byte(std::string_view s, std::uint32_t units, bool* split_p
 
 // ---------------------------------------------------------------- byte arena
 
+namespace {
+constexpr std::size_t kArenaChunk = std::size_t(1) << 20;
+// Small sizes reuse exactly; larger ones by powers of two.
+std::size_t size_class(std::size_t n) { return n <= 64 ? n : std::bit_ceil(n); }
+}  // namespace
+
 char* ByteArena::alloc(std::size_t n, std::uint64_t& loc) {
-  constexpr std::size_t kChunk = 1u << 20;
-  if (n > kChunk / 4) {
+  if (n > kArenaChunk / 4) {
     // A big buffer gets a chunk of its own; the current chunk stays in use.
     Chunk c;
     c.data.reset(new char[n]);
@@ -50,18 +55,38 @@ char* ByteArena::alloc(std::size_t n, std::uint64_t& loc) {
     loc = std::uint64_t(chunks_.size() - 1) << 32;
     return chunks_.back().data.get();
   }
-  if (current_ == kNone || chunks_[current_].size - chunks_[current_].used < n) {
+  std::size_t cls = size_class(n);
+  if (!free_.empty()) {
+    auto it = free_.find(cls);
+    if (it != free_.end() && !it->second.empty()) {
+      loc = it->second.back();
+      it->second.pop_back();
+      return chunks_[loc >> 32].data.get() + (loc & 0xFFFFFFFFu);
+    }
+  }
+  if (current_ == kNone || chunks_[current_].size - chunks_[current_].used < cls) {
     Chunk c;
-    c.data.reset(new char[kChunk]);
-    c.size = kChunk;
+    c.data.reset(new char[kArenaChunk]);
+    c.size = kArenaChunk;
     chunks_.push_back(std::move(c));
     current_ = static_cast<std::uint32_t>(chunks_.size() - 1);
   }
   Chunk& c = chunks_[current_];
   loc = (std::uint64_t(current_) << 32) | c.used;
   char* p = c.data.get() + c.used;
-  c.used += n;
+  c.used += cls;
   return p;
+}
+
+void ByteArena::release(std::uint64_t loc, std::size_t n) {
+  if (n == 0) return;
+  if (n > kArenaChunk / 4) {
+    Chunk& c = chunks_[loc >> 32];
+    c.data.reset();
+    c.size = c.used = 0;
+    return;
+  }
+  free_[size_class(n)].push_back(loc);
 }
 
 std::uint64_t ByteArena::add(const void* data, std::size_t n) {
@@ -218,6 +243,95 @@ std::optional<std::uint32_t> Store::find_key(std::string_view key) const {
 }
 
 std::string_view Store::key(std::uint32_t id) const { return {bytes_.at(key_loc_[id]), key_len_[id]}; }
+
+std::uint32_t Store::add_cells(std::uint32_t n) {
+  if (n == 0) return cells_.size();
+  if (!free_cells_.empty()) {
+    auto it = free_cells_.lower_bound(n);
+    if (it != free_cells_.end()) {
+      std::uint32_t first = it->second, len = it->first;
+      free_cells_.erase(it);
+      if (len > n) free_cells_.emplace(len - n, first + n);
+      return first;
+    }
+  }
+  return cells_.grow(n);
+}
+
+void Store::free_cells(std::uint32_t first, std::uint32_t n, bool payload) {
+  if (n == 0 || first == kNone) return;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> work{{first, n}};
+  while (!work.empty()) {
+    auto [f, len] = work.back();
+    work.pop_back();
+    if (payload) {
+      for (std::uint32_t i = f; i < f + len; ++i) {
+        Cell& c = cells_[i];
+        switch (c.tag) {
+          case CT::String:
+          case CT::Bytes:
+          case CT::Raw:
+            if (c.len) bytes_.release(c.data, c.len);
+            break;
+          case CT::List:
+            if (c.len) work.emplace_back(static_cast<std::uint32_t>(c.data), c.len);
+            break;
+          case CT::Object:
+            if (c.len) work.emplace_back(static_cast<std::uint32_t>(c.data), 2 * c.len);
+            break;
+          default:
+            break;
+        }
+        c = Cell{};
+      }
+    }
+    free_cells_.emplace(len, f);
+  }
+}
+
+std::uint32_t Store::clone_cells(std::uint32_t src, std::uint32_t n) {
+  std::uint32_t first = add_cells(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Cell c = cells_[src + i];
+    switch (c.tag) {
+      case CT::String:
+      case CT::Bytes:
+      case CT::Raw:
+        if (c.len) c.data = bytes_.add(bytes_.at(c.data), c.len);
+        break;
+      case CT::List:
+        c.data = clone_cells(static_cast<std::uint32_t>(c.data), c.len);
+        break;
+      case CT::Object:
+        c.data = clone_cells(static_cast<std::uint32_t>(c.data), 2 * c.len);
+        break;
+      default:
+        break;
+    }
+    cells_[first + i] = c;
+  }
+  return first;
+}
+
+void Store::release_content(std::uint32_t i) {
+  Item& it = items_[i];
+  switch (it.kind) {
+    case CK::Any:
+    case CK::Json:
+      free_cells(it.content, it.length, true);
+      break;
+    case CK::Binary:
+    case CK::Embed:
+      free_cells(it.content, 1, true);
+      break;
+    case CK::Format:
+    case CK::Doc:
+      free_cells(it.content, 2, true);
+      break;
+    default:  // strings may share bytes with their split neighbours: kept
+      break;
+  }
+}
 
 std::uint32_t Store::new_item() {
   if (!free_items_.empty()) {
@@ -916,6 +1030,7 @@ void Store::list_delete(TxnState& txn, std::uint32_t type, std::uint32_t index, 
 // ---------------------------------------------------------------- collection and merging
 
 void Store::unlink_gc(std::uint32_t i) {
+  release_content(i);
   Item& it = items_[i];
   it.kind = CK::GC;
   it.parent = kNone;
@@ -949,6 +1064,9 @@ bool Store::try_merge(std::uint32_t li, std::uint32_t ri) {
         std::uint32_t first = add_cells(l.length + r.length);
         for (std::uint32_t k = 0; k < l.length; ++k) cells_[first + k] = cells_[l.content + k];
         for (std::uint32_t k = 0; k < r.length; ++k) cells_[first + l.length + k] = cells_[r.content + k];
+        // The old cells move: their strings and children now belong to the copy.
+        free_cells(l.content, l.length, false);
+        free_cells(r.content, r.length, false);
         l.content = first;
       }
       break;
@@ -1007,6 +1125,7 @@ void Store::gc_and_merge(TxnState& txn) {
       Item& it = items_[i];
       if (!it.deleted() || it.keep() || it.kind == CK::GC) continue;
       if (it.kind == CK::Type) work.push_back(it.content);
+      release_content(i);
       it.kind = CK::Deleted;
       it.flags &= static_cast<std::uint8_t>(~kCountable);
     }

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,6 +53,8 @@ class ByteArena {
  public:
   std::uint64_t add(const void* data, std::size_t n);
   char* alloc(std::size_t n, std::uint64_t& loc);
+  // Gives back what add/alloc gave for n bytes, for reuse by later ones.
+  void release(std::uint64_t loc, std::size_t n);
   const char* at(std::uint64_t loc) const {
     return chunks_[loc >> 32].data.get() + (loc & 0xFFFFFFFFu);
   }
@@ -64,6 +67,7 @@ class ByteArena {
   };
   std::vector<Chunk> chunks_;
   std::uint32_t current_ = 0xFFFFFFFFu;
+  absl::flat_hash_map<std::size_t, std::vector<std::uint64_t>> free_;  // by size class
 };
 
 // Content kinds, numbered as the update format numbers them.
@@ -287,7 +291,11 @@ class Store {
   std::optional<std::uint32_t> map_find_key(std::uint32_t type, std::string_view key) const;
 
   // --- cells
-  std::uint32_t add_cells(std::uint32_t n) { return cells_.grow(n); }
+  // Cells: freed ranges are reused; `payload` frees strings and children too.
+  std::uint32_t add_cells(std::uint32_t n);
+  void free_cells(std::uint32_t first, std::uint32_t n, bool payload);
+  std::uint32_t clone_cells(std::uint32_t first, std::uint32_t n);  // deep copy
+  void release_content(std::uint32_t item);  // frees what the item's content holds
   Cell& cell(std::uint32_t i) { return cells_[i]; }
   const Cell& cell(std::uint32_t i) const { return cells_[i]; }
   std::string_view cell_string(const Cell& c) const { return {bytes_.at(c.data), c.len}; }
@@ -395,6 +403,7 @@ class Store {
   Pool<Item, 14> items_;
   Pool<Type, 12> types_;
   std::vector<std::uint32_t> free_items_;
+  std::multimap<std::uint32_t, std::uint32_t> free_cells_;  // length -> first cell
 
   std::vector<std::uint64_t> key_loc_;  // key id -> arena location
   std::vector<std::uint32_t> key_len_;

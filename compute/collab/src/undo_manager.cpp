@@ -180,25 +180,15 @@ struct UndoManager::State {
     const detail::Item& it = s.item(item);
     switch (it.kind) {
       case CK::Any:
-      case CK::Json: {
-        std::uint32_t first = s.add_cells(it.length);
-        for (std::uint32_t k = 0; k < it.length; ++k) s.cell(first + k) = s.cell(s.item(item).content + k);
-        return {it.kind, first};
-      }
+      case CK::Json:
+        return {it.kind, s.clone_cells(it.content, it.length)};
       case CK::Binary:
       case CK::Embed:
-      case CK::String: {
-        std::uint32_t c = s.add_cells(1);
-        s.cell(c) = s.cell(it.content);
-        return {it.kind, c};
-      }
+      case CK::String:
+        return {it.kind, s.clone_cells(it.content, 1)};
       case CK::Format:
-      case CK::Doc: {
-        std::uint32_t c = s.add_cells(2);
-        s.cell(c) = s.cell(it.content);
-        s.cell(c + 1) = s.cell(s.item(item).content + 1);
-        return {it.kind, c};
-      }
+      case CK::Doc:
+        return {it.kind, s.clone_cells(it.content, 2)};
       case CK::Type: {
         detail::TK kind = s.type(it.content).kind;
         std::uint32_t name = s.type(it.content).name;

@@ -444,3 +444,51 @@ TEST(DocUpdates, OneUpdatePerChangingTransactionInCommitOrder) {
 
 }  // namespace
 }  // namespace vek::collab
+
+namespace vek::collab {
+namespace {
+
+// Deleted content gives its storage back; what is written after reads right.
+TEST(DocStorage, RewritesReuseTheStorageOfDeletedContent) {
+  Doc d(1);
+  ArrayRef order;
+  MapRef m = d.root_map("workbook");
+  {
+    auto w = d.write();
+    order = w.get_or_create_array("list");
+  }
+  for (int round = 0; round < 40; ++round) {
+    auto w = d.write("structure");
+    order.remove_range(w, 0, order.length(w));
+    std::vector<std::string> ids;
+    for (int i = 0; i < 500; ++i) ids.push_back(fmt::format("{:032x}", round * 1000 + i));
+    std::vector<InValue> vals(ids.begin(), ids.end());
+    order.insert_list(w, 0, vals);
+    const std::string text = fmt::format("text {}", round);
+    const std::string longer = fmt::format("a longer value that needs more than sixty-four bytes, round {}", round);
+    InValue inner[] = {InValue::number(round), text, InValue::list({})};
+    InEntry e[] = {{"round", InValue::number(round)}, {"list", InValue::list(inner)}};
+    m.insert(w, "record", InValue::object(e));
+    m.insert(w, fmt::format("k{}", round % 3), longer);
+  }
+  auto check = [](Doc& doc) {
+    auto r = doc.read();
+    ArrayRef a = doc.find_root(r, "list")->as_array();
+    ASSERT_EQ(a.length(r), 500u);
+    EXPECT_EQ(a.get(r, 0)->as_string(), fmt::format("{:032x}", 39000));
+    EXPECT_EQ(a.get(r, 499)->as_string(), fmt::format("{:032x}", 39499));
+    MapRef wb = *doc.find_map(r, "workbook");
+    Value rec = *wb.get(r, "record");
+    EXPECT_EQ(rec.find("round")->as_double(), 39);
+    EXPECT_EQ(rec.find("list")->at(1).as_string(), "text 39");
+    EXPECT_EQ(wb.get(r, "k0")->as_string(), "a longer value that needs more than sixty-four bytes, round 39");
+    EXPECT_EQ(wb.get(r, "k2")->as_string(), "a longer value that needs more than sixty-four bytes, round 38");
+  };
+  check(d);
+  Doc e(2);
+  apply_bytes(e, full_state(d));
+  check(e);
+}
+
+}  // namespace
+}  // namespace vek::collab
