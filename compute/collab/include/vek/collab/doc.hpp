@@ -268,6 +268,9 @@ class Subscription {
   std::shared_ptr<Token> token_;
 };
 
+// Callbacks run inside the commit, with the document still locked: they read
+// through the transaction they are given and open no other one (a write
+// attempt would wait forever; try_write and undo report the document busy).
 using DeepObserver = std::function<void(const Txn& txn, std::span<const Event> events)>;
 using UpdateObserver = std::function<void(std::span<const std::uint8_t> update)>;
 
