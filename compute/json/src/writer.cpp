@@ -111,6 +111,12 @@ char* write_double(char* p, double d) {
     e[1] = '0';
     return e + 2;
   }
+  // From 1e-5 up to 1e16 the fixed notation of the shortest round-trip
+  // digits is the form.
+  const double magnitude = std::fabs(d);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    return std::to_chars(p, p + 32, d, std::chars_format::fixed).ptr;
+  }
   // Shortest round-trip digits, as d.ddde[+-]XX.
   char sci[40];
   auto r = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
