@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "vek/types/panic.hpp"
+
 namespace vek::json {
 
 void ValueBuilder::f64(double d) {
@@ -35,6 +37,13 @@ void ValueBuilder::begin_array(std::size_t elements) {
   Array a;
   a.reserve(elements);
   open_.push_back(&place(Value(std::move(a))));
+}
+
+void ValueBuilder::close(Value::Kind kind) {
+  if (open_.empty() || open_.back()->kind() != kind) {
+    vek::panic("ValueBuilder: end of an object or array that is not open");
+  }
+  open_.pop_back();
 }
 
 Value ValueBuilder::take() {

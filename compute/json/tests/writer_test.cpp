@@ -7,6 +7,7 @@
 #include "vek/json/reader.hpp"
 #include "vek/json/value_builder.hpp"
 #include "vek/json/writer.hpp"
+#include "vek/types/panic.hpp"
 
 namespace vek::json {
 namespace {
@@ -134,6 +135,20 @@ TEST(Messages, NameListsAndFoundValues) {
             "string \"tab\\there \\u{1b}\\u{200b}\"");
   EXPECT_EQ(msg::expect_struct_len("ExtensionList", 1), "struct ExtensionList with 1 element");
   EXPECT_EQ(msg::expect_in_sequence(1), "1 element in sequence");
+}
+
+}  // namespace
+}  // namespace vek::json
+
+namespace vek::json {
+namespace {
+
+TEST(Writer, BuilderRefusesUnbalancedEnds) {
+  ValueBuilder b;
+  b.begin_array();
+  EXPECT_THROW(b.end_object(), vek::Panic);
+  b.end_array();
+  EXPECT_THROW(b.end_array(), vek::Panic);
 }
 
 }  // namespace

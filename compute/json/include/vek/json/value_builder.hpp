@@ -25,9 +25,9 @@ class ValueBuilder {
   void known_key(std::string_view k, const char* /*block*/, std::size_t /*len*/) {
     key_.assign(k);
   }
-  void end_object() { open_.pop_back(); }
+  void end_object() { close(Value::Kind::object); }
   void begin_array(std::size_t elements = 0);
-  void end_array() { open_.pop_back(); }
+  void end_array() { close(Value::Kind::array); }
   void value(const Value& v) { place(v); }
   void value(Value&& v) { place(std::move(v)); }
 
@@ -36,6 +36,8 @@ class ValueBuilder {
 
  private:
   Value& place(Value v);
+  // Ends the innermost open object or array, which must be of `kind`.
+  void close(Value::Kind kind);
 
   Value root_;
   std::vector<Value*> open_;
