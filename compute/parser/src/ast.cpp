@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ast_walk.hpp"
+#include "vek/parser/ast_walk.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::parser {
@@ -231,11 +231,11 @@ ASTNode deep_copy(const ASTNode& root, AstArena& arena) {
     if (!f.expanded) {
       stack.push_back({f.node, true});
       kids.clear();
-      detail::for_each_child(*f.node, [&](const ASTNode& c) { kids.push_back(&c); });
+      for_each_child(*f.node, [&](const ASTNode& c) { kids.push_back(&c); });
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, false});
       continue;
     }
-    std::size_t k = detail::child_count(*f.node);
+    std::size_t k = child_count(*f.node);
     std::span<const ASTNode> copied(done.data() + done.size() - k, k);
     ASTNode built = rebuild(*f.node, copied, arena);
     done.resize(done.size() - k);
@@ -362,8 +362,8 @@ bool operator==(const ASTNode& a, const ASTNode& b) {
     if (!shallow_equal(*x, *y)) return false;
     xs.clear();
     ys.clear();
-    detail::for_each_child(*x, [&](const ASTNode& c) { xs.push_back(&c); });
-    detail::for_each_child(*y, [&](const ASTNode& c) { ys.push_back(&c); });
+    for_each_child(*x, [&](const ASTNode& c) { xs.push_back(&c); });
+    for_each_child(*y, [&](const ASTNode& c) { ys.push_back(&c); });
     if (xs.size() != ys.size()) return false;
     for (std::size_t i = 0; i < xs.size(); ++i) stack.push_back({xs[i], ys[i]});
   }

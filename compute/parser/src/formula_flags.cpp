@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ast_walk.hpp"
+#include "vek/parser/ast_walk.hpp"
 #include "vek/parser/lexer.hpp"
 #include "vek/parser/parse.hpp"
 
@@ -93,7 +93,7 @@ void scan_formula_function_flags(const ASTNode& tree, FunctionFlags& flags) {
       if (in_list(name, kDynamicArrayFunctions)) flags.is_dynamic_array = true;
       if (in_list(name, kVolatileFunctions)) flags.is_volatile = true;
     }
-    detail::for_each_child(*n, [&](const ASTNode& c) { stack.push_back(&c); });
+    for_each_child(*n, [&](const ASTNode& c) { stack.push_back(&c); });
   }
 }
 
@@ -127,7 +127,7 @@ std::optional<std::vector<bool>> reference_sheet_flags(std::string_view formula,
         break;
     }
     kids.clear();
-    detail::for_each_child(*n, [&](const ASTNode& c) { kids.push_back(&c); });
+    for_each_child(*n, [&](const ASTNode& c) { kids.push_back(&c); });
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, qualified});
   }
   if (flags.size() != expected_count) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "eval_internal.hpp"
+#include "vek/parser/ast_walk.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::engine {
@@ -15,60 +16,6 @@ constexpr std::uint64_t kMakeArrayCellLimit = 1u << 20;
 
 bool key_matches(std::string_view key, std::string_view param) {
   return types::eq_ignore_ascii_case(key, param);
-}
-
-template <class F>
-void for_each_child(const ASTNode& n, F&& f) {
-  switch (n.kind()) {
-    case NodeKind::SheetRef:
-      f(*n.as<ASTNode::SheetRef>().inner);
-      break;
-    case NodeKind::UnresolvedSheetRef:
-      f(*n.as<ASTNode::UnresolvedSheetRef>().inner);
-      break;
-    case NodeKind::ThreeDRef:
-      f(*n.as<ASTNode::ThreeDRef>().inner);
-      break;
-    case NodeKind::UnresolvedThreeDRef:
-      f(*n.as<ASTNode::UnresolvedThreeDRef>().inner);
-      break;
-    case NodeKind::ExternalSheetRef:
-      f(*n.as<ASTNode::ExternalSheetRef>().inner);
-      break;
-    case NodeKind::ExternalThreeDRef:
-      f(*n.as<ASTNode::ExternalThreeDRef>().inner);
-      break;
-    case NodeKind::UnaryOp:
-      f(*n.as<ASTNode::UnaryOp>().operand);
-      break;
-    case NodeKind::Paren:
-      f(*n.as<ASTNode::Paren>().inner);
-      break;
-    case NodeKind::BinaryOp:
-      f(*n.as<ASTNode::BinaryOp>().left);
-      f(*n.as<ASTNode::BinaryOp>().right);
-      break;
-    case NodeKind::RangeOp:
-      f(*n.as<ASTNode::RangeOp>().start);
-      f(*n.as<ASTNode::RangeOp>().end);
-      break;
-    case NodeKind::Function:
-      for (const ASTNode& a : n.as<ASTNode::Function>().args) f(a);
-      break;
-    case NodeKind::Array:
-      for (const NodeList& row : n.as<ASTNode::Array>().rows)
-        for (const ASTNode& e : row) f(e);
-      break;
-    case NodeKind::CallExpression:
-      f(*n.as<ASTNode::CallExpression>().callee);
-      for (const ASTNode& a : n.as<ASTNode::CallExpression>().args) f(a);
-      break;
-    case NodeKind::Union:
-      for (const ASTNode& m : n.as<ASTNode::Union>().ranges) f(m);
-      break;
-    default:
-      break;
-  }
 }
 
 bool is_parameter_independent(const ASTNode& node, std::span<const LambdaParam> params) {
@@ -95,7 +42,7 @@ bool is_parameter_independent(const ASTNode& node, std::span<const LambdaParam> 
       break;
   }
   bool independent = true;
-  for_each_child(node, [&](const ASTNode& c) {
+  parser::for_each_child(node, [&](const ASTNode& c) {
     if (independent && !is_parameter_independent(c, params)) independent = false;
   });
   return independent;
@@ -107,7 +54,7 @@ void collect_invariant_nodes(const ASTNode& node, std::span<const LambdaParam> p
     set.insert(&node);
     return;
   }
-  for_each_child(node, [&](const ASTNode& c) { collect_invariant_nodes(c, params, set); });
+  parser::for_each_child(node, [&](const ASTNode& c) { collect_invariant_nodes(c, params, set); });
 }
 
 // Evaluates a lambda argument; an error value without a message ends the
@@ -135,7 +82,7 @@ void collect_let_cell_names(const ASTNode& node, std::vector<LambdaParam>& out) 
       if (const auto* c = f->args[i].get_if<ASTNode::CellReference>())
         out.push_back(LambdaParam{reference_key_text(c->reference), false});
   }
-  for_each_child(node, [&](const ASTNode& c) { collect_let_cell_names(c, out); });
+  parser::for_each_child(node, [&](const ASTNode& c) { collect_let_cell_names(c, out); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "eval_internal.hpp"
+#include "vek/parser/ast_walk.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::engine {
@@ -14,60 +15,6 @@ namespace {
 constexpr std::string_view kUncacheable[] = {"NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "OFFSET", "INDIRECT"};
 
 bool ieq(std::string_view a, std::string_view b) { return types::eq_ignore_ascii_case(a, b); }
-
-template <class F>
-void for_each_child(const ASTNode& n, F&& f) {
-  switch (n.kind()) {
-    case NodeKind::SheetRef:
-      f(*n.as<ASTNode::SheetRef>().inner);
-      break;
-    case NodeKind::UnresolvedSheetRef:
-      f(*n.as<ASTNode::UnresolvedSheetRef>().inner);
-      break;
-    case NodeKind::ThreeDRef:
-      f(*n.as<ASTNode::ThreeDRef>().inner);
-      break;
-    case NodeKind::UnresolvedThreeDRef:
-      f(*n.as<ASTNode::UnresolvedThreeDRef>().inner);
-      break;
-    case NodeKind::ExternalSheetRef:
-      f(*n.as<ASTNode::ExternalSheetRef>().inner);
-      break;
-    case NodeKind::ExternalThreeDRef:
-      f(*n.as<ASTNode::ExternalThreeDRef>().inner);
-      break;
-    case NodeKind::UnaryOp:
-      f(*n.as<ASTNode::UnaryOp>().operand);
-      break;
-    case NodeKind::Paren:
-      f(*n.as<ASTNode::Paren>().inner);
-      break;
-    case NodeKind::BinaryOp:
-      f(*n.as<ASTNode::BinaryOp>().left);
-      f(*n.as<ASTNode::BinaryOp>().right);
-      break;
-    case NodeKind::RangeOp:
-      f(*n.as<ASTNode::RangeOp>().start);
-      f(*n.as<ASTNode::RangeOp>().end);
-      break;
-    case NodeKind::Function:
-      for (const ASTNode& a : n.as<ASTNode::Function>().args) f(a);
-      break;
-    case NodeKind::Array:
-      for (const NodeList& row : n.as<ASTNode::Array>().rows)
-        for (const ASTNode& e : row) f(e);
-      break;
-    case NodeKind::CallExpression:
-      f(*n.as<ASTNode::CallExpression>().callee);
-      for (const ASTNode& a : n.as<ASTNode::CallExpression>().args) f(a);
-      break;
-    case NodeKind::Union:
-      for (const ASTNode& m : n.as<ASTNode::Union>().ranges) f(m);
-      break;
-    default:
-      break;
-  }
-}
 
 struct Hasher {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -168,7 +115,7 @@ void hash_node(const ASTNode& n, Hasher& h) {
     default:
       break;
   }
-  for_each_child(n, [&h](const ASTNode& c) { hash_node(c, h); });
+  parser::for_each_child(n, [&h](const ASTNode& c) { hash_node(c, h); });
 }
 
 struct CacheEntry {
@@ -208,7 +155,7 @@ bool is_cacheable(const ASTNode& node) {
       break;
   }
   bool ok = true;
-  for_each_child(node, [&ok](const ASTNode& c) {
+  parser::for_each_child(node, [&ok](const ASTNode& c) {
     if (ok && !is_cacheable(c)) ok = false;
   });
   return ok;
@@ -224,7 +171,7 @@ bool mentions_local_name(const EvalState& state, const ASTNode& node) {
     return find_binding_ignore_case(state.scopes, reference_key_text(c->reference)) != nullptr;
   }
   bool found = false;
-  for_each_child(node, [&](const ASTNode& child) { found = found || mentions_local_name(state, child); });
+  parser::for_each_child(node, [&](const ASTNode& child) { found = found || mentions_local_name(state, child); });
   return found;
 }
 

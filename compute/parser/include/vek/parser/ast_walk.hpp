@@ -1,10 +1,13 @@
 #pragma once
-// Direct children of a node, in written order. Tree walkers use these with an
-// explicit stack: left-associative chains (1+1+1+...) make trees as deep as
-// the formula is long, deeper than the call stack should go.
+// Direct children of a node, in written order. Walkers over a whole tree
+// should use these with an explicit stack: left-associative chains
+// (1+1+1+...) make trees as deep as the formula is long, deeper than the call
+// stack should go.
+#include <cstddef>
+
 #include "vek/parser/ast.hpp"
 
-namespace vek::parser::detail {
+namespace vek::parser {
 
 template <class F>
 void for_each_child(const ASTNode& n, F&& f) {
@@ -73,4 +76,4 @@ inline std::size_t child_count(const ASTNode& n) {
   return count;
 }
 
-}  // namespace vek::parser::detail
+}  // namespace vek::parser
