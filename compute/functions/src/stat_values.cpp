@@ -10,6 +10,7 @@
 
 #include "vek/functions/flatten.hpp"
 #include "vek/functions/text_helpers.hpp"
+#include "vek/types/value_coercion.hpp"
 
 namespace vek::functions {
 
@@ -40,7 +41,7 @@ std::expected<std::vector<double>, CellErrorKind> numbers_a_variant(std::span<co
       case CellValue::Kind::Text: {
         std::string_view text = v.text();
         if (text.empty()) break;
-        out.push_back(parse_float_literal(trim_whitespace(text)).value_or(0.0));
+        out.push_back(types::parse_float_literal(trim_whitespace(text)).value_or(0.0));
         break;
       }
       case CellValue::Kind::Boolean:

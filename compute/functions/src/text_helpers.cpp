@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <system_error>
 
 namespace vek::functions {
 namespace {
@@ -31,18 +29,6 @@ std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
   }
   out = cp;
   return len;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignore_ascii_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -74,65 +60,6 @@ std::string message_number(double x) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
   return std::string(buf, r.ptr);
-}
-
-std::optional<double> parse_float_literal(std::string_view s) noexcept {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  std::string_view body = s.substr(i);
-  const double sign = negative ? -1.0 : 1.0;
-  if (equals_ignore_ascii_case(body, "inf") || equals_ignore_ascii_case(body, "infinity"))
-    return sign * std::numeric_limits<double>::infinity();
-  if (equals_ignore_ascii_case(body, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
-
-  std::size_t int_start = i;
-  while (i < s.size() && is_digit(s[i])) ++i;
-  std::string_view int_part = s.substr(int_start, i - int_start);
-  std::string_view frac_part;
-  if (i < s.size() && s[i] == '.') {
-    std::size_t frac_start = ++i;
-    while (i < s.size() && is_digit(s[i])) ++i;
-    frac_part = s.substr(frac_start, i - frac_start);
-  }
-  if (int_part.empty() && frac_part.empty()) return std::nullopt;
-  long long exponent = 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool exp_negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-      exp_negative = s[i] == '-';
-      ++i;
-    }
-    std::size_t exp_start = i;
-    for (; i < s.size() && is_digit(s[i]); ++i)
-      if (exponent < 1000000000) exponent = exponent * 10 + (s[i] - '0');
-    if (i == exp_start) return std::nullopt;
-    if (exp_negative) exponent = -exponent;
-  }
-  if (i != s.size()) return std::nullopt;
-
-  double value = 0;
-  auto r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    // The decimal power of the leading non-zero digit tells underflow (zero)
-    // from overflow (infinity).
-    long long power = 0;
-    std::size_t lead = int_part.find_first_not_of('0');
-    if (lead != std::string_view::npos) {
-      power = static_cast<long long>(int_part.size() - lead) - 1;
-    } else {
-      std::size_t first = frac_part.find_first_not_of('0');
-      if (first == std::string_view::npos) return sign * 0.0;
-      power = -static_cast<long long>(first) - 1;
-    }
-    return power + exponent < 0 ? sign * 0.0 : sign * std::numeric_limits<double>::infinity();
-  }
-  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
-  return sign * value;
 }
 
 }  // namespace vek::functions

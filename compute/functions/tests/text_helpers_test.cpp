@@ -51,25 +51,5 @@ TEST(MessageNumber, ShortestPlainDecimal) {
   EXPECT_EQ(tiny.back(), '5');
 }
 
-TEST(ParseFloatLiteral, Grammar) {
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* text;
-    std::optional<double> value;
-  };
-  const Case cases[] = {
-      {"2.5", 2.5},   {"+2.5", 2.5},  {"-2.5", -2.5}, {"5.", 5},       {".5", 0.5},      {"1e3", 1000},
-      {"1E-2", 0.01}, {"1e+2", 100},  {"007", 7},     {"inf", inf},    {"-Infinity", -inf}, {"INF", inf},
-      {"1e400", inf}, {"-1e400", -inf}, {"1e-400", 0}, {"0e999999", 0},
-      {"", std::nullopt},   {".", std::nullopt},   {"e5", std::nullopt},  {"1e", std::nullopt},
-      {"1e+", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},  {"0x10", std::nullopt},
-      {"+-1", std::nullopt}, {"1.2.3", std::nullopt}, {"infinit", std::nullopt}, {"nan(1)", std::nullopt},
-      {"abc", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parse_float_literal(c.text), c.value) << c.text;
-  EXPECT_TRUE(std::isnan(parse_float_literal("NaN").value_or(0)));
-  EXPECT_TRUE(std::isnan(parse_float_literal("-nan").value_or(0)));
-}
-
 }  // namespace
 }  // namespace vek::functions

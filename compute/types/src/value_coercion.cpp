@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "unicode_props.hpp"
 #include "vek/types/date_text.hpp"
@@ -18,68 +19,6 @@ constexpr std::string_view kFalse = "FALSE";
 constexpr std::string_view kDateSeparators = " ,-/:";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads a complete decimal literal: [+-] digits with at most one point and
-// at least one digit, then optionally [eE] [+-] digits. None when the text is
-// no such literal or its value is not finite; values too small for a double
-// become zero.
-std::optional<double> parse_decimal_literal(std::string_view s) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  const std::size_t mantissa_start = i;
-  std::size_t int_start = i;
-  while (i < s.size() && is_digit(s[i])) ++i;
-  std::string_view int_part = s.substr(int_start, i - int_start);
-  std::string_view frac_part;
-  if (i < s.size() && s[i] == '.') {
-    std::size_t frac_start = ++i;
-    while (i < s.size() && is_digit(s[i])) ++i;
-    frac_part = s.substr(frac_start, i - frac_start);
-  }
-  if (int_part.empty() && frac_part.empty()) return std::nullopt;
-  long long exponent = 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool exp_negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-      exp_negative = s[i] == '-';
-      ++i;
-    }
-    std::size_t exp_start = i;
-    for (; i < s.size() && is_digit(s[i]); ++i)
-      if (exponent < 1000000000) exponent = exponent * 10 + (s[i] - '0');
-    if (i == exp_start) return std::nullopt;
-    if (exp_negative) exponent = -exponent;
-  }
-  if (i != s.size()) return std::nullopt;
-
-  // std::from_chars takes no leading "+"; the sign is applied afterwards.
-  std::string_view body = s.substr(mantissa_start);
-  double value = 0;
-  auto r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Decimal power of the leading non-zero digit decides between underflow
-    // (reads as zero) and overflow (not finite).
-    long long power = 0;
-    std::size_t lead = int_part.find_first_not_of('0');
-    if (lead != std::string_view::npos) {
-      power = static_cast<long long>(int_part.size() - lead) - 1;
-    } else {
-      std::size_t first = frac_part.find_first_not_of('0');
-      if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
-      power = -static_cast<long long>(first) - 1;
-    }
-    if (power + exponent < 0) return negative ? -0.0 : 0.0;
-    return std::nullopt;
-  }
-  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
-  if (!std::isfinite(value)) return std::nullopt;
-  return negative ? -value : value;
-}
 
 // The element rule shared by coerce_to_number and to_number_grid.
 std::expected<double, CellErrorKind> element_number(const CellValue& v) {
@@ -145,10 +84,69 @@ char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0
 
 }  // namespace
 
+std::optional<double> parse_float_literal(std::string_view s) noexcept {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::string_view body = s.substr(i);
+  const double sign = negative ? -1.0 : 1.0;
+  if (eq_ignore_ascii_case(body, "inf") || eq_ignore_ascii_case(body, "infinity"))
+    return sign * std::numeric_limits<double>::infinity();
+  if (eq_ignore_ascii_case(body, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+
+  std::size_t int_start = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  std::string_view int_part = s.substr(int_start, i - int_start);
+  std::string_view frac_part;
+  if (i < s.size() && s[i] == '.') {
+    std::size_t frac_start = ++i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    frac_part = s.substr(frac_start, i - frac_start);
+  }
+  if (int_part.empty() && frac_part.empty()) return std::nullopt;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      exp_negative = s[i] == '-';
+      ++i;
+    }
+    std::size_t exp_start = i;
+    for (; i < s.size() && is_digit(s[i]); ++i)
+      if (exponent < 1000000000) exponent = exponent * 10 + (s[i] - '0');
+    if (i == exp_start) return std::nullopt;
+    if (exp_negative) exponent = -exponent;
+  }
+  if (i != s.size()) return std::nullopt;
+
+  double value = 0;
+  auto r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // The decimal power of the leading non-zero digit tells underflow (zero)
+    // from overflow (infinity).
+    long long power = 0;
+    std::size_t lead = int_part.find_first_not_of('0');
+    if (lead != std::string_view::npos) {
+      power = static_cast<long long>(int_part.size() - lead) - 1;
+    } else {
+      std::size_t first = frac_part.find_first_not_of('0');
+      if (first == std::string_view::npos) return sign * 0.0;
+      power = -static_cast<long long>(first) - 1;
+    }
+    return power + exponent < 0 ? sign * 0.0 : sign * std::numeric_limits<double>::infinity();
+  }
+  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
+  return sign * value;
+}
+
 std::optional<double> parse_numeric_text(std::string_view text) {
   std::string_view trimmed = uprops::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
-  if (auto n = parse_decimal_literal(trimmed)) return n;
+  if (auto n = parse_float_literal(trimmed); n && std::isfinite(*n)) return n;
   if (trimmed.find_first_of(kDateSeparators) != std::string_view::npos) return parse_date_time_serial(trimmed);
   return std::nullopt;
 }

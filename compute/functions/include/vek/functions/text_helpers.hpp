@@ -1,7 +1,6 @@
 #pragma once
 // Small text routines shared by the function families: trimming white space
 // and writing numbers into error messages.
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +15,5 @@ std::string_view trim_whitespace(std::string_view text) noexcept;
 // same double, positional (never an exponent), without a trailing ".0";
 // "inf", "-inf" and "NaN" for the values that are not finite.
 std::string message_number(double x);
-
-// A complete floating-point literal: an optional sign, then digits with an
-// optional fraction and exponent, or inf, infinity or nan in any letter case.
-// Magnitudes beyond the double range read as infinity, tiny ones as zero.
-// None when the text is anything else (no trimming is done here).
-std::optional<double> parse_float_literal(std::string_view text) noexcept;
 
 }  // namespace vek::functions

@@ -1,6 +1,6 @@
 #pragma once
-// Conversions of values shared by functions and recalculation: when a text
-// counts as a number, values as grids of numbers or booleans, the text of a
+// Conversions of values shared by functions and recalculation: reading
+// floating-point literals, when a text counts as a number, values as grids of numbers or booleans, the text of a
 // value in an array listing, whether a recomputed value changed, and ASCII
 // case-insensitive text equality.
 #include <expected>
@@ -15,6 +15,12 @@ namespace vek::types {
 
 using NumberGrid = std::vector<std::vector<double>>;
 using BoolGrid = std::vector<std::vector<bool>>;
+
+// A complete floating-point literal: an optional sign, then digits with an
+// optional fraction and exponent, or inf, infinity or nan in any letter case.
+// Magnitudes beyond the double range read as infinity, tiny ones as zero.
+// None when the text is anything else (no trimming is done here).
+std::optional<double> parse_float_literal(std::string_view text) noexcept;
 
 // The one rule that decides when a text is a number: trimmed of Unicode
 // white space, a finite decimal literal; else, when it holds a space, ",",
