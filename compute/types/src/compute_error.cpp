@@ -4,17 +4,11 @@
 
 #include <ostream>
 
+#include "overloaded.hpp"
 #include "vek/types/ids.hpp"
 
 namespace vek::types {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // Quoted as the debug form quotes texts.
 std::string quoted(const std::string& text) {

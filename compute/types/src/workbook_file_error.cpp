@@ -4,17 +4,9 @@
 
 #include <ostream>
 
+#include "overloaded.hpp"
+
 namespace vek::types {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string WorkbookFileError::to_string() const {
   using E = WorkbookFileError;
