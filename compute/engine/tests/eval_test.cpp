@@ -155,6 +155,11 @@ TEST(Evaluator, References) {
                       {"=(Grid!A1:B2,Grid!C3)", "{1;2;3;4;5}"},
                       {"=SUM((Grid!A1:B2,Grid!C3))", "15"},
                       {"=A1:A2:B3", "{1,10;2,\"abc\";3,TRUE}"},
+                      {"=(A1:B2 Sheet2!A1:B2)", "#NULL!"},
+                      {"=(A1:B2 NoSuch!A1)", "#VALUE!"},
+                      {"=(Sheet2!A1):B2", "#REF!"},
+                      {"=A1:(1/0)", "#DIV/0!"},
+                      {"=ROWS((A1:B3 B2:C4):D5)", "4"},
                   });
 }
 

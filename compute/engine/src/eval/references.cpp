@@ -74,31 +74,46 @@ EvalResult<EvalValue> operand_failure(OperandArea& o, CellErrorKind no_area_kind
   return std::move(r);
 }
 
-EvalResult<EvalValue> evaluate_intersection(EvalState& s, const ASTNode::BinaryOp& b) {
+// The overlap of the areas of an intersection's operands: none when they lie
+// on different sheets or do not meet.
+OperandArea intersection_area(EvalState& s, const ASTNode::BinaryOp& b) {
   OperandArea left = resolve_intersection_operand(s, *b.left);
-  if (left.kind != OperandArea::Kind::Area) return operand_failure(left, CellErrorKind::Null);
+  if (left.kind != OperandArea::Kind::Area) return left;
   OperandArea right = resolve_intersection_operand(s, *b.right);
-  if (right.kind != OperandArea::Kind::Area) return operand_failure(right, CellErrorKind::Null);
+  if (right.kind != OperandArea::Kind::Area) return right;
   const Area& x = left.area;
   const Area& y = right.area;
-  if (x.sheet != y.sheet) return EvalValue(err(CellErrorKind::Null));
+  if (x.sheet != y.sheet) return no_area();
   Area a{x.sheet, std::max(x.start_row, y.start_row), std::max(x.start_col, y.start_col),
          std::min(x.end_row, y.end_row), std::min(x.end_col, y.end_col)};
-  if (a.end_row < a.start_row || a.end_col < a.start_col) return EvalValue(err(CellErrorKind::Null));
-  return EvalValue(read_area(s.ctx, a));
+  if (a.end_row < a.start_row || a.end_col < a.start_col) return no_area();
+  return area_of(a);
+}
+
+// The smallest area holding the areas of the range operator's operands;
+// operands on different sheets give #REF!.
+OperandArea range_op_area(EvalState& s, const ASTNode::RangeOp& r) {
+  OperandArea first = eval_reference_function(s, *r.start);
+  if (first.kind != OperandArea::Kind::Area) return first;
+  OperandArea second = eval_reference_function(s, *r.end);
+  if (second.kind != OperandArea::Kind::Area) return second;
+  const Area& x = first.area;
+  const Area& y = second.area;
+  if (x.sheet != y.sheet) return outcome_of(EvalValue(err(CellErrorKind::Ref)));
+  return area_of(Area{x.sheet, std::min(x.start_row, y.start_row), std::min(x.start_col, y.start_col),
+                      std::max(x.end_row, y.end_row), std::max(x.end_col, y.end_col)});
+}
+
+EvalResult<EvalValue> evaluate_intersection(EvalState& s, const ASTNode::BinaryOp& b) {
+  OperandArea o = intersection_area(s, b);
+  if (o.kind != OperandArea::Kind::Area) return operand_failure(o, CellErrorKind::Null);
+  return EvalValue(read_area(s.ctx, o.area));
 }
 
 EvalResult<EvalValue> evaluate_range_op(EvalState& s, const ASTNode::RangeOp& r) {
-  OperandArea first = eval_reference_function(s, *r.start);
-  if (first.kind != OperandArea::Kind::Area) return operand_failure(first, CellErrorKind::Value);
-  OperandArea second = eval_reference_function(s, *r.end);
-  if (second.kind != OperandArea::Kind::Area) return operand_failure(second, CellErrorKind::Value);
-  const Area& x = first.area;
-  const Area& y = second.area;
-  if (x.sheet != y.sheet) return EvalValue(err(CellErrorKind::Ref));
-  Area a{x.sheet, std::min(x.start_row, y.start_row), std::min(x.start_col, y.start_col),
-         std::max(x.end_row, y.end_row), std::max(x.end_col, y.end_col)};
-  return EvalValue(read_area(s.ctx, a));
+  OperandArea o = range_op_area(s, r);
+  if (o.kind != OperandArea::Kind::Area) return operand_failure(o, CellErrorKind::Value);
+  return EvalValue(read_area(s.ctx, o.area));
 }
 
 EvalResult<EvalValue> evaluate_union(EvalState& s, const ASTNode::Union& u) {
@@ -345,17 +360,7 @@ OperandArea resolve_intersection_operand(EvalState& s, const ASTNode& node) {
     case NodeKind::BinaryOp: {
       const auto& b = node.as<ASTNode::BinaryOp>();
       if (b.op != BinaryOperator::Intersect) break;
-      OperandArea left = resolve_intersection_operand(s, *b.left);
-      if (left.kind != OperandArea::Kind::Area) return left;
-      OperandArea right = resolve_intersection_operand(s, *b.right);
-      if (right.kind != OperandArea::Kind::Area) return right;
-      const Area& x = left.area;
-      const Area& y = right.area;
-      if (x.sheet != y.sheet) return no_area();
-      Area a{x.sheet, std::max(x.start_row, y.start_row), std::max(x.start_col, y.start_col),
-             std::min(x.end_row, y.end_row), std::min(x.end_col, y.end_col)};
-      if (a.end_row < a.start_row || a.end_col < a.start_col) return no_area();
-      return area_of(a);
+      return intersection_area(s, b);
     }
     default:
       break;
@@ -393,18 +398,8 @@ OperandArea eval_reference_function(EvalState& s, const ASTNode& node) {
     case NodeKind::BinaryOp:
       if (node.as<ASTNode::BinaryOp>().op == BinaryOperator::Intersect) return resolve_intersection_operand(s, node);
       break;
-    case NodeKind::RangeOp: {
-      const auto& r = node.as<ASTNode::RangeOp>();
-      OperandArea first = eval_reference_function(s, *r.start);
-      if (first.kind != OperandArea::Kind::Area) return first;
-      OperandArea second = eval_reference_function(s, *r.end);
-      if (second.kind != OperandArea::Kind::Area) return second;
-      if (first.area.sheet != second.area.sheet) return outcome_of(EvalValue(err(CellErrorKind::Ref)));
-      const Area& x = first.area;
-      const Area& y = second.area;
-      return area_of(Area{x.sheet, std::min(x.start_row, y.start_row), std::min(x.start_col, y.start_col),
-                          std::max(x.end_row, y.end_row), std::max(x.end_col, y.end_col)});
-    }
+    case NodeKind::RangeOp:
+      return range_op_area(s, node.as<ASTNode::RangeOp>());
     case NodeKind::Function: {
       std::string_view name = node.as<ASTNode::Function>().name.text();
       return outcome_of(
