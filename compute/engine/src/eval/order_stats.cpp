@@ -179,14 +179,9 @@ EvalResult<CellValue> evaluate_median(EvalState& s, Args args) {
 }
 
 EvalResult<CellValue> evaluate_mode(EvalState& s, Args args) {
-  std::vector<CellValue> collected;
-  collected.reserve(args.size());
-  for (const ASTNode& a : args) {
-    auto v = evaluate_value(s, a);
-    if (!v) return v;
-    collected.push_back(std::move(*v));
-  }
-  auto numbers = numbers_only(flatten_values(collected));
+  auto values = collect_argument_values(s, args);
+  if (!values) return std::unexpected(values.error());
+  auto numbers = numbers_only(*values);
   if (!numbers) return err(numbers.error());
   if (numbers->empty()) return err(CellErrorKind::Na);
   struct Count {
