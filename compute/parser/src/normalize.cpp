@@ -8,6 +8,7 @@
 
 #include "vek/parser/formula_flags.hpp"
 #include "vek/parser/lexer.hpp"
+#include "vek/types/utf8.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::parser {
@@ -123,24 +124,6 @@ std::optional<std::uint32_t> parse_code(std::string_view digits, int base) noexc
     if (v > 0xFFFFFFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(v);
-}
-
-void append_utf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // The replacement of the entity name between '&' and ';', if recognised.
@@ -365,7 +348,7 @@ std::string decode_xml_entities(std::string_view text) {
       std::size_t semi = text.find(';', i + 1);
       if (semi != std::string_view::npos) {
         if (auto cp = entity_value(text.substr(i + 1, semi - i - 1))) {
-          append_utf8(*cp, out);
+          types::append_utf8(out, *cp);
           i = semi + 1;
           continue;
         }

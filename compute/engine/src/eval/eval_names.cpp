@@ -8,6 +8,7 @@
 #include "eval_internal.hpp"
 #include "vek/parser/parse.hpp"
 #include "vek/parser/parsed_expr.hpp"
+#include "vek/types/utf8.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::engine {
@@ -111,22 +112,7 @@ std::string unescape_xml_entities(std::string_view text) {
       ++i;
       continue;
     }
-    char32_t v = *cp;
-    if (v < 0x80) {
-      out.push_back(static_cast<char>(v));
-    } else if (v < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (v >> 6)));
-      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-    } else if (v < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (v >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (v >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-    }
+    types::append_utf8(out, *cp);
     i = semi + 1;
   }
   return out;
