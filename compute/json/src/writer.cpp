@@ -185,7 +185,8 @@ void Writer::grow(std::size_t n) {
   std::size_t size = out_.size() * 2;
   if (size < len_ + n) size = len_ + n;
   if (size < 256) size = 256;
-  out_.resize(size);
+  // The new bytes are written before the text is read; no need to clear them.
+  out_.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
 }
 
 void Writer::u64(std::uint64_t n) {
