@@ -82,7 +82,7 @@ void json_read(json::Reader& r, CellValueField& out) {
 }
 void json_read(const json::Value& v, json::ValueMode, CellValueField& out) {
   auto cv = content_into_cell_value(v);
-  if (!cv) json::detail::fail_tree(cv.error());
+  if (!cv) json::fail_tree(cv.error());
   out.value = std::move(*cv);
 }
 
@@ -107,7 +107,7 @@ void json_read(const json::Value& v, json::ValueMode m, PayloadField& out) {
     out.bytes.assign(v.as_string().begin(), v.as_string().end());
     return;
   }
-  if (!v.is_array()) json::detail::fail_tree(json::msg::invalid_type(json::describe(v), kExpectByteArray));
+  if (!v.is_array()) json::fail_tree(json::msg::invalid_type(json::describe(v), kExpectByteArray));
   for (const json::Value& e : v.as_array()) {
     std::uint8_t b = 0;
     json::json_read(e, m, b);
@@ -129,7 +129,7 @@ void json_read(const json::Value& v, json::ValueMode m, MaxChangeField& out) {
   json::json_read(v, m, d);
   bool ok = true;
   out.value = finite_max_change(d, ok);
-  if (!ok) json::detail::fail_tree(std::string(kNonFiniteMaxChange));
+  if (!ok) json::fail_tree(std::string(kNonFiniteMaxChange));
 }
 
 constexpr auto json_schema(json::Tag<CellDataWire>) {

@@ -12,16 +12,16 @@ Int read_int_tree(const Value& v, std::string_view name) {
   switch (v.kind()) {
     case Value::Kind::uint:
       if (v.as_uint() > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
-        detail::fail_tree(msg::invalid_value(msg::found_integer(v.as_uint()), name));
+        fail_tree(msg::invalid_value(msg::found_integer(v.as_uint()), name));
       }
       return static_cast<Int>(v.as_uint());
     case Value::Kind::int_:
       if constexpr (std::is_signed_v<Int>) {
         if (v.as_int() >= std::numeric_limits<Int>::min()) return static_cast<Int>(v.as_int());
       }
-      detail::fail_tree(msg::invalid_value(msg::found_integer(v.as_int()), name));
+      fail_tree(msg::invalid_value(msg::found_integer(v.as_int()), name));
     default:
-      detail::fail_tree(msg::invalid_type(describe(v), name));
+      fail_tree(msg::invalid_type(describe(v), name));
   }
 }
 
@@ -52,7 +52,7 @@ void fail_too_long(ValueMode m, std::size_t length, std::size_t read) {
 void json_read(Reader& r, Value& out) { out = r.read_value(); }
 
 void json_read(const Value& v, ValueMode, bool& out) {
-  if (!v.is_bool()) detail::fail_tree(msg::invalid_type(describe(v), msg::kExpectBoolean));
+  if (!v.is_bool()) fail_tree(msg::invalid_type(describe(v), msg::kExpectBoolean));
   out = v.as_bool();
 }
 void json_read(const Value& v, ValueMode, std::int8_t& out) { out = read_int_tree<std::int8_t>(v, "i8"); }
@@ -64,11 +64,11 @@ void json_read(const Value& v, ValueMode, std::uint32_t& out) { out = read_int_t
 void json_read(const Value& v, ValueMode, std::int64_t& out) { out = read_int_tree<std::int64_t>(v, "i64"); }
 void json_read(const Value& v, ValueMode, std::uint64_t& out) { out = read_int_tree<std::uint64_t>(v, "u64"); }
 void json_read(const Value& v, ValueMode, double& out) {
-  if (!v.is_number()) detail::fail_tree(msg::invalid_type(describe(v), msg::kExpectF64));
+  if (!v.is_number()) fail_tree(msg::invalid_type(describe(v), msg::kExpectF64));
   out = v.as_double();
 }
 void json_read(const Value& v, ValueMode, std::string& out) {
-  if (!v.is_string()) detail::fail_tree(msg::invalid_type(describe(v), msg::kExpectString));
+  if (!v.is_string()) fail_tree(msg::invalid_type(describe(v), msg::kExpectString));
   out = v.as_string();
 }
 void json_read(const Value& v, ValueMode, Value& out) { out = v; }

@@ -20,9 +20,9 @@ U128 read(json::Reader& r) {
 }
 
 U128 read(const json::Value& v) {
-  if (!v.is_string()) json::detail::fail_tree(json::msg::invalid_type(json::describe(v), json::msg::kExpectString));
+  if (!v.is_string()) json::fail_tree(json::msg::invalid_type(json::describe(v), json::msg::kExpectString));
   auto id = parse_id128_str(v.as_string());
-  if (!id) json::detail::fail_tree(id.error().message);
+  if (!id) json::fail_tree(id.error().message);
   return *id;
 }
 
@@ -228,7 +228,7 @@ void json_read(json::Reader& r, CompactAxisIdentityStore& out) {
 }
 void json_read(const json::Value& v, json::ValueMode m, CompactAxisIdentityStore& out) {
   json::detail::schema_read(v, m, out);
-  if (auto broken = check_compact_store(out)) json::detail::fail_tree(std::string(*broken));
+  if (auto broken = check_compact_store(out)) json::fail_tree(std::string(*broken));
   out.rebuild_reverse_index();
 }
 void json_write(json::Writer& w, const CompactAxisIdentityStore& x) { json::detail::schema_write(w, x); }

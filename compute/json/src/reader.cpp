@@ -99,9 +99,7 @@ Value Number::to_value() const {
 
 // ---------------------------------------------------------------- failures
 
-namespace detail {
-void fail_tree(std::string reason) { throw Failure{std::move(reason), Failure::kNoOffset}; }
-}  // namespace detail
+void fail_tree(std::string reason) { throw detail::Failure{std::move(reason), detail::Failure::kNoOffset}; }
 
 void Reader::fail_at(std::string reason, std::size_t offset) const {
   throw detail::Failure{std::move(reason), offset};

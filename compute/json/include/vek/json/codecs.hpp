@@ -58,7 +58,7 @@ void json_read(Reader& r, std::vector<T>& out) {
 }
 template <class T>
 void json_read(const Value& v, ValueMode m, std::vector<T>& out) {
-  if (!v.is_array()) detail::fail_tree(msg::invalid_type(describe(v), msg::kExpectSequence));
+  if (!v.is_array()) fail_tree(msg::invalid_type(describe(v), msg::kExpectSequence));
   out.reserve(v.as_array().size());
   for (const Value& e : v.as_array()) json_read(e, m, out.emplace_back());
 }
@@ -163,7 +163,7 @@ void json_read(Reader& r, std::map<std::string, T, C>& out) {
 }
 template <class T, class C>
 void json_read(const Value& v, ValueMode m, std::map<std::string, T, C>& out) {
-  if (!v.is_object()) detail::fail_tree(msg::invalid_type(describe(v), msg::kExpectMap));
+  if (!v.is_object()) fail_tree(msg::invalid_type(describe(v), msg::kExpectMap));
   for (const auto& [k, e] : v.as_object()) {
     T value{};
     json_read(e, m, value);

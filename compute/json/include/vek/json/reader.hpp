@@ -36,9 +36,12 @@ struct Failure {
   std::string reason;
   std::size_t offset = kNoOffset;
 };
-// Throws a failure without a position (reading a tree).
-[[noreturn]] void fail_tree(std::string reason);
 }  // namespace detail
+
+// Fails the read in progress without a position: for a hook reading a tree
+// (`json_read(const Value&, ValueMode, T&)`) that refuses the value it got.
+// Call it only inside an entry point, like the reading operations below.
+[[noreturn]] void fail_tree(std::string reason);
 
 // A number as read: its kind decides which fields readers accept.
 struct Number {
