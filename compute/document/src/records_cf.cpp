@@ -225,10 +225,11 @@ VEK_JSON_DEFINE(TimePeriod)
 }  // namespace cf_rule
 
 constexpr auto json_schema(json::Tag<CFRule>) {
-  return internal_enum<CFRule>("CFRule", "type", fields("cellValue"), fields("formula"), fields("colorScale"),
-                               fields("dataBar"), fields("iconSet"), fields("top10"), fields("aboveAverage"),
-                               fields("duplicateValues"), fields("containsText"), fields("containsBlanks"),
-                               fields("containsErrors"), fields("timePeriod"));
+  // "expression" is another name for "formula"; a rule is always written "formula".
+  return internal_enum<CFRule>("CFRule", "type", fields("cellValue"), fields("formula").alias("expression"),
+                               fields("colorScale"), fields("dataBar"), fields("iconSet"), fields("top10"),
+                               fields("aboveAverage"), fields("duplicateValues"), fields("containsText"),
+                               fields("containsBlanks"), fields("containsErrors"), fields("timePeriod"));
 }
 
 constexpr auto json_schema(json::Tag<SheetRangeRaw>) {
@@ -273,37 +274,8 @@ VEK_JSON_DEFINE(CFIconSet)
 VEK_JSON_DEFINE(SheetRangeRaw)
 VEK_JSON_DEFINE(CellIdRange)
 VEK_JSON_DEFINE(ConditionalFormat)
+VEK_JSON_DEFINE(CFRule)
 VEK_JSON_DEFINE(DataBarPreset)
-
-// A rule is read from its buffered object, where the tag "expression" is
-// another name for "formula".
-namespace {
-
-constexpr std::string_view kTypeKey = "type";
-constexpr std::string_view kExpressionTag = "expression";
-constexpr std::string_view kFormulaTag = "formula";
-
-void rename_expression_tag(json::Value& v) {
-  if (!v.is_object()) return;
-  for (auto& [k, member] : v.as_object()) {
-    if (k == kTypeKey && member.is_string() && member.as_string() == kExpressionTag) member = json::Value(kFormulaTag);
-  }
-}
-
-}  // namespace
-
-void json_read(json::Reader& r, CFRule& out) {
-  json::Value v = r.read_value(true);
-  rename_expression_tag(v);
-  json::detail::schema_read(v, json::ValueMode::buffered, out);
-}
-void json_read(const json::Value& v, json::ValueMode m, CFRule& out) {
-  json::Value copy = v;
-  rename_expression_tag(copy);
-  json::detail::schema_read(copy, m, out);
-}
-void json_write(json::Writer& w, const CFRule& x) { json::detail::schema_write(w, x); }
-void json_write(json::ValueBuilder& w, const CFRule& x) { json::detail::schema_write(w, x); }
 
 std::string cf_style_to_json_text(const CFStyle& style) { return json::to_json(style); }
 std::string cf_color_scale_to_json_text(const CFColorScale& scale) { return json::to_json(scale); }
