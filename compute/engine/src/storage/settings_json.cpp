@@ -1,57 +1,94 @@
 #include "vek/engine/settings_json.hpp"
 
 #include <cmath>
-#include <utility>
+#include <string>
 
-#include "vek/json/value.hpp"
+#include "vek/json/codecs.hpp"
+#include "vek/json/schema.hpp"
 
 namespace vek::engine {
 
-json::Value calculation_settings_to_json(const CalculationSettings& s) {
-  json::Object o;
-  o.reserve(15);
-  o.insert("enableIterativeCalculation", s.enable_iterative_calculation);
-  o.insert("maxIterations", s.max_iterations);
-  o.insert("maxChange", std::isfinite(s.max_change) ? json::Value(s.max_change) : json::Value());
-  o.insert("calcMode", calc_mode_names()[static_cast<std::size_t>(s.calc_mode)]);
-  o.insert("fullPrecision", s.full_precision);
-  o.insert("r1c1Mode", s.r1c1_mode);
-  o.insert("fullCalcOnLoad", s.full_calc_on_load);
-  o.insert("calcCompleted", s.calc_completed);
-  o.insert("calcOnSave", s.calc_on_save);
-  o.insert("concurrentCalc", s.concurrent_calc);
-  o.insert("concurrentManualCount",
-           s.concurrent_manual_count ? json::Value(*s.concurrent_manual_count) : json::Value());
-  o.insert("forceFullCalc", s.force_full_calc);
-  if (s.calc_id) o.insert("calcId", *s.calc_id);
-  o.insert("hasExplicitIterateCount", s.has_explicit_iterate_count);
-  o.insert("hasExplicitIterateDelta", s.has_explicit_iterate_delta);
-  return json::Value(std::move(o));
+using namespace json::schema;
+
+constexpr auto json_schema(json::Tag<CalcMode>) {
+  return UnitEnum<CalcMode, kCalcModeNames.size()>{"CalcMode", kCalcModeNames};
+}
+constexpr auto json_schema(json::Tag<EnterKeyDirection>) {
+  return UnitEnum<EnterKeyDirection, kEnterKeyDirectionNames.size()>{"EnterKeyDirection", kEnterKeyDirectionNames};
 }
 
-json::Value conversion_policy_to_json(const AutomaticConversionPolicy& p) {
-  json::Object o;
-  o.reserve(9);
-  o.insert("convertDateLikeText", p.convert_date_like_text);
-  o.insert("convertTimeLikeText", p.convert_time_like_text);
-  o.insert("convertFractionLikeText", p.convert_fraction_like_text);
-  o.insert("convertScientificNotation", p.convert_scientific_notation);
-  o.insert("convertLeadingZeroNumbers", p.convert_leading_zero_numbers);
-  o.insert("convertLongDigitNumbers", p.convert_long_digit_numbers);
-  o.insert("convertPercentSuffix", p.convert_percent_suffix);
-  o.insert("convertCurrencySymbol", p.convert_currency_symbol);
-  o.insert("convertFormattedNumbers", p.convert_formatted_numbers);
-  return json::Value(std::move(o));
+constexpr auto json_schema(json::Tag<CalculationSettings>) {
+  using S = CalculationSettings;
+  return record<S>("CalculationSettings",
+                   field("enableIterativeCalculation", &S::enable_iterative_calculation, defaulted),
+                   field("maxIterations", &S::max_iterations, defaulted),
+                   field("maxChange", &S::max_change, defaulted), field("calcMode", &S::calc_mode, defaulted),
+                   field("fullPrecision", &S::full_precision, defaulted), field("r1c1Mode", &S::r1c1_mode, defaulted),
+                   field("fullCalcOnLoad", &S::full_calc_on_load, defaulted),
+                   field("calcCompleted", &S::calc_completed, defaulted),
+                   field("calcOnSave", &S::calc_on_save, defaulted),
+                   field("concurrentCalc", &S::concurrent_calc, defaulted),
+                   field("concurrentManualCount", &S::concurrent_manual_count, defaulted),
+                   field("forceFullCalc", &S::force_full_calc, defaulted),
+                   field("calcId", &S::calc_id, defaulted, omit_if_none),
+                   field("hasExplicitIterateCount", &S::has_explicit_iterate_count, defaulted),
+                   field("hasExplicitIterateDelta", &S::has_explicit_iterate_delta, defaulted));
 }
+
+constexpr auto json_schema(json::Tag<AutomaticConversionPolicy>) {
+  using P = AutomaticConversionPolicy;
+  return record<P>("AutomaticConversionPolicy", field("convertDateLikeText", &P::convert_date_like_text, defaulted),
+                   field("convertTimeLikeText", &P::convert_time_like_text, defaulted),
+                   field("convertFractionLikeText", &P::convert_fraction_like_text, defaulted),
+                   field("convertScientificNotation", &P::convert_scientific_notation, defaulted),
+                   field("convertLeadingZeroNumbers", &P::convert_leading_zero_numbers, defaulted),
+                   field("convertLongDigitNumbers", &P::convert_long_digit_numbers, defaulted),
+                   field("convertPercentSuffix", &P::convert_percent_suffix, defaulted),
+                   field("convertCurrencySymbol", &P::convert_currency_symbol, defaulted),
+                   field("convertFormattedNumbers", &P::convert_formatted_numbers, defaulted));
+}
+
+constexpr auto json_schema(json::Tag<WorkbookProtectionOptions>) {
+  return record<WorkbookProtectionOptions>("WorkbookProtectionOptions",
+                                           field("structure", &WorkbookProtectionOptions::structure, defaulted));
+}
+
+VEK_JSON_DEFINE(CalcMode)
+VEK_JSON_DEFINE(EnterKeyDirection)
+VEK_JSON_DEFINE(AutomaticConversionPolicy)
+VEK_JSON_DEFINE(WorkbookProtectionOptions)
+
+namespace {
+
+constexpr std::string_view kNonFiniteMaxChange = "expected finite f64, got NaN or Infinity";
+
+// The change limit as stored: finite (false otherwise), negative zero as zero.
+bool settle_max_change(CalculationSettings& s) {
+  if (s.max_change == 0) s.max_change = 0.0;
+  return std::isfinite(s.max_change);
+}
+
+}  // namespace
+
+void json_read(json::Reader& r, CalculationSettings& out) {
+  json::detail::schema_read(r, out);
+  if (!settle_max_change(out)) r.fail(std::string(kNonFiniteMaxChange));
+}
+void json_read(const json::Value& v, json::ValueMode m, CalculationSettings& out) {
+  json::detail::schema_read(v, m, out);
+  if (!settle_max_change(out)) json::fail_tree(std::string(kNonFiniteMaxChange));
+}
+void json_write(json::Writer& w, const CalculationSettings& x) { json::detail::schema_write(w, x); }
+void json_write(json::ValueBuilder& w, const CalculationSettings& x) { json::detail::schema_write(w, x); }
+
+json::Value calculation_settings_to_json(const CalculationSettings& s) { return json::to_json_value(s); }
+
+json::Value conversion_policy_to_json(const AutomaticConversionPolicy& p) { return json::to_json_value(p); }
 
 json::Value protection_options_to_json(const WorkbookProtectionOptions& options) {
-  json::Object o;
-  o.insert("structure", options.structure);
-  return json::Value(std::move(o));
+  return json::to_json_value(options);
 }
 
-json::Value enter_key_direction_to_json(EnterKeyDirection direction) {
-  return json::Value(enter_key_direction_names()[static_cast<std::size_t>(direction)]);
-}
+json::Value enter_key_direction_to_json(EnterKeyDirection direction) { return json::to_json_value(direction); }
 
 }  // namespace vek::engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vek/json/record.hpp"
 #include "vek/json/value.hpp"
 #include "vek/json/writer.hpp"
 
@@ -84,6 +85,76 @@ TEST(SettingsJson, PolicyProtectionAndDirection) {
   const char* directions[] = {"\"down\"", "\"right\"", "\"up\"", "\"left\"", "\"none\""};
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(json::to_text(enter_key_direction_to_json(static_cast<EnterKeyDirection>(i))), directions[i]);
+}
+
+// The same tables read the records back: every written form reads as the
+// record it came from.
+TEST(SettingsJson, WrittenFormsReadBack) {
+  CalculationSettings with_id = sample();
+  with_id.calc_id = 191029;
+  with_id.concurrent_manual_count = 4;
+  with_id.max_change = 2;
+  for (const CalculationSettings& s : {CalculationSettings{}, sample(), with_id}) {
+    const std::string text = json::to_text(calculation_settings_to_json(s));
+    auto back = json::read_json<CalculationSettings>(text);
+    ASSERT_TRUE(back) << text << ": " << back.error().message();
+    EXPECT_EQ(*back, s) << text;
+    auto from_tree = json::from_json_value<CalculationSettings>(calculation_settings_to_json(s));
+    ASSERT_TRUE(from_tree) << from_tree.error().message();
+    EXPECT_EQ(*from_tree, s) << text;
+  }
+  AutomaticConversionPolicy policy;
+  policy.convert_currency_symbol = false;
+  EXPECT_EQ(json::read_json<AutomaticConversionPolicy>(json::to_text(conversion_policy_to_json(policy))), policy);
+  EXPECT_EQ(json::read_json<WorkbookProtectionOptions>(R"({"structure":true})"), WorkbookProtectionOptions{true});
+  for (int i = 0; i < 5; ++i) {
+    const auto d = static_cast<EnterKeyDirection>(i);
+    EXPECT_EQ(json::read_json<EnterKeyDirection>(json::to_text(enter_key_direction_to_json(d))), d);
+  }
+}
+
+TEST(SettingsJson, ReadingCalculationSettings) {
+  struct Case {
+    const char* text;
+    std::string expected;  // the record written back, or the error
+  };
+  const std::string defaults =
+      R"({"enableIterativeCalculation":false,"maxIterations":100,"maxChange":0.001,"calcMode":"auto",)"
+      R"("fullPrecision":true,"r1c1Mode":false,"fullCalcOnLoad":false,"calcCompleted":true,"calcOnSave":true,)"
+      R"("concurrentCalc":true,"concurrentManualCount":null,"forceFullCalc":false,)"
+      R"("hasExplicitIterateCount":false,"hasExplicitIterateDelta":false})";
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string s = defaults;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const std::vector<Case> cases = {
+      {"{}", defaults},
+      {"[]", defaults},
+      {R"({"calcId":null,"unknown":[1]})", defaults},
+      {R"({"maxChange":-0.0})", with(R"("maxChange":0.001)", R"("maxChange":0.0)")},
+      {R"({"maxChange":5})", with(R"("maxChange":0.001)", R"("maxChange":5.0)")},
+      {R"({"maxIterations":4294967295})", with(R"("maxIterations":100)", R"("maxIterations":4294967295)")},
+      {"[true,7]", with(R"(false,"maxIterations":100)", R"(true,"maxIterations":7)")},
+      {R"({"maxIterations":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 19"},
+      {R"({"fullPrecision":null})", "invalid type: null, expected a boolean at line 1 column 21"},
+      {R"({"calcMode":"Manual"})",
+       "unknown variant `Manual`, expected one of `auto`, `autoNoTable`, `manual` at line 1 column 20"},
+      {R"({"calcMode":null})", "expected value at line 1 column 13"},
+      {R"({"maxIterations":1,"maxIterations":2})", "duplicate field `maxIterations` at line 1 column 34"},
+      {"[false,100,0.001,\"auto\",true,false,false,true,true,true,null,false,null,false,false,1]",
+       "trailing characters at line 1 column 85"},
+      {"null", "invalid type: null, expected struct CalculationSettings at line 1 column 4"},
+  };
+  for (const Case& c : cases) {
+    auto r = json::read_json<CalculationSettings>(c.text);
+    EXPECT_EQ(r ? json::to_text(calculation_settings_to_json(*r)) : r.error().message(), c.expected) << c.text;
+  }
+  json::Object infinite;
+  infinite.insert("maxChange", std::numeric_limits<double>::infinity());
+  auto r = json::from_json_value<CalculationSettings>(json::Value(std::move(infinite)));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "expected finite f64, got NaN or Infinity");
 }
 
 }  // namespace

@@ -2,13 +2,20 @@
 // The JSON forms of the workbook setting records: what the settings
 // operations answer the host, read from patches and store under
 // `calculationSettings` of the `workbook` map.
+//
+// Every member of a record may be left out when reading (it keeps its
+// default); only `concurrentManualCount` and `calcId` take null (none). A
+// `maxChange` read back must be finite; negative zero is stored as zero.
 #include "vek/engine/workbook_settings.hpp"
-
-namespace vek::json {
-class Value;
-}
+#include "vek/json/record.hpp"
 
 namespace vek::engine {
+
+VEK_JSON_DECLARE(CalcMode);
+VEK_JSON_DECLARE(EnterKeyDirection);
+VEK_JSON_DECLARE(CalculationSettings);
+VEK_JSON_DECLARE(AutomaticConversionPolicy);
+VEK_JSON_DECLARE(WorkbookProtectionOptions);
 
 // Members in the order of the record's fields. A `maxChange` that is not
 // finite is null, an absent `concurrentManualCount` is null, an absent

@@ -2,6 +2,7 @@
 // Records of the workbook settings: the calculation settings, the automatic
 // conversion policy of typed input, the workbook protection options and the
 // direction the selection moves after Enter.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -50,6 +51,10 @@ struct WorkbookProtectionOptions {
 };
 
 enum class EnterKeyDirection : std::uint8_t { Down, Right, Up, Left, None };
+
+// The names of the modes and directions, in variant order.
+inline constexpr std::array<std::string_view, 3> kCalcModeNames = {"auto", "autoNoTable", "manual"};
+inline constexpr std::array<std::string_view, 5> kEnterKeyDirectionNames = {"down", "right", "up", "left", "none"};
 
 std::span<const std::string_view> calc_mode_names();
 std::span<const std::string_view> enter_key_direction_names();
