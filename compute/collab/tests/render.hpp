@@ -1,6 +1,7 @@
 #pragma once
 // Canonical JSON rendering of a document's content, the same text that the
 // Node.js peer (tests/node/yjs_peer.js) writes for a yjs document.
+// The document tests use it too (their CMakeLists adds compute/ to the include path).
 #include <fmt/format.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Building the document from a workbook snapshot, and reading cells back.
 #include <gtest/gtest.h>
 
-#include "doc_render.hpp"
+#include "collab/tests/render.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
@@ -41,7 +41,7 @@ std::vector<std::string> array_texts(const WorkbookDoc& wb, std::string_view she
 TEST(BuildDocFromSnapshot, NoSheetsWritesNothing) {
   Built b;
   ASSERT_TRUE(build_doc_from_snapshot(b.wb, read(R"({"sheets":[]})")));
-  EXPECT_EQ(testing::render_doc(*b.wb.doc, {key::kWorkbook, key::kSheets, key::kSecurity}), "{}");
+  EXPECT_EQ(collab::testing::render_doc(*b.wb.doc), "{}");
 }
 
 TEST(BuildDocFromSnapshot, GeneratedAxisIdsCountAcrossSheets) {
@@ -163,7 +163,7 @@ TEST(BuildDocFromSnapshot, BadIdsAreRefusedAndNothingIsWritten) {
     auto r = build_doc_from_snapshot(b.wb, read(c.snapshot));
     ASSERT_FALSE(r) << c.snapshot;
     EXPECT_EQ(r.error().to_string(), c.message);
-    EXPECT_EQ(testing::render_doc(*b.wb.doc, {key::kWorkbook, key::kSheets, key::kSecurity}), "{}");
+    EXPECT_EQ(collab::testing::render_doc(*b.wb.doc), "{}");
     auto txn = b.wb.doc->read();
     EXPECT_TRUE(txn.encode_state().size() <= 2u) << "an update was written";
   }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doc_render.hpp"
+#include "collab/tests/render.hpp"
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/cf_store.hpp"
@@ -192,8 +192,7 @@ TEST(WorkbookDocument, EncodedStateLoadsInYjsWithTheSameContent) {
   ASSERT_TRUE(std::filesystem::exists(kPeerDir + "/node_modules/yjs"))
       << "run scripts/setup: it installs the yjs peer into tests/node";
   Workbook w;
-  const std::string rendered =
-      testing::render_doc(*w.wb.doc, {key::kWorkbook, key::kSheets, key::kSecurity});
+  const std::string rendered = collab::testing::render_doc(*w.wb.doc);
   const std::vector<std::uint8_t> state = w.wb.doc->read().encode_state();
 
   // Our own replica decodes the state to the same content.
@@ -204,7 +203,7 @@ TEST(WorkbookDocument, EncodedStateLoadsInYjsWithTheSameContent) {
     auto t = replica.write();
     ASSERT_TRUE(t.apply_update(std::move(*update)));
   }
-  EXPECT_EQ(testing::render_doc(replica, {key::kWorkbook, key::kSheets, key::kSecurity}), rendered);
+  EXPECT_EQ(collab::testing::render_doc(replica), rendered);
 
   char dir_template[] = "/tmp/vek_document_interop_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
