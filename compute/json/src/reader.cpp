@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "vek/types/utf8.hpp"
+
 namespace vek::json {
 
 namespace {
@@ -55,24 +57,6 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) noex
   if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
   if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
   return 0;
-}
-
-void push_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -550,7 +534,7 @@ void Reader::parse_escape() {
   const std::uint16_t n = decode_hex_escape();
   if (n >= 0xDC00 && n <= 0xDFFF) fail(std::string(msg::kLoneLeadingSurrogate));
   if (n < 0xD800 || n > 0xDBFF) {
-    push_utf8(scratch_, n);
+    types::append_utf8(scratch_, n);
     return;
   }
   // A leading surrogate must be followed by an escaped trailing one.
@@ -560,7 +544,7 @@ void Reader::parse_escape() {
   if (*cur_++ != 'u') fail(std::string(msg::kUnexpectedEndOfHexEscape));
   const std::uint16_t n2 = decode_hex_escape();
   if (n2 < 0xDC00 || n2 > 0xDFFF) fail(std::string(msg::kLoneLeadingSurrogate));
-  push_utf8(scratch_, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  types::append_utf8(scratch_, ((static_cast<char32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
 }
 
 void Reader::ignore_string() {
