@@ -1,8 +1,6 @@
 #include "vek/document/cell_properties.hpp"
 
-#include <cmath>
-#include <limits>
-
+#include "doc_map_reader.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 
@@ -94,45 +92,7 @@ std::optional<double> as_number(const std::optional<T>& v) {
 
 // ---- reading ----
 
-struct EntryReader {
-  const collab::Txn& txn;
-  const collab::MapRef& map;
-
-  std::optional<collab::Value> get(std::string_view k, ValueKind kind) const {
-    auto v = map.get(txn, k);
-    if (!v || v->kind() != kind) return std::nullopt;
-    return v;
-  }
-  std::optional<std::string> text(std::string_view k) const {
-    auto v = get(k, ValueKind::String);
-    if (!v) return std::nullopt;
-    return std::string(v->as_string());
-  }
-  std::optional<bool> flag(std::string_view k) const {
-    auto v = get(k, ValueKind::Bool);
-    if (!v) return std::nullopt;
-    return v->as_bool();
-  }
-  std::optional<double> number(std::string_view k) const {
-    auto v = get(k, ValueKind::Double);
-    if (!v) return std::nullopt;
-    return v->as_double();
-  }
-  std::optional<std::uint32_t> u32(std::string_view k) const {
-    auto d = number(k);
-    if (!d) return std::nullopt;
-    if (std::isnan(*d) || *d <= 0) return 0u;
-    if (*d >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(*d);
-  }
-  std::optional<std::int32_t> i32(std::string_view k) const {
-    auto d = number(k);
-    if (!d) return std::nullopt;
-    if (std::isnan(*d)) return 0;
-    if (*d <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    if (*d >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(*d);
-  }
+struct EntryReader : detail::DocMapReader {
   template <class E>
   std::optional<E> named(std::string_view k, std::optional<E> (*from)(std::string_view)) const {
     auto t = get(k, ValueKind::String);
@@ -220,7 +180,7 @@ std::vector<DocEntry> cell_format_to_doc_entries(const CellFormat& f) {
 }
 
 std::optional<CellFormat> cell_format_from_doc_map(const collab::Txn& txn, const collab::MapRef& map) {
-  const EntryReader r{txn, map};
+  const EntryReader r{{txn, map}};
   CellFormat f;
   f.font_family = r.text(fk::kFontFamily);
   if (auto fs = r.u32(fk::kFontSize)) f.font_size = FontSize{*fs};
@@ -283,7 +243,7 @@ std::vector<DocEntry> cell_properties_to_doc_entries(const CellProperties& p) {
 }
 
 std::optional<CellProperties> cell_properties_from_doc_map(const collab::Txn& txn, const collab::MapRef& map) {
-  const EntryReader r{txn, map};
+  const EntryReader r{{txn, map}};
   CellProperties p;
   p.format = cell_format_from_doc_map(txn, map);
   p.provenance = r.text(pk::kProvenance);

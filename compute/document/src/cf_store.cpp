@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "doc_map_reader.hpp"
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
@@ -121,42 +122,7 @@ struct RuleWriter {
 
 // ---- lenient reading of a rule map ----
 
-struct MapReader {
-  const collab::Txn& txn;
-  collab::MapRef map;
-
-  std::optional<collab::Value> get(std::string_view k, ValueKind kind) const {
-    auto v = map.get(txn, k);
-    if (!v || v->kind() != kind) return std::nullopt;
-    return v;
-  }
-  std::optional<std::string> text(std::string_view k) const {
-    auto v = get(k, ValueKind::String);
-    return v ? std::optional<std::string>(std::string(v->as_string())) : std::nullopt;
-  }
-  std::optional<bool> flag(std::string_view k) const {
-    auto v = get(k, ValueKind::Bool);
-    return v ? std::optional<bool>(v->as_bool()) : std::nullopt;
-  }
-  std::optional<double> number(std::string_view k) const {
-    auto v = get(k, ValueKind::Double);
-    return v ? std::optional<double>(v->as_double()) : std::nullopt;
-  }
-  std::optional<std::int32_t> i32(std::string_view k) const {
-    auto d = number(k);
-    if (!d) return std::nullopt;
-    if (std::isnan(*d)) return 0;
-    if (*d <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    if (*d >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(*d);
-  }
-  std::optional<std::uint32_t> u32(std::string_view k) const {
-    auto d = number(k);
-    if (!d) return std::nullopt;
-    if (std::isnan(*d) || *d <= 0) return 0u;
-    if (*d >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(*d);
-  }
+struct MapReader : detail::DocMapReader {
   CFStyle style() const {
     auto t = text(ck::kStyle);
     if (!t) return CFStyle{};
@@ -188,7 +154,7 @@ struct MapReader {
 };
 
 std::optional<CFRule> read_rule(const collab::Txn& txn, const collab::MapRef& m) {
-  const MapReader r{txn, m};
+  const MapReader r{{txn, m}};
   auto type = r.text(ck::kType);
   auto id = r.text(ck::kId);
   if (!type || !id) return std::nullopt;
@@ -390,7 +356,7 @@ std::vector<DocEntry> cf_rule_to_doc_entries(const CFRule& rule) {
 }
 
 std::optional<ConditionalFormat> read_conditional_format(const collab::Txn& txn, const collab::MapRef& entry) {
-  const MapReader r{txn, entry};
+  const MapReader r{{txn, entry}};
   auto id = r.text(ck::kId);
   auto sheet_id = r.text(ck::kSheetId);
   if (!id || !sheet_id) return std::nullopt;
