@@ -42,6 +42,18 @@ TEST(RichSharedString, JsonForm) {
             R"("underline":false,"strikethrough":false,"outline":false,"color":null,"colorTint":null,"charset":0,)"
             R"("family":null,"scheme":null,"vertAlign":"superscript","preserveSpace":true}],)"
             R"("phoneticRuns":[{"text":"x","startIndex":0,"endIndex":1}],"phoneticProperties":{},"phoneticXml":[60,255]})");
+
+  // The written forms read back as what was written.
+  RichSharedString tinted = s;
+  tinted.runs[1].color_tint = -0.25;
+  for (const RichSharedString& x : {plain, tinted}) {
+    const std::string text = rich_shared_string_to_json(x);
+    auto back = json::read_json<RichSharedString>(text);
+    ASSERT_TRUE(back) << text << ": " << back.error().message();
+    EXPECT_EQ(rich_shared_string_to_json(*back), text);
+  }
+  EXPECT_EQ(json::read_json<RichSharedString>(R"({"runs":[]})").error().message(),
+            "missing field `plainText` at line 1 column 11");
 }
 
 TEST(SheetOrder, ReadingSkipsWhatIsNoKey) {

@@ -8,6 +8,7 @@
 
 #include "vek/collab/doc.hpp"
 #include "vek/document/cell_format.hpp"
+#include "vek/json/record.hpp"
 
 namespace vek::document {
 
@@ -55,7 +56,14 @@ struct RichSharedString {
   std::optional<std::vector<std::uint8_t>> phonetic_xml;
 };
 
-// The compact JSON text stored under `rt`.
+VEK_JSON_DECLARE(RichTextRun);
+VEK_JSON_DECLARE(PhoneticRun);
+VEK_JSON_DECLARE(PhoneticProperties);
+VEK_JSON_DECLARE(RichSharedString);
+
+// The compact JSON text stored under `rt`: members left out when absent
+// (`underlineStyle`, `outline`, ... ) or empty (`runs`, `phoneticRuns`), the
+// other optional ones written null; non-finite numbers are null.
 std::string rich_shared_string_to_json(const RichSharedString& s);
 
 // Writes `rt` into a cell's map.
