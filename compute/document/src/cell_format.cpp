@@ -1,30 +1,13 @@
 #include "vek/document/cell_format.hpp"
 
-#include <array>
+#include "enum_names.hpp"
+#include "format_names.hpp"
 
 namespace vek::document {
+
+using namespace detail;
+
 namespace {
-
-constexpr std::array<std::string_view, 5> kUnderlineNames = {"none", "single", "double", "singleAccounting",
-                                                             "doubleAccounting"};
-constexpr std::array<std::string_view, 8> kHorizontalNames = {"general", "left",    "center",           "right",
-                                                              "fill",    "justify", "centerContinuous", "distributed"};
-constexpr std::array<std::string_view, 5> kVerticalNames = {"top", "middle", "bottom", "justify", "distributed"};
-constexpr std::array<std::string_view, 19> kPatternNames = {
-    "none",         "solid",           "mediumGray",    "darkGray",  "lightGray", "darkHorizontal", "darkVertical",
-    "darkDown",     "darkUp",          "darkGrid",      "darkTrellis", "lightHorizontal", "lightVertical",
-    "lightDown",    "lightUp",         "lightGrid",     "lightTrellis", "gray125",  "gray0625"};
-constexpr std::array<std::string_view, 14> kBorderStyleNames = {
-    "none",         "thin",    "medium",        "dashed",     "dotted",           "thick",       "double",
-    "hair",         "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot", "slantDashDot"};
-
-template <class E, std::size_t N>
-std::optional<E> find_name(const std::array<std::string_view, N>& names, std::string_view name) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == name) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
 
 template <class T>
 void take(std::optional<T>& out, const std::optional<T>& base, const std::optional<T>& layer) {

@@ -1,40 +1,11 @@
 #include "vek/document/cf_records.hpp"
 
-#include <array>
+#include "cf_names.hpp"
+#include "enum_names.hpp"
 
 namespace vek::document {
-namespace {
 
-constexpr std::array<std::string_view, 12> kOperatorNames = {
-    "lessThan",   "lessThanOrEqual", "equal",       "notEqual",   "greaterThanOrEqual", "greaterThan",
-    "between",    "notBetween",      "containsText", "notContains", "beginsWith",       "endsWith"};
-constexpr std::array<std::string_view, 10> kTimePeriodNames = {"today",     "yesterday", "tomorrow",  "last7Days",
-                                                               "thisMonth", "lastMonth", "nextMonth", "thisWeek",
-                                                               "lastWeek",  "nextWeek"};
-constexpr std::array<std::string_view, 21> kIconSetNames = {
-    "3TrafficLights1", "3Arrows",   "3ArrowsGray",   "3Flags",      "3TrafficLights2", "3Signs",     "3Symbols",
-    "3Symbols2",       "4Arrows",   "4ArrowsGray",   "4RedToBlack", "4Rating",         "4TrafficLights",
-    "5Arrows",         "5ArrowsGray", "5Rating",     "5Quarters",   "3Stars",          "3Triangles", "5Boxes",
-    "NoIcons"};
-constexpr std::array<std::string_view, 8> kThresholdTypeNames = {"num",        "percent", "max",    "min",
-                                                                 "formula",    "percentile", "autoMin", "autoMax"};
-constexpr std::array<std::string_view, 3> kDirectionNames = {"context", "leftToRight", "rightToLeft"};
-constexpr std::array<std::string_view, 3> kAxisPositionNames = {"automatic", "middle", "none"};
-constexpr std::array<std::string_view, 8> kValueRefKindNames = {"num", "percent", "percentile", "formula",
-                                                                "min", "max",     "autoMin",    "autoMax"};
-constexpr std::array<std::string_view, 12> kRuleTypeNames = {
-    "cellValue",       "formula",      "colorScale",   "dataBar",        "iconSet",        "top10",
-    "aboveAverage",    "duplicateValues", "containsText", "containsBlanks", "containsErrors", "timePeriod"};
-
-template <class E, std::size_t N>
-std::optional<E> find_name(const std::array<std::string_view, N>& names, std::string_view name) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == name) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
+using namespace detail;
 
 std::span<const std::string_view> cf_operator_names() { return kOperatorNames; }
 std::span<const std::string_view> cf_time_period_names() { return kTimePeriodNames; }

@@ -2,37 +2,30 @@
 #include <algorithm>
 #include <limits>
 
+#include "cf_names.hpp"
 #include "vek/document/cf_records.hpp"
 #include "vek/json/schema.hpp"
 
 namespace vek::document {
 
 using namespace json::schema;
+using namespace detail;
 
-constexpr auto json_schema(json::Tag<CFOperator>) {
-  return unit_enum<CFOperator>("CFOperator", "lessThan", "lessThanOrEqual", "equal", "notEqual",
-                               "greaterThanOrEqual", "greaterThan", "between", "notBetween", "containsText",
-                               "notContains", "beginsWith", "endsWith");
-}
+constexpr auto json_schema(json::Tag<CFOperator>) { return unit_enum<CFOperator>("CFOperator", kOperatorNames); }
 constexpr auto json_schema(json::Tag<CFTimePeriod>) {
-  return unit_enum<CFTimePeriod>("CFTimePeriod", "today", "yesterday", "tomorrow", "last7Days", "thisMonth",
-                                 "lastMonth", "nextMonth", "thisWeek", "lastWeek", "nextWeek");
+  return unit_enum<CFTimePeriod>("CFTimePeriod", kTimePeriodNames);
 }
 constexpr auto json_schema(json::Tag<CFIconSetName>) {
-  return unit_enum<CFIconSetName>("CFIconSetName", "3TrafficLights1", "3Arrows", "3ArrowsGray", "3Flags",
-                                  "3TrafficLights2", "3Signs", "3Symbols", "3Symbols2", "4Arrows", "4ArrowsGray",
-                                  "4RedToBlack", "4Rating", "4TrafficLights", "5Arrows", "5ArrowsGray", "5Rating",
-                                  "5Quarters", "3Stars", "3Triangles", "5Boxes", "NoIcons");
+  return unit_enum<CFIconSetName>("CFIconSetName", kIconSetNames);
 }
 constexpr auto json_schema(json::Tag<CFThresholdType>) {
-  return unit_enum<CFThresholdType>("CFThresholdType", "num", "percent", "max", "min", "formula", "percentile",
-                                    "autoMin", "autoMax");
+  return unit_enum<CFThresholdType>("CFThresholdType", kThresholdTypeNames);
 }
 constexpr auto json_schema(json::Tag<CFDataBarDirection>) {
-  return unit_enum<CFDataBarDirection>("CFDataBarDirection", "context", "leftToRight", "rightToLeft");
+  return unit_enum<CFDataBarDirection>("CFDataBarDirection", kDirectionNames);
 }
 constexpr auto json_schema(json::Tag<CFDataBarAxisPosition>) {
-  return unit_enum<CFDataBarAxisPosition>("CFDataBarAxisPosition", "automatic", "middle", "none");
+  return unit_enum<CFDataBarAxisPosition>("CFDataBarAxisPosition", kAxisPositionNames);
 }
 
 constexpr auto json_schema(json::Tag<CFStyle>) {
@@ -71,8 +64,9 @@ VEK_JSON_DEFINE(Formula)
 }  // namespace cf_value_ref
 
 constexpr auto json_schema(json::Tag<CFValueRef>) {
-  return internal_enum<CFValueRef>("CFValueRef", "kind", fields("num"), fields("percent"), fields("percentile"),
-                                   fields("formula"), unit("min"), unit("max"), unit("autoMin"), unit("autoMax"));
+  constexpr auto& n = kValueRefKindNames;
+  return internal_enum<CFValueRef>("CFValueRef", "kind", fields(n[0]), fields(n[1]), fields(n[2]), fields(n[3]),
+                                   unit(n[4]), unit(n[5]), unit(n[6]), unit(n[7]));
 }
 
 constexpr auto json_schema(json::Tag<CFColorPoint>) {
@@ -226,10 +220,10 @@ VEK_JSON_DEFINE(TimePeriod)
 
 constexpr auto json_schema(json::Tag<CFRule>) {
   // "expression" is another name for "formula"; a rule is always written "formula".
-  return internal_enum<CFRule>("CFRule", "type", fields("cellValue"), fields("formula").alias("expression"),
-                               fields("colorScale"), fields("dataBar"), fields("iconSet"), fields("top10"),
-                               fields("aboveAverage"), fields("duplicateValues"), fields("containsText"),
-                               fields("containsBlanks"), fields("containsErrors"), fields("timePeriod"));
+  constexpr auto& n = kRuleTypeNames;
+  return internal_enum<CFRule>("CFRule", "type", fields(n[0]), fields(n[1]).alias("expression"), fields(n[2]),
+                               fields(n[3]), fields(n[4]), fields(n[5]), fields(n[6]), fields(n[7]), fields(n[8]),
+                               fields(n[9]), fields(n[10]), fields(n[11]));
 }
 
 constexpr auto json_schema(json::Tag<SheetRangeRaw>) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "format_names.hpp"
 #include "vek/document/cell_format.hpp"
 #include "vek/json/schema.hpp"
 
@@ -10,26 +11,19 @@ namespace vek::document {
 using namespace json::schema;
 
 constexpr auto json_schema(json::Tag<UnderlineType>) {
-  return unit_enum<UnderlineType>("UnderlineType", "none", "single", "double", "singleAccounting",
-                                  "doubleAccounting");
+  return unit_enum<UnderlineType>("UnderlineType", detail::kUnderlineNames);
 }
 constexpr auto json_schema(json::Tag<HorizontalAlign>) {
-  return unit_enum<HorizontalAlign>("HorizontalAlign", "general", "left", "center", "right", "fill", "justify",
-                                    "centerContinuous", "distributed");
+  return unit_enum<HorizontalAlign>("HorizontalAlign", detail::kHorizontalNames);
 }
 constexpr auto json_schema(json::Tag<VerticalAlign>) {
-  return unit_enum<VerticalAlign>("VerticalAlign", "top", "middle", "bottom", "justify", "distributed");
+  return unit_enum<VerticalAlign>("VerticalAlign", detail::kVerticalNames);
 }
 constexpr auto json_schema(json::Tag<PatternType>) {
-  return unit_enum<PatternType>("PatternType", "none", "solid", "mediumGray", "darkGray", "lightGray",
-                                "darkHorizontal", "darkVertical", "darkDown", "darkUp", "darkGrid", "darkTrellis",
-                                "lightHorizontal", "lightVertical", "lightDown", "lightUp", "lightGrid",
-                                "lightTrellis", "gray125", "gray0625");
+  return unit_enum<PatternType>("PatternType", detail::kPatternNames);
 }
 constexpr auto json_schema(json::Tag<BorderStyle>) {
-  return unit_enum<BorderStyle>("BorderStyle", "none", "thin", "medium", "dashed", "dotted", "thick", "double",
-                                "hair", "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot",
-                                "mediumDashDotDot", "slantDashDot");
+  return unit_enum<BorderStyle>("BorderStyle", detail::kBorderStyleNames);
 }
 
 constexpr auto json_schema(json::Tag<CellBorderSide>) {

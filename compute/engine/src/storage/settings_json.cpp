@@ -11,10 +11,10 @@ namespace vek::engine {
 using namespace json::schema;
 
 constexpr auto json_schema(json::Tag<CalcMode>) {
-  return UnitEnum<CalcMode, kCalcModeNames.size()>{"CalcMode", kCalcModeNames};
+  return unit_enum<CalcMode>("CalcMode", kCalcModeNames);
 }
 constexpr auto json_schema(json::Tag<EnterKeyDirection>) {
-  return UnitEnum<EnterKeyDirection, kEnterKeyDirectionNames.size()>{"EnterKeyDirection", kEnterKeyDirectionNames};
+  return unit_enum<EnterKeyDirection>("EnterKeyDirection", kEnterKeyDirectionNames);
 }
 
 constexpr auto json_schema(json::Tag<CalculationSettings>) {

@@ -29,7 +29,8 @@
 //
 // Enumerations.
 //   unit_enum<E>("E", "A", "B")  - an enum class whose values are 0, 1, ...;
-//                                  written as the name.
+//                                  written as the name. The names may also
+//                                  come as one std::array of string_views.
 //   Data enumerations over a type derived from std::variant, one descriptor
 //   per alternative, in alternative order: unit("A") (an empty alternative),
 //   newtype("B") (one value of the alternative's type), fields("C") (the
@@ -136,6 +137,12 @@ template <class E, class... S>
 constexpr UnitEnum<E, sizeof...(S)> unit_enum(std::string_view name, S... names) {
   static_assert(std::is_enum_v<E>);
   return UnitEnum<E, sizeof...(S)>{name, {std::string_view(names)...}};
+}
+// The names from a table kept with the enumeration.
+template <class E, std::size_t N>
+constexpr UnitEnum<E, N> unit_enum(std::string_view name, const std::array<std::string_view, N>& names) {
+  static_assert(std::is_enum_v<E>);
+  return UnitEnum<E, N>{name, names};
 }
 
 enum class VariantKind : std::uint8_t { unit, newtype, fields };
