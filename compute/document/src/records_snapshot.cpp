@@ -14,7 +14,6 @@ using namespace json::schema;
 namespace snapshot_wire {
 
 constexpr std::string_view kExpectByteArray = "byte array";
-constexpr std::string_view kNonFiniteMaxChange = "expected finite f64, got NaN or Infinity";
 
 // A cell value member: read as a tree, then by the cell value rules.
 struct CellValueField {
@@ -122,14 +121,14 @@ double finite_max_change(double d, bool& ok) {
 void json_read(json::Reader& r, MaxChangeField& out) {
   bool ok = true;
   out.value = finite_max_change(r.read_f64(), ok);
-  if (!ok) r.fail(std::string(kNonFiniteMaxChange));
+  if (!ok) r.fail(std::string(json::msg::kNonFiniteNumber));
 }
 void json_read(const json::Value& v, json::ValueMode m, MaxChangeField& out) {
   double d = 0;
   json::json_read(v, m, d);
   bool ok = true;
   out.value = finite_max_change(d, ok);
-  if (!ok) json::fail_tree(std::string(kNonFiniteMaxChange));
+  if (!ok) json::fail_tree(std::string(json::msg::kNonFiniteNumber));
 }
 
 constexpr auto json_schema(json::Tag<CellDataWire>) {

@@ -60,8 +60,6 @@ VEK_JSON_DEFINE(WorkbookProtectionOptions)
 
 namespace {
 
-constexpr std::string_view kNonFiniteMaxChange = "expected finite f64, got NaN or Infinity";
-
 // The change limit as stored: finite (false otherwise), negative zero as zero.
 bool settle_max_change(CalculationSettings& s) {
   if (s.max_change == 0) s.max_change = 0.0;
@@ -72,11 +70,11 @@ bool settle_max_change(CalculationSettings& s) {
 
 void json_read(json::Reader& r, CalculationSettings& out) {
   json::detail::schema_read(r, out);
-  if (!settle_max_change(out)) r.fail(std::string(kNonFiniteMaxChange));
+  if (!settle_max_change(out)) r.fail(std::string(json::msg::kNonFiniteNumber));
 }
 void json_read(const json::Value& v, json::ValueMode m, CalculationSettings& out) {
   json::detail::schema_read(v, m, out);
-  if (!settle_max_change(out)) json::fail_tree(std::string(kNonFiniteMaxChange));
+  if (!settle_max_change(out)) json::fail_tree(std::string(json::msg::kNonFiniteNumber));
 }
 void json_write(json::Writer& w, const CalculationSettings& x) { json::detail::schema_write(w, x); }
 void json_write(json::ValueBuilder& w, const CalculationSettings& x) { json::detail::schema_write(w, x); }

@@ -73,6 +73,9 @@ inline constexpr std::string_view kExpectNewtypeVariant = "newtype variant";
 inline constexpr std::string_view kExpectStructVariant = "struct variant";
 inline constexpr std::string_view kExpectFewerInArray = "fewer elements in array";
 
+// A number read where only finite values are taken.
+inline constexpr std::string_view kNonFiniteNumber = "expected finite f64, got NaN or Infinity";
+
 // Descriptions of a value met where another was expected.
 inline constexpr std::string_view kFoundNull = "null";
 inline constexpr std::string_view kFoundSequence = "sequence";
