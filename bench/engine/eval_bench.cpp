@@ -1,5 +1,6 @@
 // Evaluation throughput over the in-memory workbook: a million simple
-// formulas (=A1*2+B1) and ten thousand SUM(A1:A1000).
+// formulas (=A1*2+B1), ten thousand SUM(A1:A1000), and formulas made of
+// nested function calls and of lambdas applied by MAP.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -63,5 +64,45 @@ void BM_Sum1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEvaluations);
 }
 BENCHMARK(BM_Sum1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Every function call is looked at by the sub-expression cache; every MAP
+// looks for the lambda-invariant parts of its body.
+void run_formulas(benchmark::State& state, const std::vector<std::string>& texts, int evaluations) {
+  Book book;
+  std::vector<vek::parser::ParsedFormula> formulas;
+  for (const std::string& t : texts) formulas.push_back(*book.wb.parse(t));
+  for (auto _ : state) {
+    double total = 0;
+    for (int i = 0; i < evaluations; ++i) {
+      auto v = vek::engine::sync_block_on(formulas[i % formulas.size()].ast.root(), book.wb);
+      if (v && v->is_number()) total += v->as_number();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * evaluations);
+}
+
+void BM_FunctionCalls(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (int r = 1; r <= 1000; ++r) {
+    std::string a = "A" + std::to_string(r);
+    std::string b = "B" + std::to_string(r);
+    texts.push_back("=IF(" + a + ">100,ROUND(" + a + "*2,1),MAX(" + a + "," + b + "))+SUM(" + a + "," + b +
+                    ",1)+ABS(MIN(" + a + ",-" + b + "))+IF(AND(" + a + ">1," + b + "<900),LEN(\"ab\"&" + b +
+                    "),0)");
+  }
+  run_formulas(state, texts, 100'000);
+}
+BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMillisecond);
+
+void BM_MapLambda(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (int r = 1; r <= 990; ++r) {
+    std::string range = "A" + std::to_string(r) + ":A" + std::to_string(r + 9);
+    texts.push_back("=SUM(MAP(" + range + ",LAMBDA(x,IF(x>B" + std::to_string(r) + ",x*2,ROUND(x/3,2))+B1)))");
+  }
+  run_formulas(state, texts, 20'000);
+}
+BENCHMARK(BM_MapLambda)->Unit(benchmark::kMillisecond);
 
 }  // namespace
