@@ -72,15 +72,32 @@ struct CornerPos {
 };
 std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef& ref);
 
-// Sub-expression cache keys.
-bool is_cacheable(const ASTNode& node);
-// Whether the tree calls a locally bound lambda by name or reads a local
-// name shaped like a cell reference: its value then depends on the bindings,
-// not only on the tree, and the sub-expression cache must not serve it.
-bool mentions_local_name(const EvalState& state, const ASTNode& node);
+// How many levels below its starting node a recursive analysis of a tree
+// (the sub-expression cache's keys, the lambda memo's invariant search) looks
+// before it gives the conservative answer. Operator chains nest one level per
+// term, so a long formula is as deep as it is long; the walks run on every
+// function call, recurse for speed and must stay well inside a small worker
+// stack even with the sanitizers' larger frames.
+inline constexpr std::uint32_t kAnalysisDepthLimit = 256;
+
+// Marks the per-node work of those walks (names compared, key texts built).
+// The sanitizer build keeps it out of the recursive frames, which there put
+// guard zones around every temporary and would grow several times larger;
+// an optimised build inlines it, as the walks run on every function call.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEK_WALK_NODE_WORK [[gnu::noinline]]
+#else
+#define VEK_WALK_NODE_WORK [[gnu::always_inline]] inline
+#endif
+
+// The sub-expression cache's key of a function call, none when the call may
+// not be cached: it reads the position of the formula's own cell or changes
+// from one evaluation to the next, it calls or reads a local name (its value
+// then depends on the bindings, not only on the tree), or its tree is deeper
+// than kAnalysisDepthLimit.
+std::optional<std::uint64_t> subexpr_cache_key(const EvalState& state, const ASTNode& node);
 // Whether a structured reference names the current row.
 bool names_this_row(const parser::StructuredRef& ref);
-std::uint64_t hash_ast(const ASTNode& node);
 std::string col_letters(std::uint32_t col);
 CellValue external_workbook_error();
 std::optional<CellValue> subexpr_cache_get(std::uint64_t key, const ASTNode& node);
@@ -139,7 +156,9 @@ EvalResult<CellValue> evaluate_rank_avg(EvalState& state, Args args);
 double now_serial();
 EvalResult<CellValue> evaluate_inline_primitive(EvalState& state, std::string_view name, Args args, bool& handled);
 
-// The invariant memo scope of the higher-order functions.
+// The invariant memo scope of the higher-order functions. The search looks
+// kAnalysisDepthLimit levels into the body; a body it cannot see whole for
+// LET-bound names gets no memo.
 absl::flat_hash_set<const ASTNode*> collect_invariant_subexpressions(const ASTNode& body,
                                                                     std::span<const LambdaParam> params);
 class InvariantMemoScope {

@@ -361,10 +361,10 @@ EvalResult<EvalValue> evaluate_node(EvalState& s, const ASTNode& node) {
     if (it != s.invariant_memo.end()) return it->second;
   }
   std::optional<std::uint64_t> store_key;
-  if (node.kind() == NodeKind::Function && is_cacheable(node) && !mentions_local_name(s, node)) {
-    std::uint64_t key = hash_ast(node);
-    if (auto hit = subexpr_cache_get(key, node)) return EvalValue(std::move(*hit));
-    store_key = key;
+  if (node.kind() == NodeKind::Function) {
+    store_key = subexpr_cache_key(s, node);
+    if (store_key)
+      if (auto hit = subexpr_cache_get(*store_key, node)) return EvalValue(std::move(*hit));
   }
   auto out = evaluate_kind(s, node);
   if (out && s.invariant_nodes && !s.invariant_nodes->empty() && s.invariant_nodes->contains(&node))

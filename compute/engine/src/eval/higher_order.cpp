@@ -18,43 +18,72 @@ bool key_matches(std::string_view key, std::string_view param) {
   return types::eq_ignore_ascii_case(key, param);
 }
 
-bool is_parameter_independent(const ASTNode& node, std::span<const LambdaParam> params) {
+// The walks below recurse once per tree level, with the per-node work in
+// functions of its own (see VEK_WALK_NODE_WORK).
+
+VEK_WALK_NODE_WORK bool reference_independent(const CellRef& ref, std::span<const LambdaParam> params) {
+  std::string key = reference_key_text(ref);
+  for (const LambdaParam& p : params)
+    if (key_matches(key, p.name)) return false;
+  return true;
+}
+
+VEK_WALK_NODE_WORK bool function_independent(const ASTNode::Function& f) {
+  // A name the function table does not know may call a lambda bound by a
+  // LET of the body, whose value changes with the parameters.
+  if (!f.name.is_static()) return false;
+  std::string_view name = f.name.text();
+  for (std::string_view v : kVolatile)
+    if (types::eq_ignore_ascii_case(name, v)) return false;
+  return true;
+}
+
+// Whether the node itself leaves its value the same for every application;
+// its children are not looked at.
+bool own_fields_parameter_independent(const ASTNode& node, std::span<const LambdaParam> params) {
   switch (node.kind()) {
-    case NodeKind::CellReference: {
-      std::string key = reference_key_text(node.as<ASTNode::CellReference>().reference);
-      for (const LambdaParam& p : params)
-        if (key_matches(key, p.name)) return false;
-      return true;
-    }
+    case NodeKind::CellReference:
+      return reference_independent(node.as<ASTNode::CellReference>().reference, params);
     case NodeKind::Identifier:
       return false;
-    case NodeKind::Function: {
-      const auto& f = node.as<ASTNode::Function>();
-      // A name the function table does not know may call a lambda bound by
-      // a LET of the body, whose value changes with the parameters.
-      if (!f.name.is_static()) return false;
-      std::string_view name = f.name.text();
-      for (std::string_view v : kVolatile)
-        if (types::eq_ignore_ascii_case(name, v)) return false;
-      break;
-    }
+    case NodeKind::Function:
+      return function_independent(node.as<ASTNode::Function>());
     default:
-      break;
+      return true;
   }
+}
+
+// Whether the value of `node` is the same for every application. The look
+// stops `levels` levels below `node`: a tree that reaches so deep counts as
+// dependent.
+bool is_parameter_independent(const ASTNode& node, std::span<const LambdaParam> params, std::uint32_t levels) {
+  if (!own_fields_parameter_independent(node, params)) return false;
+  if (levels == 0) return false;
   bool independent = true;
-  parser::for_each_child(node, [&](const ASTNode& c) {
-    if (independent && !is_parameter_independent(c, params)) independent = false;
+  parser::for_each_child(node, [&independent, params, below = levels - 1](const ASTNode& c) {
+    if (independent && !is_parameter_independent(c, params, below)) independent = false;
   });
   return independent;
 }
 
+VEK_WALK_NODE_WORK void remember_invariant(const ASTNode& node, absl::flat_hash_set<const ASTNode*>& set) {
+  set.insert(&node);
+}
+
+// The largest parameter-independent subtrees less than `levels` levels below
+// `node`. Each test looks only as deep as the collection may go, so the two
+// recursions together stay within `levels`, and the work on a long chain is
+// bounded by the square of the limit, not of the chain.
 void collect_invariant_nodes(const ASTNode& node, std::span<const LambdaParam> params,
-                             absl::flat_hash_set<const ASTNode*>& set) {
-  if (is_parameter_independent(node, params)) {
-    set.insert(&node);
+                             absl::flat_hash_set<const ASTNode*>& set, std::uint32_t levels) {
+  if (is_parameter_independent(node, params, levels)) {
+    remember_invariant(node, set);
     return;
   }
-  parser::for_each_child(node, [&](const ASTNode& c) { collect_invariant_nodes(c, params, set); });
+  if (levels == 0) return;
+  parser::for_each_child(node, [&set, params, below = levels - 1](const ASTNode& c) {
+    collect_invariant_nodes(c, params, set, below);
+  });
 }
 
 // Evaluates a lambda argument; an error value without a message ends the
@@ -73,16 +102,27 @@ CellValue as_array_value(CellValue v) {
   return CellValue::new_array(std::move(one), 1);
 }
 
+// The cell-shaped names a LET call binds.
+VEK_WALK_NODE_WORK void note_let_cell_names(const ASTNode::Function& f, std::vector<LambdaParam>& out) {
+  if (!types::eq_ignore_ascii_case(f.name.text(), "LET")) return;
+  for (std::size_t i = 0; i + 1 < f.args.size(); i += 2)
+    if (const auto* c = f.args[i].get_if<ASTNode::CellReference>())
+      out.push_back(LambdaParam{reference_key_text(c->reference), false});
+}
+
 // Names shaped like cell references that a LET inside the body binds: a
 // reference with such a key text reads the binding, which may change from
-// one application to the next, not a cell.
-void collect_let_cell_names(const ASTNode& node, std::vector<LambdaParam>& out) {
-  if (const auto* f = node.get_if<ASTNode::Function>(); f && types::eq_ignore_ascii_case(f->name.text(), "LET")) {
-    for (std::size_t i = 0; i + 1 < f->args.size(); i += 2)
-      if (const auto* c = f->args[i].get_if<ASTNode::CellReference>())
-        out.push_back(LambdaParam{reference_key_text(c->reference), false});
-  }
-  parser::for_each_child(node, [&](const ASTNode& c) { collect_let_cell_names(c, out); });
+// one application to the next, not a cell. The look stops `levels` levels
+// below `node`; false when the tree reaches so deep, as the list may then be
+// incomplete.
+bool collect_let_cell_names(const ASTNode& node, std::vector<LambdaParam>& out, std::uint32_t levels) {
+  if (const auto* f = node.get_if<ASTNode::Function>()) note_let_cell_names(*f, out);
+  if (levels == 0) return false;
+  bool whole = true;
+  parser::for_each_child(node, [&whole, &out, below = levels - 1](const ASTNode& c) {
+    if (whole && !collect_let_cell_names(c, out, below)) whole = false;
+  });
+  return whole;
 }
 
 }  // namespace
@@ -91,12 +131,13 @@ absl::flat_hash_set<const ASTNode*> collect_invariant_subexpressions(const ASTNo
                                                                     std::span<const LambdaParam> params) {
   absl::flat_hash_set<const ASTNode*> set;
   std::vector<LambdaParam> names;
-  collect_let_cell_names(body, names);
+  // Without every LET-bound name a memo could serve a binding's old value.
+  if (!collect_let_cell_names(body, names, kAnalysisDepthLimit)) return set;
   if (names.empty()) {
-    collect_invariant_nodes(body, params, set);
+    collect_invariant_nodes(body, params, set, kAnalysisDepthLimit);
   } else {
     names.insert(names.begin(), params.begin(), params.end());
-    collect_invariant_nodes(body, names, set);
+    collect_invariant_nodes(body, names, set, kAnalysisDepthLimit);
   }
   return set;
 }

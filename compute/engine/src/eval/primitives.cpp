@@ -18,50 +18,67 @@ struct AreaCount {
   std::uint32_t count = 0;
 };
 
+// Chains of the range and intersection operators nest to the left one level
+// per operand; they are followed in a loop, the other operands (shallow:
+// anything deeper sits in parentheses) by recursion.
 AreaCount count_reference_areas(const ASTNode& node) {
-  switch (node.kind()) {
-    case NodeKind::CellReference:
-    case NodeKind::Range:
-    case NodeKind::ExternalNameRef:
-    case NodeKind::StructuredRef:
-      return {true, 1};
-    case NodeKind::SheetRef:
-      return count_reference_areas(*node.as<ASTNode::SheetRef>().inner);
-    case NodeKind::UnresolvedSheetRef:
-      return count_reference_areas(*node.as<ASTNode::UnresolvedSheetRef>().inner);
-    case NodeKind::ThreeDRef:
-      return count_reference_areas(*node.as<ASTNode::ThreeDRef>().inner);
-    case NodeKind::UnresolvedThreeDRef:
-      return count_reference_areas(*node.as<ASTNode::UnresolvedThreeDRef>().inner);
-    case NodeKind::ExternalSheetRef:
-      return count_reference_areas(*node.as<ASTNode::ExternalSheetRef>().inner);
-    case NodeKind::ExternalThreeDRef:
-      return count_reference_areas(*node.as<ASTNode::ExternalThreeDRef>().inner);
-    case NodeKind::Paren:
-      return count_reference_areas(*node.as<ASTNode::Paren>().inner);
-    case NodeKind::RangeOp: {
-      const auto& r = node.as<ASTNode::RangeOp>();
-      if (count_reference_areas(*r.start).is_reference && count_reference_areas(*r.end).is_reference) return {true, 1};
-      return {};
-    }
-    case NodeKind::BinaryOp: {
-      const auto& b = node.as<ASTNode::BinaryOp>();
-      if (b.op == BinaryOperator::Intersect && count_reference_areas(*b.left).is_reference &&
-          count_reference_areas(*b.right).is_reference)
+  const ASTNode* n = &node;
+  bool combined = false;  // under a range or intersection operator: one area
+  for (;;) {
+    switch (n->kind()) {
+      case NodeKind::CellReference:
+      case NodeKind::Range:
+      case NodeKind::ExternalNameRef:
+      case NodeKind::StructuredRef:
         return {true, 1};
-      return {};
-    }
-    case NodeKind::Union: {
-      AreaCount total{true, 0};
-      for (const ASTNode& m : node.as<ASTNode::Union>().ranges) {
-        AreaCount c = count_reference_areas(m);
-        if (!c.is_reference) return {};
-        total.count += c.count;
+      case NodeKind::SheetRef:
+        n = n->as<ASTNode::SheetRef>().inner;
+        continue;
+      case NodeKind::UnresolvedSheetRef:
+        n = n->as<ASTNode::UnresolvedSheetRef>().inner;
+        continue;
+      case NodeKind::ThreeDRef:
+        n = n->as<ASTNode::ThreeDRef>().inner;
+        continue;
+      case NodeKind::UnresolvedThreeDRef:
+        n = n->as<ASTNode::UnresolvedThreeDRef>().inner;
+        continue;
+      case NodeKind::ExternalSheetRef:
+        n = n->as<ASTNode::ExternalSheetRef>().inner;
+        continue;
+      case NodeKind::ExternalThreeDRef:
+        n = n->as<ASTNode::ExternalThreeDRef>().inner;
+        continue;
+      case NodeKind::Paren:
+        n = n->as<ASTNode::Paren>().inner;
+        continue;
+      case NodeKind::RangeOp: {
+        const auto& r = n->as<ASTNode::RangeOp>();
+        if (!count_reference_areas(*r.end).is_reference) return {};
+        combined = true;
+        n = r.start;
+        continue;
       }
-      return total;
+      case NodeKind::BinaryOp: {
+        const auto& b = n->as<ASTNode::BinaryOp>();
+        if (b.op != BinaryOperator::Intersect || !count_reference_areas(*b.right).is_reference) return {};
+        combined = true;
+        n = b.left;
+        continue;
+      }
+      case NodeKind::Union: {
+        AreaCount total{true, 0};
+        for (const ASTNode& m : n->as<ASTNode::Union>().ranges) {
+          AreaCount c = count_reference_areas(m);
+          if (!c.is_reference) return {};
+          total.count += c.count;
+        }
+        if (combined) return {true, 1};
+        return total;
+      }
+      default:
+        return {};
     }
-    default:
-      return {};
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "absl/container/inlined_vector.h"
 #include "eval_internal.hpp"
 #include "vek/types/value_coercion.hpp"
 
@@ -75,33 +76,55 @@ EvalResult<EvalValue> operand_failure(OperandArea& o, CellErrorKind no_area_kind
 }
 
 // The overlap of the areas of an intersection's operands: none when they lie
-// on different sheets or do not meet.
+// on different sheets or do not meet. A chain (A1:C3 B2:D4 C1:C9 ...) nests
+// to the left one level per operand and is walked in a loop; the operands
+// are resolved in written order and the first that gives no area ends it.
 OperandArea intersection_area(EvalState& s, const ASTNode::BinaryOp& b) {
-  OperandArea left = resolve_intersection_operand(s, *b.left);
-  if (left.kind != OperandArea::Kind::Area) return left;
-  OperandArea right = resolve_intersection_operand(s, *b.right);
-  if (right.kind != OperandArea::Kind::Area) return right;
-  const Area& x = left.area;
-  const Area& y = right.area;
-  if (x.sheet != y.sheet) return no_area();
-  Area a{x.sheet, std::max(x.start_row, y.start_row), std::max(x.start_col, y.start_col),
-         std::min(x.end_row, y.end_row), std::min(x.end_col, y.end_col)};
-  if (a.end_row < a.start_row || a.end_col < a.start_col) return no_area();
-  return area_of(a);
+  absl::InlinedVector<const ASTNode*, 4> rights{b.right};
+  const ASTNode* first = b.left;
+  while (const auto* inner = first->get_if<ASTNode::BinaryOp>()) {
+    if (inner->op != BinaryOperator::Intersect) break;
+    rights.push_back(inner->right);
+    first = inner->left;
+  }
+  OperandArea acc = resolve_intersection_operand(s, *first);
+  for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+    if (acc.kind != OperandArea::Kind::Area) return acc;
+    OperandArea right = resolve_intersection_operand(s, **it);
+    if (right.kind != OperandArea::Kind::Area) return right;
+    const Area& x = acc.area;
+    const Area& y = right.area;
+    if (x.sheet != y.sheet) return no_area();
+    Area a{x.sheet, std::max(x.start_row, y.start_row), std::max(x.start_col, y.start_col),
+           std::min(x.end_row, y.end_row), std::min(x.end_col, y.end_col)};
+    if (a.end_row < a.start_row || a.end_col < a.start_col) return no_area();
+    acc = area_of(a);
+  }
+  return acc;
 }
 
 // The smallest area holding the areas of the range operator's operands;
-// operands on different sheets give #REF!.
+// operands on different sheets give #REF!. A chain (A1:B2:C3 ...) is walked
+// in a loop as the intersection's is.
 OperandArea range_op_area(EvalState& s, const ASTNode::RangeOp& r) {
-  OperandArea first = eval_reference_function(s, *r.start);
-  if (first.kind != OperandArea::Kind::Area) return first;
-  OperandArea second = eval_reference_function(s, *r.end);
-  if (second.kind != OperandArea::Kind::Area) return second;
-  const Area& x = first.area;
-  const Area& y = second.area;
-  if (x.sheet != y.sheet) return outcome_of(EvalValue(err(CellErrorKind::Ref)));
-  return area_of(Area{x.sheet, std::min(x.start_row, y.start_row), std::min(x.start_col, y.start_col),
-                      std::max(x.end_row, y.end_row), std::max(x.end_col, y.end_col)});
+  absl::InlinedVector<const ASTNode*, 4> ends{r.end};
+  const ASTNode* first = r.start;
+  while (const auto* inner = first->get_if<ASTNode::RangeOp>()) {
+    ends.push_back(inner->end);
+    first = inner->start;
+  }
+  OperandArea acc = eval_reference_function(s, *first);
+  for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+    if (acc.kind != OperandArea::Kind::Area) return acc;
+    OperandArea second = eval_reference_function(s, **it);
+    if (second.kind != OperandArea::Kind::Area) return second;
+    const Area& x = acc.area;
+    const Area& y = second.area;
+    if (x.sheet != y.sheet) return outcome_of(EvalValue(err(CellErrorKind::Ref)));
+    acc = area_of(Area{x.sheet, std::min(x.start_row, y.start_row), std::min(x.start_col, y.start_col),
+                       std::max(x.end_row, y.end_row), std::max(x.end_col, y.end_col)});
+  }
+  return acc;
 }
 
 EvalResult<EvalValue> evaluate_intersection(EvalState& s, const ASTNode::BinaryOp& b) {

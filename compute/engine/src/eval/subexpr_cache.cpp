@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::string_view kUncacheable[] = {"NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "OFFSET", "INDIRECT"};
 
-bool ieq(std::string_view a, std::string_view b) { return types::eq_ignore_ascii_case(a, b); }
+// The length test first: most names differ in it, and it saves the call.
+bool ieq(std::string_view a, std::string_view b) { return a.size() == b.size() && types::eq_ignore_ascii_case(a, b); }
 
 struct Hasher {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -46,7 +47,74 @@ struct Hasher {
   }
 };
 
-void hash_node(const ASTNode& n, Hasher& h) {
+// The walks below recurse once per tree level, with the per-node work in
+// functions of its own (see VEK_WALK_NODE_WORK). They are bounded by
+// kAnalysisDepthLimit; a deeper call is simply not cached.
+
+VEK_WALK_NODE_WORK bool function_cacheable(const ASTNode::Function& f) {
+  std::string_view name = f.name.text();
+  for (std::string_view v : kUncacheable)
+    if (ieq(name, v)) return false;
+  if (f.args.empty() && (ieq(name, "ROW") || ieq(name, "COLUMN"))) return false;
+  return !ieq(name, "SINGLE");
+}
+
+// Whether nothing in the tree forbids caching. The look stops `levels`
+// levels below `node`: a tree that reaches so deep is not cacheable.
+bool is_cacheable(const ASTNode& node, std::uint32_t levels) {
+  switch (node.kind()) {
+    case NodeKind::Identifier:
+    case NodeKind::UnresolvedSheetRef:
+      return false;
+    // The implicit intersection, SINGLE and a table's this-row item read the
+    // position of the formula's own cell, as ROW() does.
+    case NodeKind::UnaryOp:
+      if (node.as<ASTNode::UnaryOp>().op == UnaryOperator::ImplicitIntersection) return false;
+      break;
+    case NodeKind::StructuredRef:
+      return !names_this_row(node.as<ASTNode::StructuredRef>());
+    case NodeKind::Function:
+      if (!function_cacheable(node.as<ASTNode::Function>())) return false;
+      break;
+    default:
+      break;
+  }
+  if (levels == 0) return false;
+  bool ok = true;
+  parser::for_each_child(node, [&ok, below = levels - 1](const ASTNode& c) {
+    if (ok && !is_cacheable(c, below)) ok = false;
+  });
+  return ok;
+}
+
+VEK_WALK_NODE_WORK bool calls_local_name(const EvalState& state, std::string_view name) {
+  for (const Scope& scope : state.scopes)
+    if (find_binding_exact(scope, name) != nullptr) return true;
+  return false;
+}
+
+VEK_WALK_NODE_WORK bool reads_local_name(const EvalState& state, const CellRef& ref) {
+  return find_binding_ignore_case(state.scopes, reference_key_text(ref)) != nullptr;
+}
+
+// Whether the tree calls a locally bound lambda by name or reads a local
+// name shaped like a cell reference. The look stops `levels` levels below
+// `node`: a tree that reaches so deep counts as doing so.
+bool mentions_local_name(const EvalState& state, const ASTNode& node, std::uint32_t levels) {
+  if (const auto* f = node.get_if<ASTNode::Function>()) {
+    if (!f->name.is_static() && calls_local_name(state, f->name.text())) return true;
+  } else if (const auto* c = node.get_if<ASTNode::CellReference>()) {
+    return reads_local_name(state, c->reference);
+  }
+  if (levels == 0) return true;
+  bool found = false;
+  parser::for_each_child(node, [&state, &found, below = levels - 1](const ASTNode& c) {
+    found = found || mentions_local_name(state, c, below);
+  });
+  return found;
+}
+
+VEK_WALK_NODE_WORK void hash_own_fields(const ASTNode& n, Hasher& h) {
   h.mix(static_cast<std::uint64_t>(n.kind()));
   switch (n.kind()) {
     case NodeKind::Number:
@@ -115,6 +183,12 @@ void hash_node(const ASTNode& n, Hasher& h) {
     default:
       break;
   }
+}
+
+// Unbounded: only trees is_cacheable accepted, no deeper than its limit,
+// are hashed.
+void hash_node(const ASTNode& n, Hasher& h) {
+  hash_own_fields(n, h);
   parser::for_each_child(n, [&h](const ASTNode& c) { hash_node(c, h); });
 }
 
@@ -130,52 +204,9 @@ absl::flat_hash_map<std::uint64_t, std::unique_ptr<CacheEntry>>& thread_cache() 
 
 }  // namespace
 
-bool is_cacheable(const ASTNode& node) {
-  switch (node.kind()) {
-    case NodeKind::Identifier:
-    case NodeKind::UnresolvedSheetRef:
-      return false;
-    // The implicit intersection, SINGLE and a table's this-row item read the
-    // position of the formula's own cell, as ROW() does.
-    case NodeKind::UnaryOp:
-      if (node.as<ASTNode::UnaryOp>().op == UnaryOperator::ImplicitIntersection) return false;
-      break;
-    case NodeKind::StructuredRef:
-      return !names_this_row(node.as<ASTNode::StructuredRef>());
-    case NodeKind::Function: {
-      const auto& f = node.as<ASTNode::Function>();
-      std::string_view name = f.name.text();
-      for (std::string_view v : kUncacheable)
-        if (ieq(name, v)) return false;
-      if (f.args.empty() && (ieq(name, "ROW") || ieq(name, "COLUMN"))) return false;
-      if (ieq(name, "SINGLE")) return false;
-      break;
-    }
-    default:
-      break;
-  }
-  bool ok = true;
-  parser::for_each_child(node, [&ok](const ASTNode& c) {
-    if (ok && !is_cacheable(c)) ok = false;
-  });
-  return ok;
-}
-
-bool mentions_local_name(const EvalState& state, const ASTNode& node) {
-  if (state.scopes.empty()) return false;
-  if (const auto* f = node.get_if<ASTNode::Function>()) {
-    if (!f->name.is_static())
-      for (const Scope& scope : state.scopes)
-        if (find_binding_exact(scope, f->name.text()) != nullptr) return true;
-  } else if (const auto* c = node.get_if<ASTNode::CellReference>()) {
-    return find_binding_ignore_case(state.scopes, reference_key_text(c->reference)) != nullptr;
-  }
-  bool found = false;
-  parser::for_each_child(node, [&](const ASTNode& child) { found = found || mentions_local_name(state, child); });
-  return found;
-}
-
-std::uint64_t hash_ast(const ASTNode& node) {
+std::optional<std::uint64_t> subexpr_cache_key(const EvalState& state, const ASTNode& node) {
+  if (!is_cacheable(node, kAnalysisDepthLimit)) return std::nullopt;
+  if (!state.scopes.empty() && mentions_local_name(state, node, kAnalysisDepthLimit)) return std::nullopt;
   Hasher h;
   hash_node(node, h);
   return h.h;
