@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -236,5 +237,14 @@ struct Shape {
   bool operator==(const Shape&) const = default;
 };
 VEK_JSON_DECLARE(Shape);
+
+// One reading case of a message table: the reader (text in, "ok" or the
+// error message out) and the message it must give.
+struct ReadCase {
+  const char* what;
+  std::string text;
+  std::string (*read)(std::string_view);
+  std::string message;
+};
 
 }  // namespace vek::json::fixtures

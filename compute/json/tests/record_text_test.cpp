@@ -14,17 +14,10 @@ std::string read_text(std::string_view text) {
   return r ? std::string("ok") : r.error().message();
 }
 
-struct Case {
-  const char* what;
-  std::string text;
-  std::string (*read)(std::string_view);
-  std::string message;
-};
-
 std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 TEST(RecordText, FailureMessagesAndPlaces) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       // records: object and array forms
       {"empty array for a one-field record", "[]", read_text<ExtensionList>,
        "invalid length 0, expected struct ExtensionList with 1 element at line 1 column 2"},

@@ -26,15 +26,8 @@ std::string held(std::string_view text) {
   return r ? std::string("ok") : r.error().message();
 }
 
-struct Case {
-  const char* what;
-  std::string text;
-  std::string (*read)(std::string_view);
-  std::string message;
-};
-
 TEST(RecordTree, FailureMessages) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       // records
       {"array one too long", "[null,null,null,null,null,null]", plain<ChartLineData>,
        "invalid length 6, expected fewer elements in array"},
