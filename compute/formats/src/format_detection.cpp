@@ -1,0 +1,121 @@
+#include "vek/formats/format_detection.hpp"
+
+#include <array>
+
+namespace vek::formats {
+namespace {
+
+constexpr std::string_view kTimeFormat = "h:mm:ss AM/PM";
+
+bool is_general(std::string_view code) {
+  if (code.size() != 7) return false;
+  constexpr std::string_view kGeneral = "general";
+  for (std::size_t i = 0; i < 7; ++i) {
+    if ((code[i] | 0x20) != kGeneral[i]) return false;
+  }
+  return true;
+}
+
+bool contains_any(std::string_view s, std::string_view bytes) { return s.find_first_of(bytes) != std::string_view::npos; }
+
+bool has_am_pm(std::string_view s) {
+  std::string upper(s);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper.find("AM/PM") != std::string::npos || upper.find("A/P") != std::string::npos;
+}
+
+bool is_fraction_neighbour(char c) { return c == '#' || c == '?' || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+std::string strip_format_literals(std::string_view code) {
+  std::string out;
+  out.reserve(code.size());
+  std::size_t i = 0;
+  while (i < code.size()) {
+    const char c = code[i];
+    if (c == '\\' && i + 1 < code.size()) {
+      // The escaped character is dropped whole, however many bytes it has.
+      i += 2;
+      while (i < code.size() && (static_cast<unsigned char>(code[i]) & 0xC0) == 0x80) ++i;
+    } else if (c == '[' || c == '"') {
+      const std::size_t close = code.find(c == '[' ? ']' : '"', i + 1);
+      i = close == std::string_view::npos ? code.size() : close + 1;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool has_time_tokens(std::string_view s) { return contains_any(s, "hHsS") || has_am_pm(s); }
+
+bool has_date_tokens(std::string_view s) { return contains_any(s, "yYdD"); }
+
+bool detect_datetime_format(std::string_view code) {
+  if (code.empty() || code == "@" || is_general(code)) return false;
+  const std::string s = strip_format_literals(code);
+  if (contains_any(s, "yYdDhH") || has_am_pm(s)) return true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != 's' && s[i] != 'S') continue;
+    if (i == 0 || (s[i - 1] != '#' && s[i - 1] != '0')) return true;
+  }
+  return false;
+}
+
+FormatCategory classify_format_category(std::string_view code) {
+  if (code.empty()) return FormatCategory::General;
+  if (code == "@") return FormatCategory::Text;
+  if (is_general(code)) return FormatCategory::General;
+  const std::string s = strip_format_literals(code);
+  if (detect_datetime_format(code)) {
+    return has_time_tokens(s) && !has_date_tokens(s) ? FormatCategory::Time : FormatCategory::Date;
+  }
+  if (s.find('%') != std::string::npos) return FormatCategory::Percentage;
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    if ((s[i] == 'E' || s[i] == 'e') && (s[i + 1] == '+' || s[i + 1] == '-')) return FormatCategory::Scientific;
+  }
+  if (s.size() >= 3) {
+    for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+      if (s[i] == '/' && is_fraction_neighbour(s[i - 1]) && is_fraction_neighbour(s[i + 1])) {
+        return FormatCategory::Fraction;
+      }
+    }
+  }
+  if (code.starts_with("_(")) return FormatCategory::Accounting;
+  static constexpr std::array<std::string_view, 10> kSymbols = {
+      "$", "\u00a3", "\u00a5", "\u0e3f", "\u20a9", "\u20ac", "\u20b1", "\u20b9", "\u20ba", "\u20bd"};
+  for (std::string_view symbol : kSymbols) {
+    if (s.find(symbol) != std::string::npos) return FormatCategory::Currency;
+  }
+  static constexpr std::array<std::string_view, 10> kCodes = {"CHF", "CA$", "A$",  "HK$", "NT$",
+                                                              "S$",  "R$",  "Mex$", "AED", "SAR"};
+  for (std::string_view c : kCodes) {
+    if (s.find(c) != std::string::npos) return FormatCategory::Currency;
+  }
+  for (std::string_view special : {"00000", "00000-0000", "000-00-0000", "(###) ###-####"}) {
+    if (code == special) return FormatCategory::Special;
+  }
+  if (contains_any(s, "#0")) return FormatCategory::Number;
+  return FormatCategory::Custom;
+}
+
+TimeValue build_time_value(std::uint32_t hour, std::uint32_t minute, std::uint32_t second,
+                           std::optional<std::string_view> current_code) {
+  TimeValue out;
+  out.value = (static_cast<double>(hour) * 3600 + static_cast<double>(minute) * 60 + static_cast<double>(second)) /
+              86400;
+  bool keep = false;
+  if (current_code) {
+    const std::string s = strip_format_literals(*current_code);
+    keep = (!current_code->empty() && has_time_tokens(s) && !has_date_tokens(s)) ||
+           detect_datetime_format(*current_code);
+  }
+  if (!keep) out.format = std::string(kTimeFormat);
+  return out;
+}
+
+}  // namespace vek::formats
