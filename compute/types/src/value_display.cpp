@@ -79,7 +79,77 @@ void append_positional_form(std::string& out, double x, double a, int e) {
   out += result;
 }
 
+double round_half_away(double x) { return std::trunc(x + std::copysign(0.49999999999999994, x)); }
+
+// 10^n for n in 0 to 22, all exact in double.
+double exact_power_of_ten(int n) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return kPowers[n];
+}
+
+// a / 10^e for a finite a > 0, without overflow or underflow of the power.
+double scale_to_mantissa(double a, int e) {
+  if (e >= 0 && e <= 22) return a / exact_power_of_ten(e);
+  if (e < 0 && e >= -22) return a * exact_power_of_ten(-e);
+  if (e < -300) return (a * 1e300) * std::pow(10.0, -(e + 300));
+  return a / std::pow(10.0, e);
+}
+
+void append_trimmed_fixed(std::string& out, double a, int decimals) {
+  char buf[400];
+  std::string_view s = to_chars_text(buf, sizeof buf, a, std::chars_format::fixed, decimals);
+  if (s.find('.') != std::string_view::npos) {
+    while (!s.empty() && s.back() == '0') s.remove_suffix(1);
+    if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  }
+  out += s;
+}
+
+void append_format_exponent_form(std::string& out, double x, double a) {
+  int e = decimal_exponent(a);
+  double m = round_half_away(scale_to_mantissa(a, e) * 1e14) / 1e14;
+  if (m >= 10) {
+    m /= 10;
+    ++e;
+  }
+  if (x < 0) out += '-';
+  append_trimmed_fixed(out, m, 14);
+  out += 'E';
+  out += e < 0 ? '-' : '+';
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, e < 0 ? -static_cast<long>(e) : static_cast<long>(e));
+  if (r.ptr - buf < 2) out += '0';
+  out.append(buf, r.ptr);
+}
+
 }  // namespace
+
+void append_number_general_format(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "#NUM!";
+    return;
+  }
+  const double a = std::fabs(x);
+  if (x == std::trunc(x) && a < 1e15) {
+    append_number_general(out, x);
+    return;
+  }
+  const int e = decimal_exponent(a);
+  if (e < -4 || e > 14) {
+    append_format_exponent_form(out, x, a);
+    return;
+  }
+  const double q = exact_power_of_ten(14 - e);
+  const double r = round_half_away(a * q) / q;
+  if (decimal_exponent(r) > 14) {
+    append_format_exponent_form(out, x, a);
+    return;
+  }
+  const std::size_t sign_at = out.size();
+  append_trimmed_fixed(out, r, 14 - e);
+  if (x < 0 && std::string_view(out).substr(sign_at) != "0") out.insert(sign_at, 1, '-');
+}
 
 void append_number_general(std::string& out, double x) {
   if (x == std::trunc(x) && std::fabs(x) < 1e15) {
