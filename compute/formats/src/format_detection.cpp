@@ -28,6 +28,9 @@ bool has_am_pm(std::string_view s) {
 
 bool is_fraction_neighbour(char c) { return c == '#' || c == '?' || (c >= '0' && c <= '9'); }
 
+constexpr std::array<std::string_view, 10> kCurrencyCodes = {"CHF", "CA$", "A$",  "HK$", "NT$",
+                                                             "S$",  "R$",  "Mex$", "AED", "SAR"};
+
 }  // namespace
 
 std::string strip_format_literals(std::string_view code) {
@@ -55,9 +58,11 @@ bool has_time_tokens(std::string_view s) { return contains_any(s, "hHsS") || has
 
 bool has_date_tokens(std::string_view s) { return contains_any(s, "yYdD"); }
 
-bool detect_datetime_format(std::string_view code) {
-  if (code.empty() || code == "@" || is_general(code)) return false;
-  const std::string s = strip_format_literals(code);
+namespace {
+
+// Date or time letters in a stripped code; an "s" right after "#" or "0"
+// is no second ("0s").
+bool datetime_letters(std::string_view s) {
   if (contains_any(s, "yYdDhH") || has_am_pm(s)) return true;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != 's' && s[i] != 'S') continue;
@@ -66,13 +71,29 @@ bool detect_datetime_format(std::string_view code) {
   return false;
 }
 
+std::string without_currency_codes(std::string s) {
+  for (std::string_view c : kCurrencyCodes) {
+    for (std::size_t at = s.find(c); at != std::string::npos; at = s.find(c, at)) s.erase(at, c.size());
+  }
+  return s;
+}
+
+}  // namespace
+
+bool detect_datetime_format(std::string_view code) {
+  if (code.empty() || code == "@" || is_general(code)) return false;
+  return datetime_letters(strip_format_literals(code));
+}
+
 FormatCategory classify_format_category(std::string_view code) {
   if (code.empty()) return FormatCategory::General;
   if (code == "@") return FormatCategory::Text;
   if (is_general(code)) return FormatCategory::General;
   const std::string s = strip_format_literals(code);
-  if (detect_datetime_format(code)) {
-    return has_time_tokens(s) && !has_date_tokens(s) ? FormatCategory::Time : FormatCategory::Date;
+  // The letters of a currency code ("CHF", "AED") are no hours or days here.
+  const std::string letters = without_currency_codes(s);
+  if (datetime_letters(letters)) {
+    return has_time_tokens(letters) && !has_date_tokens(letters) ? FormatCategory::Time : FormatCategory::Date;
   }
   if (s.find('%') != std::string::npos) return FormatCategory::Percentage;
   for (std::size_t i = 0; i + 1 < s.size(); ++i) {
@@ -91,9 +112,7 @@ FormatCategory classify_format_category(std::string_view code) {
   for (std::string_view symbol : kSymbols) {
     if (s.find(symbol) != std::string::npos) return FormatCategory::Currency;
   }
-  static constexpr std::array<std::string_view, 10> kCodes = {"CHF", "CA$", "A$",  "HK$", "NT$",
-                                                              "S$",  "R$",  "Mex$", "AED", "SAR"};
-  for (std::string_view c : kCodes) {
+  for (std::string_view c : kCurrencyCodes) {
     if (s.find(c) != std::string::npos) return FormatCategory::Currency;
   }
   for (std::string_view special : {"00000", "00000-0000", "000-00-0000", "(###) ###-####"}) {

@@ -39,6 +39,7 @@ TEST(ParseDateText, FormsValidationAndPivot) {
       {"1/15/24", "en-US", 2024, 45306, nullptr},
       {"1/15/29", "en-US", 2024, 47133, nullptr},
       {"1/15/30", "en-US", 2024, 10973, nullptr},
+      {"1/15/0", "en-US", 2024, 36540, nullptr},
       {"1/15/100", "en-US", 2024, std::nullopt, nullptr},
       {"1/15/-5", "en-US", 2024, std::nullopt, nullptr},
       {"1/1/02024", "en-US", 2024, 45292, nullptr},
@@ -66,6 +67,11 @@ TEST(ParseDateText, FormsValidationAndPivot) {
       {"Jan\t15\u00a02024", "en-US", 2024, 45306, nullptr},
       {"Jan 15", "en-US", 2024, 45306, nullptr},
       {"Jan 15", "en-US", 1999, 36175, nullptr},
+      {"15 Jan", "en-US", 2024, 45306, nullptr},
+      {"15 Jan", "en-US", 1999, 36175, nullptr},
+      {"Jan x 2024", "en-US", 2024, std::nullopt, nullptr},
+      {"Mayo 5 2024", "en-US", 2024, 45417, nullptr},
+      {"Jan\u300015\u30002024", "en-US", 2024, 45306, nullptr},
       {"Feb 29", "en-US", 2024, 45351, nullptr},
       {"Feb 29", "en-US", 1999, std::nullopt, nullptr},
       {"Jan 15 2024 10:30", "en-US", 2024, 45306, nullptr},
@@ -79,6 +85,11 @@ TEST(ParseDateText, FormsValidationAndPivot) {
       {"15 janv 2024", "fr-FR", 2024, std::nullopt, nullptr},
       {"15 ene. 2024", "es-ES", 2024, 45306, nullptr},
       {"15-ene-2024", "es-ES", 2024, std::nullopt, nullptr},
+      {"15 enero 2024", "es-ES", 2024, 45306, nullptr},
+      {"15 de enero de 2024", "es-ES", 2024, std::nullopt, nullptr},
+      {"15 \u4e00\u6708 2024", "zh-CN", 2024, 45306, nullptr},
+      {"15 1\u6708 2024", "zh-CN", 2024, 45306, nullptr},
+      {"2024-01-15", "ja-JP", 2024, 45306, "yyyy-mm-dd"},
       {"15 \u5341\u4e8c\u6708 2024", "zh-CN", 2024, 45641, nullptr},
       {"2024/1/15", "ja-JP", 2024, std::nullopt, nullptr},
       {"", "en-US", 2024, std::nullopt, nullptr},
@@ -115,6 +126,9 @@ TEST(LocaleInfo, ForCodeIsExact) {
   const LocaleInfo fr = *LocaleInfo::for_code("fr-FR");
   EXPECT_EQ(fr.group_separator, "\u00a0");
   EXPECT_TRUE(fr.am_designator.empty());
+  const LocaleInfo de = *LocaleInfo::for_code("de-DE");
+  EXPECT_TRUE(de.am_designator.empty());
+  EXPECT_TRUE(de.pm_designator.empty());
   const LocaleInfo ko = *LocaleInfo::for_code("ko-KR");
   EXPECT_EQ(ko.date_separator, "-");
   EXPECT_EQ(ko.short_time_pattern, "tt h:mm");
