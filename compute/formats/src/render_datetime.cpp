@@ -35,7 +35,9 @@ void render_datetime(std::string& out, std::span<const Token> tokens, const Loca
   bool twelve_hour = false;
   bool elapsed_hours = false;
   bool elapsed_minutes = false;
+  bool names_day = false;
   for (const Token& t : tokens) {
+    names_day = names_day || t.kind == Kind::DayAbbr || t.kind == Kind::DayName;
     twelve_hour = twelve_hour || t.kind == Kind::AmPm;
     elapsed_hours = elapsed_hours || t.kind == Kind::ElapsedHours;
     elapsed_minutes = elapsed_minutes || t.kind == Kind::ElapsedMinutes;
@@ -46,7 +48,7 @@ void render_datetime(std::string& out, std::span<const Token> tokens, const Loca
   const std::uint64_t shown_second = elapsed_hours || elapsed_minutes ? total % 60 : second;
   const bool month_ok = date.month >= 1 && date.month <= 12;
   const std::size_t month = month_ok ? date.month - 1 : 0;
-  const std::size_t weekday = weekday_of(v, days);
+  const std::size_t weekday = names_day ? weekday_of(v, days) : 0;
 
   for (const Token& t : tokens) {
     switch (t.kind) {
