@@ -27,20 +27,13 @@ struct Token {
 struct Section {
   std::uint32_t begin = 0;  // token range in ParsedCode::tokens
   std::uint32_t end = 0;
+  std::string_view color;   // the first Color token's text, when has_color
   bool has_color = false;
-  std::string_view color;
-  std::uint64_t integer_digits = 0;
-  std::uint64_t fraction_digits = 0;
-  std::uint32_t scale_commas = 0;
-  bool has_datetime = false;
-  bool is_text = false;
-  bool has_percent = false;
-  bool has_exponent = false;
-  bool has_thousands = false;
-  bool has_digits = false;
   bool has_condition = false;
   bool has_fraction_bar = false;
   bool has_general = false;  // a Literal "General"
+  // The derived facts; its tokens and colour stay empty here.
+  FormatSection facts;
 };
 
 struct ParsedCode {

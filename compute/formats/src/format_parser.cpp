@@ -279,13 +279,13 @@ void post_process(std::span<Token> t, Section& sec) {
   bool has_text_placeholder = false;
   bool has_number_token = false;
   for (const Token& tok : t) {
-    if (is_datetime_kind(tok.kind)) sec.has_datetime = true;
+    if (is_datetime_kind(tok.kind)) sec.facts.has_datetime = true;
     if (tok.kind == Kind::TextPlaceholder) has_text_placeholder = true;
     if (static_cast<unsigned>(tok.kind) <= static_cast<unsigned>(Kind::DecimalPoint)) has_number_token = true;
   }
-  sec.is_text = has_text_placeholder && !has_number_token;
+  sec.facts.is_text = has_text_placeholder && !has_number_token;
 
-  if (sec.has_datetime) {
+  if (sec.facts.has_datetime) {
     for (Token& tok : t) {
       if (tok.kind == Kind::DecimalPoint) tok = Token{Kind::Literal, false, false, "."};
       if (tok.kind == Kind::Thousands) tok = Token{Kind::Literal, false, false, ","};
@@ -303,7 +303,7 @@ void post_process(std::span<Token> t, Section& sec) {
   if (last != n) {
     for (std::size_t i = last + 1; i < n && t[i].kind == Kind::Thousands; ++i) {
       t[i].kind = Kind::ScaleComma;
-      ++sec.scale_commas;
+      ++sec.facts.scale_commas;
     }
   }
 
@@ -321,15 +321,15 @@ void post_process(std::span<Token> t, Section& sec) {
     } else if (is_placeholder(tok.kind)) {
       seen_digit = true;
       if (before_exponent) {
-        sec.has_digits = true;
-        ++(after_point ? sec.fraction_digits : sec.integer_digits);
+        sec.facts.has_digits = true;
+        ++(after_point ? sec.facts.fraction_digits : sec.facts.integer_digits);
       }
     } else if (tok.kind == Kind::Thousands && in_integer && seen_digit) {
-      sec.has_thousands = true;
+      sec.facts.has_thousands = true;
     }
     switch (tok.kind) {
-      case Kind::Percent: sec.has_percent = true; break;
-      case Kind::Exponent: sec.has_exponent = true; break;
+      case Kind::Percent: sec.facts.has_percent = true; break;
+      case Kind::Exponent: sec.facts.has_exponent = true; break;
       case Kind::Condition: sec.has_condition = true; break;
       case Kind::FractionBar: sec.has_fraction_bar = true; break;
       case Kind::Literal:
@@ -384,7 +384,7 @@ void parse_code(std::string_view code, ParsedCode& out) {
 namespace {
 
 FormatSection to_public(const detail::ParsedCode& parsed, const detail::Section& s) {
-  FormatSection out;
+  FormatSection out = s.facts;
   out.tokens.reserve(s.end - s.begin);
   for (const detail::Token& t : parsed.tokens_of(s)) {
     FormatToken tok{t.kind, std::string(t.text), t.plus};
@@ -392,15 +392,6 @@ FormatSection to_public(const detail::ParsedCode& parsed, const detail::Section&
     out.tokens.push_back(std::move(tok));
   }
   if (s.has_color) out.color = std::string(s.color);
-  out.integer_digits = s.integer_digits;
-  out.fraction_digits = s.fraction_digits;
-  out.scale_commas = s.scale_commas;
-  out.has_datetime = s.has_datetime;
-  out.is_text = s.is_text;
-  out.has_percent = s.has_percent;
-  out.has_exponent = s.has_exponent;
-  out.has_thousands = s.has_thousands;
-  out.has_digits = s.has_digits;
   return out;
 }
 

@@ -165,8 +165,8 @@ void render_literal_only(std::string& out, std::span<const Token> tokens) {
 
 double scaled_magnitude(const Section& s, double v) {
   double a = std::fabs(v);
-  for (std::uint32_t k = 0; k < s.scale_commas && a != 0; ++k) a /= 1000;
-  if (s.has_percent) a *= 100;
+  for (std::uint32_t k = 0; k < s.facts.scale_commas && a != 0; ++k) a /= 1000;
+  if (s.facts.has_percent) a *= 100;
   return a;
 }
 
@@ -200,7 +200,7 @@ void render_scientific(std::string& out, std::span<const Token> tokens, const Se
     }
   }
   x = std::min<std::size_t>(x == 0 ? 2 : x, kMaxField);
-  const auto f = static_cast<std::size_t>(std::min<std::uint64_t>(s.fraction_digits, kMaxField));
+  const auto f = static_cast<std::size_t>(std::min<std::uint64_t>(s.facts.fraction_digits, kMaxField));
   const double p = power_of_ten(f);
   const double t = trim_to_15_digits(m * p);
   if (!std::isinf(t)) {
@@ -240,7 +240,7 @@ constexpr std::size_t kExactFractionDigits = 19;
 void render_decimal(std::string& out, std::span<const Token> tokens, const Section& s, const LocaleInfo& locale,
                     double v, std::size_t section_count) {
   const double a = scaled_magnitude(s, v);
-  const auto f_full = static_cast<std::size_t>(std::min<std::uint64_t>(s.fraction_digits, kMaxField));
+  const auto f_full = static_cast<std::size_t>(std::min<std::uint64_t>(s.facts.fraction_digits, kMaxField));
   const std::size_t f = std::min(f_full, kExactFractionDigits);
   const double p = power_of_ten(f);
   const double scaled = trim_to_15_digits(a * p);
@@ -326,7 +326,7 @@ void render_decimal(std::string& out, std::span<const Token> tokens, const Secti
     }
   }
   std::string integer;
-  if (s.has_thousands && written_digits > 3) {
+  if (s.facts.has_thousands && written_digits > 3) {
     const std::string& sep = locale.group_separator;
     integer.reserve(raw.size() + (written_digits / 3) * sep.size());
     std::size_t c = 0;
@@ -419,16 +419,16 @@ void render_decimal(std::string& out, std::span<const Token> tokens, const Secti
 void render_section(std::string& out, const detail::ParsedCode& code, const Section& s, const LocaleInfo& locale,
                     double v) {
   const std::span<const Token> tokens = code.tokens_of(s);
-  if (s.is_text) {
+  if (s.facts.is_text) {
     render_text_section(out, tokens, v);
-  } else if (s.has_datetime) {
+  } else if (s.facts.has_datetime) {
     detail::render_datetime(out, tokens, locale, v);
   } else if (s.has_general) {
     append_general(out, v);
-  } else if (s.has_digits || s.has_exponent) {
+  } else if (s.facts.has_digits || s.facts.has_exponent) {
     if (s.has_fraction_bar) {
       detail::render_fraction(out, tokens, v, code.sections.size());
-    } else if (!s.has_exponent) {
+    } else if (!s.facts.has_exponent) {
       render_decimal(out, tokens, s, locale, v, code.sections.size());
     } else {
       render_scientific(out, tokens, s, locale, v, scaled_magnitude(s, v));
