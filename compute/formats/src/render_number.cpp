@@ -289,80 +289,67 @@ void render_decimal(std::string& out, std::span<const Token> tokens, const Secti
   const std::size_t pad = m - digit_count;
   auto digit_at = [&](std::size_t j) { return j < pad ? '0' : digit_buf[j - pad]; };
 
-  // Pair digits and placeholders right-aligned and write the integer string.
-  std::string raw;
-  std::size_t written_digits = 0;
-  {
-    bool significant = false;
-    bool any_zero = m > k;
-    for (std::size_t j = 0, seen = 0; j < point && !any_zero; ++j) {
+  // Pairs the digits with the placeholders, right-aligned, and passes each
+  // character of the integer string to `put` (a space or a digit).
+  const bool any_zero = [&] {
+    if (m > k) return true;  // the implicit 0 of surplus digits
+    for (std::size_t j = 0, seen = 0; j < point; ++j) {
       if (!detail::is_placeholder(tokens[j].kind)) continue;
-      if (seen++ >= skipped && tokens[j].kind == Kind::DigitZero) any_zero = true;
+      if (seen++ >= skipped && tokens[j].kind == Kind::DigitZero) return true;
     }
+    return false;
+  }();
+  auto integer_chars = [&](auto&& put) {
     const std::size_t pairs = std::max(m, k);
-    auto write_pair = [&](std::size_t j, Kind placeholder, char digit) {
-      if (significant) {
-        raw += digit;
-        ++written_digits;
-        return;
-      }
-      if (digit != '0' || (j + 1 == pairs && any_zero) || placeholder == Kind::DigitZero) {
-        raw += digit;
-        ++written_digits;
+    bool significant = false;
+    auto pair = [&](std::size_t j, Kind placeholder, char digit) {
+      if (significant || digit != '0' || (j + 1 == pairs && any_zero) || placeholder == Kind::DigitZero) {
         significant = true;
+        put(digit);
       } else if (placeholder == Kind::DigitSpace) {
-        raw += ' ';
+        put(' ');
       }
     };
     std::size_t j = 0;
-    for (; j + k < m; ++j) write_pair(j, Kind::DigitZero, digit_at(j));
-    std::size_t seen = 0;
-    for (std::size_t t = 0; t < point; ++t) {
+    for (; j + k < m; ++j) pair(j, Kind::DigitZero, digit_at(j));
+    for (std::size_t t = 0, seen = 0; t < point; ++t) {
       if (!detail::is_placeholder(tokens[t].kind) || seen++ < skipped) continue;
-      // Pair j: placeholder number j - (pairs - k), digit number j - (pairs - m).
-      const char digit = j + m < pairs ? '0' : digit_at(j + m - pairs);
-      write_pair(j, tokens[t].kind, digit);
+      pair(j, tokens[t].kind, j + m < pairs ? '0' : digit_at(j + m - pairs));
       ++j;
     }
-  }
-  std::string integer;
-  if (s.facts.has_thousands && written_digits > 3) {
-    const std::string& sep = locale.group_separator;
-    integer.reserve(raw.size() + (written_digits / 3) * sep.size());
+  };
+  std::size_t digits_written = 0;
+  integer_chars([&](char c) { digits_written += c == ' ' ? 0 : 1; });
+  auto write_integer = [&] {
+    const bool group = s.facts.has_thousands && digits_written > 3;
     std::size_t c = 0;
-    for (char ch : raw) {
-      integer += ch;
-      if (ch == ' ') continue;
+    integer_chars([&](char ch) {
+      out += ch;
+      if (ch == ' ' || !group) return;
       ++c;
-      if (c < written_digits && (written_digits - c) % 3 == 0) integer += sep;
-    }
-  } else {
-    integer = std::move(raw);
-  }
+      if (c < digits_written && (digits_written - c) % 3 == 0) out += locale.group_separator;
+    });
+  };
 
-  // The fraction string: placeholders after the point take the fraction digits.
-  std::string fraction;
-  if (point < tokens.size() && tokens[point].kind == Kind::DecimalPoint) {
-    char frac_buf[24];
-    std::size_t frac_len = 0;
-    if (f > 0) {
-      const auto r2 = std::to_chars(frac_buf, frac_buf + sizeof frac_buf, d);
-      frac_len = static_cast<std::size_t>(r2.ptr - frac_buf);
-      // Left-pad to f digits in place.
-      std::memmove(frac_buf + (f - frac_len), frac_buf, frac_len);
-      std::fill(frac_buf, frac_buf + (f - frac_len), '0');
-      frac_len = f;
-    }
-    auto char_at = [&](std::size_t j) -> char { return j < frac_len ? frac_buf[j] : '0'; };
-    // First pass: where the written positions end once trailing "#" zeros go.
+  // The fraction string: placeholders after the point take the fraction
+  // digits; trailing "#" positions showing 0 (or nothing) are dropped.
+  char frac_buf[24];
+  if (f > 0) {
+    const auto r2 = std::to_chars(frac_buf, frac_buf + sizeof frac_buf, d);
+    const auto len = static_cast<std::size_t>(r2.ptr - frac_buf);
+    std::memmove(frac_buf + (f - len), frac_buf, len);
+    std::fill(frac_buf, frac_buf + (f - len), '0');
+  }
+  auto frac_char = [&](std::size_t j) { return j < f ? frac_buf[j] : '0'; };
+  auto write_fraction = [&] {
+    if (point >= tokens.size() || tokens[point].kind != Kind::DecimalPoint) return;
     std::size_t keep = 0;
     std::size_t pos = 0;
     for (std::size_t t = point + 1; t < tokens.size() && pos < kMaxField; ++t) {
       const Kind kind = tokens[t].kind;
       if (kind == Kind::Exponent) break;
       if (!detail::is_placeholder(kind)) continue;
-      const bool has_char = pos < f_full;
-      if (kind != Kind::DigitHash || (has_char && char_at(pos) != '0')) keep = pos + 1;
+      if (kind != Kind::DigitHash || (pos < f_full && frac_char(pos) != '0')) keep = pos + 1;
       ++pos;
     }
     pos = 0;
@@ -371,40 +358,37 @@ void render_decimal(std::string& out, std::span<const Token> tokens, const Secti
       if (kind == Kind::Exponent) break;
       if (!detail::is_placeholder(kind)) continue;
       if (pos < f_full) {
-        fraction += char_at(pos);
+        out += frac_char(pos);
       } else if (kind == Kind::DigitZero) {
-        fraction += '0';
+        out += '0';
       } else if (kind == Kind::DigitSpace) {
-        fraction += ' ';
+        out += ' ';
       }
       ++pos;
     }
-  }
+  };
 
   if (v < 0 && r != 0 && section_count == 1) out += '-';
   bool integer_written = false;
   bool point_seen = false;
-  bool fraction_written = false;
   for (const Token& t : tokens) {
     switch (t.kind) {
       case Kind::DigitZero:
       case Kind::DigitHash:
       case Kind::DigitSpace:
         if (!point_seen && !integer_written) {
-          out += integer;
+          write_integer();
           integer_written = true;
         }
         break;
       case Kind::DecimalPoint:
         if (!integer_written) {
-          out += integer;
+          write_integer();
           integer_written = true;
         }
         out += locale.decimal_separator;
-        if (!fraction_written) {
-          out += fraction;
-          fraction_written = true;
-        }
+        // The fraction string is written once, at the first point.
+        if (!point_seen) write_fraction();
         point_seen = true;
         break;
       case Kind::Percent: out += '%'; break;
