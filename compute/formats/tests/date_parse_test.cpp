@@ -133,6 +133,17 @@ TEST(LocaleInfo, ForCodeIsExact) {
   EXPECT_EQ(ko.date_separator, "-");
   EXPECT_EQ(ko.short_time_pattern, "tt h:mm");
   EXPECT_EQ(ko.true_text, "TRUE");
+  for (const char* code : {"ja-JP", "zh-CN", "ko-KR"}) {
+    const LocaleInfo l = *LocaleInfo::for_code(code);
+    EXPECT_EQ(l.true_text, "TRUE") << code;
+    EXPECT_EQ(l.false_text, "FALSE") << code;
+    EXPECT_EQ(l.list_separator, ",") << code;
+  }
+  // Day arrays begin with Sunday, also where the week begins on Monday.
+  const std::pair<const char*, const char*> sundays[] = {
+      {"en-GB", "Sunday"}, {"de-DE", "Sonntag"}, {"fr-FR", "dimanche"}, {"es-ES", "domingo"},
+      {"it-IT", "domenica"}, {"pt-BR", "domingo"}, {"ko-KR", "\uc77c\uc694\uc77c"}};
+  for (const auto& [code, sunday] : sundays) EXPECT_EQ(LocaleInfo::for_code(code)->day_names[0], sunday) << code;
   EXPECT_EQ(LocaleInfo::for_code("zh-CN")->month_names[11], "\u5341\u4e8c\u6708");
   EXPECT_EQ(LocaleInfo::for_code("ja-JP")->month_abbreviations, LocaleInfo::for_code("zh-CN")->month_abbreviations);
 }
