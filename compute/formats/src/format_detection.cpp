@@ -2,19 +2,14 @@
 
 #include <array>
 
+#include "vek/types/value_coercion.hpp"
+
 namespace vek::formats {
 namespace {
 
 constexpr std::string_view kTimeFormat = "h:mm:ss AM/PM";
 
-bool is_general(std::string_view code) {
-  if (code.size() != 7) return false;
-  constexpr std::string_view kGeneral = "general";
-  for (std::size_t i = 0; i < 7; ++i) {
-    if ((code[i] | 0x20) != kGeneral[i]) return false;
-  }
-  return true;
-}
+bool is_general(std::string_view code) { return types::eq_ignore_ascii_case(code, "general"); }
 
 bool contains_any(std::string_view s, std::string_view bytes) { return s.find_first_of(bytes) != std::string_view::npos; }
 

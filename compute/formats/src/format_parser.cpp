@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "format_code.hpp"
+#include "vek/types/value_coercion.hpp"
 
 namespace vek::formats {
 namespace detail {
@@ -19,15 +20,7 @@ std::size_t char_length(std::string_view s, std::size_t i) {
   return n;
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equals_upper(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ascii_upper(text[i]) != upper[i]) return false;
-  }
-  return true;
-}
+bool equals_upper(std::string_view text, std::string_view upper) { return types::eq_ignore_ascii_case(text, upper); }
 
 bool starts_upper(std::string_view text, std::string_view upper) {
   return text.size() >= upper.size() && equals_upper(text.substr(0, upper.size()), upper);

@@ -69,15 +69,6 @@ double trim_to_15_digits(double s) {
   return round_half_away(s * q) / q;
 }
 
-bool is_general_code(std::string_view code) {
-  if (code.size() != 7) return false;
-  constexpr std::string_view kGeneral = "general";
-  for (std::size_t i = 0; i < 7; ++i) {
-    if ((code[i] | 0x20) != kGeneral[i]) return false;
-  }
-  return true;
-}
-
 bool condition_holds(std::string_view text, double v) {
   text = trim_unicode_space(text);
   if (text.size() < 2) return false;
@@ -425,21 +416,16 @@ void render_section(std::string& out, const detail::ParsedCode& code, const Sect
 }  // namespace
 
 std::optional<FormatColor> color_from_text(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   using K = FormatColor::Kind;
   static constexpr std::pair<std::string_view, K> kNamed[] = {
       {"BLACK", K::Black}, {"BLUE", K::Blue}, {"CYAN", K::Cyan},     {"GREEN", K::Green},
       {"MAGENTA", K::Magenta}, {"RED", K::Red}, {"WHITE", K::White}, {"YELLOW", K::Yellow},
   };
   for (const auto& [name, kind] : kNamed) {
-    if (upper == name) return FormatColor{kind, 0};
+    if (types::eq_ignore_ascii_case(text, name)) return FormatColor{kind, 0};
   }
-  std::string_view rest(upper);
-  if (!rest.starts_with("COLOR")) return std::nullopt;
-  rest.remove_prefix(5);
+  if (text.size() < 5 || !types::eq_ignore_ascii_case(text.substr(0, 5), "COLOR")) return std::nullopt;
+  std::string_view rest = text.substr(5);
   if (rest.starts_with('+')) rest.remove_prefix(1);
   std::uint8_t n = 0;
   const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
@@ -455,7 +441,7 @@ std::string render_general(double value) {
 
 FormattedValue render_number(std::string_view code, const LocaleInfo& locale, double value) {
   FormattedValue result;
-  if (code.empty() || is_general_code(code)) {
+  if (code.empty() || types::eq_ignore_ascii_case(code, "general")) {
     append_general(result.text, value);
     return result;
   }
