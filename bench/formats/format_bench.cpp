@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vek/formats/cell_format.hpp"
+#include "vek/formats/value_format.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "vek/formats/cell_format.hpp"
+#include "vek/formats/value_format.hpp"
 #include "vek/formats/format_detection.hpp"
 #include "vek/formats/number_format.hpp"
 #include "vek/formats/render_number.hpp"

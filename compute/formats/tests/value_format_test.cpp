@@ -1,4 +1,4 @@
-#include "vek/formats/cell_format.hpp"
+#include "vek/formats/value_format.hpp"
 
 #include <gtest/gtest.h>
 
