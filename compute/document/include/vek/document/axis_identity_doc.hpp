@@ -11,6 +11,7 @@
 #include "vek/collab/doc.hpp"
 #include "vek/document/workbook_doc.hpp"
 #include "vek/types/compute_error.hpp"
+#include "vek/types/grid_bounds.hpp"
 #include "vek/types/grid_index.hpp"
 
 namespace vek::document {
@@ -28,8 +29,8 @@ class VirtualCellSource {
 };
 
 // Rows beyond this index and columns beyond this one are not given ids.
-inline constexpr std::uint32_t kMaxRowIndex = 1048575;
-inline constexpr std::uint32_t kMaxColIndex = 16383;
+using types::kMaxColIndex;
+using types::kMaxRowIndex;
 
 // The cell id at a position, created when there is none, with the axis
 // orders and grid-index entries of the document brought up to date in one

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "vek/types/cell_error_kind.hpp"
+#include "vek/types/grid_bounds.hpp"
 #include "vek/types/ids.hpp"
 
 namespace vek::parser {
@@ -95,8 +96,8 @@ enum class RangeType : std::uint8_t { CellRange, ColumnRange, RowRange };
 enum class StructuredRefItem : std::uint8_t { All, Data, Headers, Totals, ThisRow };
 
 // Grid limits of references (0-based).
-inline constexpr std::uint32_t kMaxRowIndex = 1048575;
-inline constexpr std::uint32_t kMaxColIndex = 16383;
+using types::kMaxColIndex;
+using types::kMaxRowIndex;
 
 // Where a reference corner points.
 struct CellRef {
