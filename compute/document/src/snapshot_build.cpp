@@ -2,13 +2,19 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <new>
+#include <stdexcept>
 #include <vector>
+
+#include "absl/container/flat_hash_set.h"
 
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
+#include "vek/types/grid_bounds.hpp"
 
 namespace vek::document {
 
@@ -36,48 +42,73 @@ constexpr std::string_view kOoxmlDel1 = "ooxmlDel1";
 constexpr std::string_view kOoxmlDel2 = "ooxmlDel2";
 constexpr std::string_view kImportedStyleIndex = "xi";
 
-struct ParsedSheet {
+// A sheet of the snapshot, read and checked before anything is written.
+struct PreparedSheet {
   SmallHex key;
+  std::uint64_t first_row_id = 0;   // the generated id of row 0
+  std::uint64_t first_col_id = 0;   // the generated id of column 0
   std::vector<SmallHex> cell_keys;  // parallel to the snapshot's cells
 };
 
-// Reads every sheet and cell id first: a refused snapshot writes nothing.
-std::expected<std::vector<ParsedSheet>, types::ComputeError> parse_ids(const WorkbookSnapshot& snapshot) {
-  std::vector<ParsedSheet> out;
+// Reads every sheet and cell id and checks sizes and positions against the
+// grid: a refused snapshot writes nothing. Also hands out the generated row
+// and column ids: one counter from 1 across the sheets, rows before columns.
+std::expected<std::vector<PreparedSheet>, types::ComputeError> prepare(const WorkbookSnapshot& snapshot) {
+  std::vector<PreparedSheet> out;
   out.reserve(snapshot.sheets.size());
+  absl::flat_hash_set<SheetId> seen;
+  seen.reserve(snapshot.sheets.size());
+  std::uint64_t counter = 1;
   for (const SheetSnapshot& sheet : snapshot.sheets) {
     auto id = parse_hex_id(sheet.id);
     if (!id) return std::unexpected(types::ComputeError(id.error()));
-    ParsedSheet& p = out.emplace_back(ParsedSheet{SmallHex::from_u128(*id), {}});
+    const SheetId sheet_id{*id};
+    if (!seen.insert(sheet_id).second) {
+      return std::unexpected(types::ComputeError::InvalidInput{
+          fmt::format("Sheet id {} appears more than once in the snapshot", sheet_id.to_hex())});
+    }
+    if (sheet.rows > types::kGridRows || sheet.cols > types::kGridCols) {
+      return std::unexpected(types::sheet_size_out_of_bounds(sheet_id, sheet.rows, sheet.cols));
+    }
+    PreparedSheet& p = out.emplace_back(PreparedSheet{SmallHex::from_u128(*id), counter, counter + sheet.rows, {}});
+    counter += std::uint64_t{sheet.rows} + sheet.cols;
     p.cell_keys.reserve(sheet.cells.size());
     for (const CellData& cell : sheet.cells) {
       auto cid = parse_hex_id(cell.cell_id);
       if (!cid) return std::unexpected(types::ComputeError(cid.error()));
+      if (cell.row > types::kMaxRowIndex || cell.col > types::kMaxColIndex) {
+        return std::unexpected(types::cell_position_out_of_bounds(sheet_id, cell.row, cell.col));
+      }
       p.cell_keys.push_back(SmallHex::from_u128(*cid));
     }
   }
   return out;
 }
 
-// The texts of `count` consecutive generated ids starting at `first`.
-std::vector<SmallHex> generated_ids(std::uint64_t first, std::uint32_t count) {
-  std::vector<SmallHex> ids;
-  ids.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) ids.push_back(SmallHex::from_u128(first + i));
-  return ids;
-}
-
-void fill_order(collab::WriteTxn& txn, collab::MapRef sheet, std::string_view k, const std::vector<SmallHex>& ids) {
+// Stores a new array under `k` holding the texts of `count` consecutive
+// generated ids from `first`. The texts are made a block at a time and
+// appended in order, which the document keeps as one run of values, the same
+// as one insertion of all of them; the whole list is never held outside the
+// document.
+void write_generated_order(collab::WriteTxn& txn, collab::MapRef sheet, std::string_view k, std::uint64_t first,
+                           std::uint32_t count) {
   collab::ArrayRef order = sheet.insert_array(txn, k);
-  if (ids.empty()) return;
-  std::vector<InValue> texts;
-  texts.reserve(ids.size());
-  for (const SmallHex& id : ids) texts.push_back(InValue::text(id.view()));
-  order.insert_list(txn, 0, texts);
+  constexpr std::uint32_t kBlock = 4096;
+  std::vector<SmallHex> texts(std::min(count, kBlock));
+  std::vector<InValue> values(texts.size());
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min(kBlock, count - done);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      texts[i] = SmallHex::from_u128(first + done + i);
+      values[i] = InValue::text(texts[i].view());
+    }
+    order.insert_list(txn, done, std::span<const InValue>(values.data(), n));
+    done += n;
+  }
 }
 
-void write_cells(collab::WriteTxn& txn, collab::MapRef sheet_map, const SheetSnapshot& sheet, const ParsedSheet& ids,
-                 const std::vector<SmallHex>& row_ids, const std::vector<SmallHex>& col_ids) {
+void write_cells(collab::WriteTxn& txn, collab::MapRef sheet_map, const SheetSnapshot& sheet,
+                 const PreparedSheet& prepared) {
   collab::MapRef grid = sheet_map.insert_map(txn, key::kGridIndex);
   collab::MapRef pos_to_id = grid.insert_map(txn, key::kPosToId);
   collab::MapRef id_to_pos = grid.insert_map(txn, key::kIdToPos);
@@ -86,7 +117,7 @@ void write_cells(collab::WriteTxn& txn, collab::MapRef sheet_map, const SheetSna
   std::string refs_text;
   for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
     const CellData& cell = sheet.cells[i];
-    const std::string_view cell_key = ids.cell_keys[i].view();
+    const std::string_view cell_key = prepared.cell_keys[i].view();
     const DocValue value = cell_value_to_doc_value(cell.value);
     std::array<InEntry, 7> entries;
     std::size_t n = 0;
@@ -101,11 +132,13 @@ void write_cells(collab::WriteTxn& txn, collab::MapRef sheet_map, const SheetSna
       if (identity->is_aggregate) entries[n++] = InEntry{key::kFormulaAggregate, InValue::boolean(true)};
     }
     cells.insert(txn, cell_key, InValue::map(std::span(entries.data(), n)));
+    // A cell outside the sheet's declared size (but inside the grid) is
+    // stored without a place in the grid index.
     if (cell.row < sheet.rows && cell.col < sheet.cols) {
       pos_key.clear();
-      pos_key.append(row_ids[cell.row].view());
+      pos_key.append(SmallHex::from_u128(prepared.first_row_id + cell.row).view());
       pos_key.push_back(':');
-      pos_key.append(col_ids[cell.col].view());
+      pos_key.append(SmallHex::from_u128(prepared.first_col_id + cell.col).view());
       pos_to_id.insert(txn, pos_key, InValue::text(cell_key));
       id_to_pos.insert(txn, cell_key, InValue::text(pos_key));
     }
@@ -164,35 +197,31 @@ void write_imported_cell_styles(collab::WriteTxn& txn, collab::MapRef cell_prope
   }
 }
 
-std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
-                                                                 const WorkbookSnapshot& snapshot) {
+namespace {
+
+std::expected<void, types::ComputeError> build(const WorkbookDoc& wb, const WorkbookSnapshot& snapshot) {
   if (snapshot.sheets.empty()) return {};
-  auto parsed = parse_ids(snapshot);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  auto prepared = prepare(snapshot);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
 
   collab::MapRef sheets = wb.sheets;
   collab::MapRef workbook = wb.workbook;
   auto txn = wb.doc->write();
   collab::ArrayRef sheet_order = get_or_create_sheet_order(wb.workbook, txn);
-  std::uint64_t counter = 1;
   for (std::size_t s = 0; s < snapshot.sheets.size(); ++s) {
     const SheetSnapshot& sheet = snapshot.sheets[s];
-    const ParsedSheet& ids = (*parsed)[s];
-    const std::string_view sheet_key = ids.key.view();
+    const PreparedSheet& p = (*prepared)[s];
+    const std::string_view sheet_key = p.key.view();
     sheet_order.push(txn, InValue::text(sheet_key));
 
     collab::MapRef sheet_map = sheets.insert_map(txn, sheet_key);
     const std::array<InEntry, 1> name = {InEntry{key::kName, InValue::text(sheet.name)}};
     sheet_map.insert(txn, key::kProperties, InValue::map(name));
 
-    const std::vector<SmallHex> row_ids = generated_ids(counter, sheet.rows);
-    counter += sheet.rows;
-    const std::vector<SmallHex> col_ids = generated_ids(counter, sheet.cols);
-    counter += sheet.cols;
-    fill_order(txn, sheet_map, key::kRowOrder, row_ids);
-    fill_order(txn, sheet_map, key::kColOrder, col_ids);
+    write_generated_order(txn, sheet_map, key::kRowOrder, p.first_row_id, sheet.rows);
+    write_generated_order(txn, sheet_map, key::kColOrder, p.first_col_id, sheet.cols);
 
-    write_cells(txn, sheet_map, sheet, ids, row_ids, col_ids);
+    write_cells(txn, sheet_map, sheet, p);
 
     for (std::string_view child : key::kSheetChildMaps) sheet_map.insert_map(txn, child);
     sheet_map.insert_array(txn, key::kFloatingObjectOrder);
@@ -207,6 +236,19 @@ std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookD
   workbook.insert(txn, key::kSchemaVersion, InValue::integer(kSnapshotSchemaVersion));
   txn.commit();
   return {};
+}
+
+}  // namespace
+
+std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
+                                                                 const WorkbookSnapshot& snapshot) {
+  try {
+    return build(wb, snapshot);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(types::ComputeError::InternalPanic{std::string(types::kOutOfMemoryMessage)});
+  } catch (const std::length_error&) {
+    return std::unexpected(types::ComputeError::InternalPanic{std::string(types::kOutOfMemoryMessage)});
+  }
 }
 
 }  // namespace vek::document

@@ -38,6 +38,18 @@ std::vector<std::string> array_texts(const WorkbookDoc& wb, std::string_view she
   return out;
 }
 
+// The build refuses the snapshot with `message` and leaves the document as
+// it was.
+void expect_refused(const std::string& snapshot, const std::string& message) {
+  Built b;
+  auto r = build_doc_from_snapshot(b.wb, read(snapshot));
+  ASSERT_FALSE(r) << snapshot;
+  EXPECT_EQ(r.error().to_string(), message);
+  EXPECT_EQ(collab::testing::render_doc(*b.wb.doc), "{}");
+  auto txn = b.wb.doc->read();
+  EXPECT_TRUE(txn.encode_state().size() <= 2u) << "an update was written";
+}
+
 TEST(BuildDocFromSnapshot, NoSheetsWritesNothing) {
   Built b;
   ASSERT_TRUE(build_doc_from_snapshot(b.wb, read(R"({"sheets":[]})")));
@@ -158,15 +170,89 @@ TEST(BuildDocFromSnapshot, BadIdsAreRefusedAndNothingIsWritten) {
        "UUID parse error: invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], "
        "found `g` at 32"},
   };
+  for (const Case& c : cases) expect_refused(c.snapshot, c.message);
+}
+
+// One sheet "A" (id a1) of the given size and cells, then an empty sheet with
+// id `second` when it is given.
+std::string sized_sheet(std::string_view rows, std::string_view cols, std::string_view cells = "",
+                        std::string_view second = "") {
+  std::string out = std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) + R"(","name":"A","rows":)" +
+                    std::string(rows) + R"(,"cols":)" + std::string(cols) + R"(,"cells":[)" + std::string(cells) + "]}";
+  if (!second.empty()) out += R"(,{"id":")" + std::string(second) + R"(","name":"B","rows":1,"cols":1,"cells":[]})";
+  return out + "]}";
+}
+
+std::string cell_at(std::uint64_t id, std::string_view row, std::string_view col) {
+  return R"({"cellId":")" + hex(id) + R"(","row":)" + std::string(row) + R"(,"col":)" + std::string(col) +
+         R"(,"value":1})";
+}
+
+TEST(BuildDocFromSnapshot, SizesAndPositionsBeyondTheGridAndRepeatedSheetIdsAreRefused) {
+  const std::string tail = " exceeds sheet bounds rows=1048576 cols=16384";
+  const std::string size = "Invalid input: Sheet size sheet=" + std::string(kSheetA);
+  const std::string position = "Invalid input: Cell position sheet=" + std::string(kSheetA);
+  struct Case {
+    const char* name;
+    std::string snapshot;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"2^31 rows", sized_sheet("2147483648", "2"), size + " rows=2147483648 cols=2" + tail},
+      {"2^24 rows", sized_sheet("16777216", "16384"), size + " rows=16777216 cols=16384" + tail},
+      {"one row too many", sized_sheet("1048577", "1"), size + " rows=1048577 cols=1" + tail},
+      {"one column too many", sized_sheet("1", "16385"), size + " rows=1 cols=16385" + tail},
+      {"cell below the last row", sized_sheet("1", "1", cell_at(7, "1048576", "0")),
+       position + " row=1048576 col=0" + tail},
+      {"cell right of the last column", sized_sheet("1", "1", cell_at(7, "0", "4294967295")),
+       position + " row=0 col=4294967295" + tail},
+      {"the same sheet id twice", sized_sheet("1", "1", "", kSheetA),
+       "Invalid input: Sheet id " + std::string(kSheetA) + " appears more than once in the snapshot"},
+      {"the same sheet id in another form", sized_sheet("1", "1", "", "{00000000-0000-0000-0000-0000000000A1}"),
+       "Invalid input: Sheet id " + std::string(kSheetA) + " appears more than once in the snapshot"},
+  };
   for (const Case& c : cases) {
-    Built b;
-    auto r = build_doc_from_snapshot(b.wb, read(c.snapshot));
-    ASSERT_FALSE(r) << c.snapshot;
-    EXPECT_EQ(r.error().to_string(), c.message);
-    EXPECT_EQ(collab::testing::render_doc(*b.wb.doc), "{}");
-    auto txn = b.wb.doc->read();
-    EXPECT_TRUE(txn.encode_state().size() <= 2u) << "an update was written";
+    SCOPED_TRACE(c.name);
+    expect_refused(c.snapshot, c.message);
   }
+}
+
+TEST(BuildDocFromSnapshot, TheFullGridIsAcceptedAndACellBeyondTheSheetStaysOutOfTheGridIndex) {
+  // A sheet of the grid's full size, with cells in its last row and column.
+  Built full;
+  ASSERT_TRUE(build_doc_from_snapshot(
+      full.wb, read(sized_sheet("1048576", "16384",
+                                cell_at(0xc1, "1048575", "16383") + "," + cell_at(0xc2, "4096", "0")))));
+  {
+    auto txn = full.wb.doc->read();
+    auto sheet = *get_map(txn, full.wb.sheets, kSheetA);
+    auto rows = sheet.get(txn, key::kRowOrder)->as_array();
+    auto cols = sheet.get(txn, key::kColOrder)->as_array();
+    ASSERT_EQ(rows.length(txn), 1048576u);
+    ASSERT_EQ(cols.length(txn), 16384u);
+    // Generated ids run on across the blocks in which they are written.
+    for (std::uint32_t i : {0u, 4095u, 4096u, 4097u, 1048575u}) {
+      EXPECT_EQ(rows.get(txn, i)->as_string(), hex(i + 1)) << i;
+    }
+    EXPECT_EQ(cols.get(txn, 0)->as_string(), hex(1048577));
+    EXPECT_EQ(cols.get(txn, 16383)->as_string(), hex(1048576 + 16384));
+  }
+  EXPECT_EQ(cell_id_at_position(full.wb, sheet_a(), 1048575, 16383), CellId{0xc1});
+  EXPECT_EQ(cell_id_at_position(full.wb, sheet_a(), 4096, 0), CellId{0xc2});
+
+  // Cells in the grid's last row and column of a 1 x 1 sheet are stored, but
+  // get no place in the grid index.
+  Built small;
+  ASSERT_TRUE(build_doc_from_snapshot(
+      small.wb, read(sized_sheet("1", "1", cell_at(0xc1, "1048575", "0") + "," + cell_at(0xc2, "0", "16383")))));
+  auto txn = small.wb.doc->read();
+  auto sheet = *get_map(txn, small.wb.sheets, kSheetA);
+  auto cells = *get_map(txn, sheet, key::kCells);
+  auto grid = *get_map(txn, sheet, key::kGridIndex);
+  EXPECT_TRUE(get_map(txn, cells, hex(0xc1)));
+  EXPECT_TRUE(get_map(txn, cells, hex(0xc2)));
+  EXPECT_EQ(get_map(txn, grid, key::kPosToId)->size(txn), 0u);
+  EXPECT_EQ(get_map(txn, grid, key::kIdToPos)->size(txn), 0u);
 }
 
 TEST(ReadCellValueField, StoredKinds) {

@@ -21,8 +21,14 @@ inline constexpr std::int64_t kSnapshotSchemaVersion = 18;
 
 // Writes the snapshot's sheets (ids, axis orders, grid index, cells, the
 // empty child maps, ranges) and data-table regions into the document in one
-// transaction without origin. Every sheet and cell id is read before
-// anything is written, so a refused snapshot leaves the document untouched.
+// transaction without origin. Before anything is written every sheet and cell
+// id is read and the snapshot is checked, so a refused snapshot leaves the
+// document untouched. Refused besides unreadable ids (InvalidInput): a sheet
+// id given twice, a sheet of more rows or columns than the grid has, a cell
+// at or beyond the grid's last row or column. A cell beyond its sheet's size
+// but inside the grid is stored without grid-index entries. Running out of
+// memory gives InternalPanic "out of memory"; the document then holds part of
+// the snapshot and is not fit for use.
 std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
                                                                  const WorkbookSnapshot& snapshot);
 
