@@ -4,17 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
-#include <stdexcept>
+#include <set>
 #include <vector>
-
-#include "absl/container/flat_hash_set.h"
 
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/types/grid_bounds.hpp"
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::document {
 
@@ -56,8 +54,7 @@ struct PreparedSheet {
 std::expected<std::vector<PreparedSheet>, types::ComputeError> prepare(const WorkbookSnapshot& snapshot) {
   std::vector<PreparedSheet> out;
   out.reserve(snapshot.sheets.size());
-  absl::flat_hash_set<SheetId> seen;
-  seen.reserve(snapshot.sheets.size());
+  std::set<SheetId> seen;  // a failed allocation leaves it intact
   std::uint64_t counter = 1;
   for (const SheetSnapshot& sheet : snapshot.sheets) {
     auto id = parse_hex_id(sheet.id);
@@ -242,13 +239,10 @@ std::expected<void, types::ComputeError> build(const WorkbookDoc& wb, const Work
 
 std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
                                                                  const WorkbookSnapshot& snapshot) {
-  try {
-    return build(wb, snapshot);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(types::ComputeError::InternalPanic{std::string(types::kOutOfMemoryMessage)});
-  } catch (const std::length_error&) {
-    return std::unexpected(types::ComputeError::InternalPanic{std::string(types::kOutOfMemoryMessage)});
-  }
+  return types::on_memory_failure([&] { return build(wb, snapshot); }, [] {
+    return std::expected<void, types::ComputeError>(
+        std::unexpect, types::ComputeError::InternalPanic{std::string(types::kOutOfMemoryMessage)});
+  });
 }
 
 }  // namespace vek::document

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "vek/types/memory_failure.hpp"
 #include "vek/types/utf8.hpp"
 
 namespace vek::json {
@@ -809,24 +810,34 @@ JsonError to_error(const Failure& f, std::string_view text, std::size_t fallback
   return JsonError(f.reason, line, offset - line_start);
 }
 
+static std::optional<JsonError> out_of_memory() { return JsonError(std::string(types::kOutOfMemoryMessage)); }
+
 std::optional<JsonError> run_text(std::string_view text, void (*fn)(Reader&, void*), void* ctx) {
-  Reader r(text);
-  try {
-    fn(r, ctx);
-    r.finish();
-  } catch (const Failure& f) {
-    return to_error(f, text, r.offset());
-  }
-  return std::nullopt;
+  return types::on_memory_failure(
+      [&]() -> std::optional<JsonError> {
+        Reader r(text);
+        try {
+          fn(r, ctx);
+          r.finish();
+        } catch (const Failure& f) {
+          return to_error(f, text, r.offset());
+        }
+        return std::nullopt;
+      },
+      out_of_memory);
 }
 
 std::optional<JsonError> run_tree(void (*fn)(void*), void* ctx) {
-  try {
-    fn(ctx);
-  } catch (const Failure& f) {
-    return JsonError(f.reason);
-  }
-  return std::nullopt;
+  return types::on_memory_failure(
+      [&]() -> std::optional<JsonError> {
+        try {
+          fn(ctx);
+        } catch (const Failure& f) {
+          return JsonError(f.reason);
+        }
+        return std::nullopt;
+      },
+      out_of_memory);
 }
 
 }  // namespace detail

@@ -225,10 +225,11 @@ class Reader {
 
 namespace detail {
 // Runs `fn(reader, ctx)` over `text`, then checks that only whitespace
-// follows; a failure comes back as the error.
+// follows; a failure comes back as the error, a failed allocation as the
+// error "out of memory".
 std::optional<JsonError> run_text(std::string_view text, void (*fn)(Reader&, void*), void* ctx);
 // Runs `fn(ctx)`, which reads a tree; a failure comes back as the error
-// (without a position).
+// (without a position), a failed allocation as "out of memory".
 std::optional<JsonError> run_tree(void (*fn)(void*), void* ctx);
 // The error for a failure caught while reading `text`.
 JsonError to_error(const Failure& f, std::string_view text, std::size_t fallback_offset);

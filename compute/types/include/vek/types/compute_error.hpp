@@ -5,17 +5,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <variant>
 
 namespace vek::types {
 
 struct UuidError;
-
-// The reason an operation gives when an allocation failed; short enough that
-// holding it allocates nothing.
-inline constexpr std::string_view kOutOfMemoryMessage = "out of memory";
 
 class ComputeError {
  public:
