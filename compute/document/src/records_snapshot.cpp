@@ -4,6 +4,7 @@
 #include "vek/document/cell_value_json.hpp"
 #include "vek/document/snapshot.hpp"
 #include "vek/json/schema.hpp"
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::document {
 
@@ -243,7 +244,9 @@ RangeMetadata RangeData::metadata() const {
   return RangeMetadata{range_id, kind, anchor, encoding, row_axis, col_axis, row_ids, col_ids};
 }
 
-std::expected<WorkbookSnapshot, json::JsonError> read_workbook_snapshot(std::string_view text) {
+namespace {
+
+std::expected<WorkbookSnapshot, json::JsonError> read_snapshot(std::string_view text) {
   using namespace snapshot_wire;
   auto wire = json::read_json<WorkbookSnapshotWire>(text);
   if (!wire) return std::unexpected(std::move(wire.error()));
@@ -259,6 +262,15 @@ std::expected<WorkbookSnapshot, json::JsonError> read_workbook_snapshot(std::str
   out.max_change = wire->max_change.value;
   out.calculation_settings = std::move(wire->calculation_settings);
   return out;
+}
+
+}  // namespace
+
+std::expected<WorkbookSnapshot, json::JsonError> read_workbook_snapshot(std::string_view text) {
+  return types::on_memory_failure([&] { return read_snapshot(text); }, [] {
+    return std::expected<WorkbookSnapshot, json::JsonError>(
+        std::unexpect, json::JsonError(std::string(types::kOutOfMemoryMessage)));
+  });
 }
 
 std::string write_cell_ref_json(const CellRef& ref) { return json::to_json(ref); }

@@ -1,0 +1,91 @@
+// Reading a snapshot and building the document from it when an allocation
+// fails: the operations answer with an error value, whichever allocation it
+// is, and a refused build leaves the document as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "collab/tests/render.hpp"
+#include "failing_allocation.hpp"
+#include "vek/document/snapshot.hpp"
+#include "vek/document/snapshot_build.hpp"
+
+namespace vek::document {
+namespace {
+
+using testing::FailingAllocation;
+
+// Two sheets with a value, a formula in identity form, a cell beyond the
+// declared size, a range and a data-table region; `last_cell_id` is the id of
+// the last cell of the second sheet.
+std::string snapshot_text(std::string_view last_cell_id) {
+  return R"({"sheets":[{"id":"000000000000000000000000000000a1","name":"A","rows":3,"cols":2,"cells":[)"
+         R"({"cellId":"000000000000000000000000000000c1","row":0,"col":0,"value":"text"},)"
+         R"({"cellId":"000000000000000000000000000000c2","row":1,"col":1,"value":2,"formula":"A1+1",)"
+         R"("identityFormula":{"template":"{0}+1","refs":[{"Cell":{"id":"000000000000000000000000000000c1",)"
+         R"("row_absolute":false,"col_absolute":false}}],"is_dynamic_array":false,"is_volatile":false,)"
+         R"("is_aggregate":true}},)"
+         R"({"cellId":"000000000000000000000000000000c3","row":9,"col":0,"value":true}],)"
+         R"("ranges":[{"range_id":"0000000000000000000000000000000a","kind":"Data","anchor":{"Strict":{"rowIds":[],)"
+         R"("colIds":[]}},"encoding":"None","payload":[1,2],"row_ids":[],"col_ids":[]}]},)"
+         R"({"id":"{00000000-0000-0000-0000-0000000000B2}","name":"B","rows":1,"cols":1,"cells":[)"
+         R"({"cellId":")" +
+         std::string(last_cell_id) +
+         R"(","row":0,"col":0,"value":null}]}],)"
+         R"("dataTableRegions":[{"sheet":"A","startRow":0,"startCol":0,"endRow":1,"endCol":1,)"
+         R"("rowInputRef":null,"colInputRef":null,"ooxmlFlags":null}]})";
+}
+
+// Runs `op` with its n-th allocation failing, for n = 0, 1, ... until it
+// gets through without a failure; `check(n)` looks at each failed run, and
+// the number of allocations `op` makes is returned. `setup` prepares what
+// each run works on, with nothing failing.
+template <class Setup, class Op, class Check>
+std::size_t fail_each_allocation(Setup setup, Op op, Check check) {
+  for (std::size_t n = 0;; ++n) {
+    auto state = setup();
+    bool fired = false;
+    {
+      FailingAllocation failing(n);
+      EXPECT_NO_THROW(op(state)) << "allocation " << n;
+      fired = failing.fired();
+    }
+    if (!fired) return n;
+    check(state, n);
+  }
+}
+
+TEST(SnapshotMemory, ReadingAnswersEveryFailedAllocationWithAnError) {
+  const std::string text = snapshot_text("000000000000000000000000000000c4");
+  std::expected<WorkbookSnapshot, json::JsonError> got;
+  const std::size_t allocations = fail_each_allocation(
+      [] { return 0; }, [&](int) { got = read_workbook_snapshot(text); },
+      [&](int, std::size_t n) {
+        ASSERT_FALSE(got) << "allocation " << n;
+        EXPECT_EQ(got.error().message(), "out of memory") << "allocation " << n;
+      });
+  EXPECT_GT(allocations, 0u);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->sheets.size(), 2u);
+}
+
+TEST(SnapshotMemory, AFailedAllocationWhileCheckingTheSnapshotWritesNothing) {
+  // The last cell id is unreadable: every allocation of the build comes
+  // before anything would be written.
+  auto snapshot = read_workbook_snapshot(snapshot_text("c4"));
+  ASSERT_TRUE(snapshot) << snapshot.error().message();
+  std::expected<void, types::ComputeError> built;
+  const std::size_t allocations = fail_each_allocation(
+      [] { return new_workbook_doc(42); }, [&](const WorkbookDoc& wb) { built = build_doc_from_snapshot(wb, *snapshot); },
+      [&](const WorkbookDoc& wb, std::size_t n) {
+        ASSERT_FALSE(built) << "allocation " << n;
+        EXPECT_EQ(built.error().to_string(), "Internal panic: out of memory") << "allocation " << n;
+        EXPECT_EQ(collab::testing::render_doc(*wb.doc), "{}") << "allocation " << n;
+      });
+  EXPECT_GT(allocations, 0u);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().to_string().substr(0, 18), "UUID parse error: ");
+}
+
+}  // namespace
+}  // namespace vek::document
