@@ -5,6 +5,7 @@
 
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::document {
 
@@ -52,6 +53,36 @@ bool order_covers(const collab::Txn& txn, const collab::MapRef& sheet_map, std::
   return row < rows->as_array().length(txn) && col < cols->as_array().length(txn);
 }
 
+std::expected<void, types::ComputeError> extend_axes(types::GridIndex* grid, collab::MapRef sheets,
+                                                     collab::WriteTxn& txn, SheetId sheet, std::uint32_t row,
+                                                     std::uint32_t col) {
+  if (grid == nullptr) return std::unexpected(sheet_not_found(sheet));
+  row = std::min(row, kMaxRowIndex);
+  col = std::min(col, kMaxColIndex);
+  if (row < grid->rows.len() && col < grid->cols.len()) return {};
+  const types::AxisExtension added = grid->extend_axes_to(row, col);
+  if (added.rows.empty() && added.cols.empty()) return {};
+  auto sheet_map = get_sheet_map(txn, sheets, sheet);
+  if (!sheet_map) return std::unexpected(sheet_not_found(sheet));
+  append_ids(txn, *sheet_map, key::kRowOrder, added.rows);
+  append_ids(txn, *sheet_map, key::kColOrder, added.cols);
+  return {};
+}
+
+std::expected<void, types::ComputeError> rewrite_axes(const types::GridIndex* grid, collab::MapRef sheets,
+                                                      collab::WriteTxn& txn, SheetId sheet) {
+  if (grid == nullptr) return std::unexpected(sheet_not_found(sheet));
+  auto sheet_map = get_sheet_map(txn, sheets, sheet);
+  if (!sheet_map) return std::unexpected(sheet_not_found(sheet));
+  rewrite_order(txn, *sheet_map, key::kRowOrder, grid->rows, false, sheet);
+  rewrite_order(txn, *sheet_map, key::kColOrder, grid->cols, true, sheet);
+  if (auto grid_map = get_map(txn, *sheet_map, key::kGridIndex)) {
+    grid_map->remove(txn, key::kRowAxis);
+    grid_map->remove(txn, key::kColAxis);
+  }
+  return {};
+}
+
 }  // namespace
 
 void register_cell_in_grid(const VirtualCellSource* mirror, SheetId sheet, types::GridIndex& grid, std::uint32_t row,
@@ -81,31 +112,14 @@ void write_grid_index_entry(collab::WriteTxn& txn, const collab::MapRef& sheets,
 std::expected<void, types::ComputeError> ensure_axis_ids(types::GridIndex* grid, collab::MapRef sheets,
                                                          collab::WriteTxn& txn, SheetId sheet, std::uint32_t row,
                                                          std::uint32_t col) {
-  if (grid == nullptr) return std::unexpected(sheet_not_found(sheet));
-  row = std::min(row, kMaxRowIndex);
-  col = std::min(col, kMaxColIndex);
-  if (row < grid->rows.len() && col < grid->cols.len()) return {};
-  const types::AxisExtension added = grid->extend_axes_to(row, col);
-  if (added.rows.empty() && added.cols.empty()) return {};
-  auto sheet_map = get_sheet_map(txn, sheets, sheet);
-  if (!sheet_map) return std::unexpected(sheet_not_found(sheet));
-  append_ids(txn, *sheet_map, key::kRowOrder, added.rows);
-  append_ids(txn, *sheet_map, key::kColOrder, added.cols);
-  return {};
+  return types::on_memory_failure([&] { return extend_axes(grid, sheets, txn, sheet, row, col); },
+                                  types::compute_out_of_memory);
 }
 
 std::expected<void, types::ComputeError> write_axis_identity(const types::GridIndex* grid, collab::MapRef sheets,
                                                              collab::WriteTxn& txn, SheetId sheet) {
-  if (grid == nullptr) return std::unexpected(sheet_not_found(sheet));
-  auto sheet_map = get_sheet_map(txn, sheets, sheet);
-  if (!sheet_map) return std::unexpected(sheet_not_found(sheet));
-  rewrite_order(txn, *sheet_map, key::kRowOrder, grid->rows, false, sheet);
-  rewrite_order(txn, *sheet_map, key::kColOrder, grid->cols, true, sheet);
-  if (auto grid_map = get_map(txn, *sheet_map, key::kGridIndex)) {
-    grid_map->remove(txn, key::kRowAxis);
-    grid_map->remove(txn, key::kColAxis);
-  }
-  return {};
+  return types::on_memory_failure([&] { return rewrite_axes(grid, sheets, txn, sheet); },
+                                  types::compute_out_of_memory);
 }
 
 std::optional<CellId> ensure_cell_id_at(GridIndexMap& grids, const VirtualCellSource* mirror, const WorkbookDoc& wb,

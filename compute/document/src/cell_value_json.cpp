@@ -7,6 +7,7 @@
 
 #include "vek/json/error.hpp"
 #include "vek/json/record.hpp"
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::document {
 namespace {
@@ -159,11 +160,15 @@ CellValue read(const json::Value& v) {
 }  // namespace
 
 std::expected<types::CellValue, std::string> content_into_cell_value(const json::Value& v) {
-  try {
-    return read(v);
-  } catch (const Failure& f) {
-    return std::unexpected(f.message);
-  }
+  return types::on_memory_failure(
+      [&]() -> std::expected<types::CellValue, std::string> {
+        try {
+          return read(v);
+        } catch (const Failure& f) {
+          return std::unexpected(f.message);
+        }
+      },
+      [] { return std::unexpected(std::string(types::kOutOfMemoryMessage)); });
 }
 
 }  // namespace vek::document

@@ -1,5 +1,7 @@
 #include "vek/document/ids.hpp"
 
+#include "vek/types/memory_failure.hpp"
+
 
 namespace vek::document {
 namespace {
@@ -11,6 +13,10 @@ int hex_value(char c) noexcept {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+std::unexpected<types::UuidError> uuid_out_of_memory() {
+  return std::unexpected(types::UuidError{std::string(types::kOutOfMemoryMessage)});
 }
 
 }  // namespace
@@ -39,11 +45,11 @@ std::expected<U128, types::UuidError> parse_hex_id(std::string_view text) {
     }
     if (ok) return v;
   }
-  return types::deserialize_uuid_str(text);
+  return types::on_memory_failure([&] { return types::deserialize_uuid_str(text); }, uuid_out_of_memory);
 }
 
 std::expected<U128, types::UuidError> parse_uuid_text(std::string text) {
-  return types::parse_uuid(text);
+  return types::on_memory_failure([&] { return types::parse_uuid(text); }, uuid_out_of_memory);
 }
 
 std::optional<U128> parse_hex_key(std::string_view text) noexcept {

@@ -10,6 +10,7 @@
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/json/schema.hpp"
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::document {
 
@@ -150,9 +151,12 @@ std::vector<MergedRange> read_sheet_merges_in_range(const WorkbookDoc& wb, Sheet
   return out;
 }
 
-std::expected<std::optional<std::pair<std::string, std::string>>, types::ComputeError> merge_cells_in_doc(
-    const WorkbookDoc& wb, SheetId sheet, types::GridIndex& grid, std::uint32_t start_row, std::uint32_t start_col,
-    std::uint32_t end_row, std::uint32_t end_col) {
+namespace {
+
+using MergeResult = std::expected<std::optional<std::pair<std::string, std::string>>, types::ComputeError>;
+
+MergeResult merge_cells(const WorkbookDoc& wb, SheetId sheet, types::GridIndex& grid, std::uint32_t start_row,
+                        std::uint32_t start_col, std::uint32_t end_row, std::uint32_t end_col) {
   if (end_row < start_row || end_col < start_col || (start_row == end_row && start_col == end_col)) {
     return std::nullopt;
   }
@@ -193,6 +197,15 @@ std::expected<std::optional<std::pair<std::string, std::string>>, types::Compute
   }
   txn.commit();
   return std::pair{tl_key.to_string(), br_key.to_string()};
+}
+
+}  // namespace
+
+MergeResult merge_cells_in_doc(const WorkbookDoc& wb, SheetId sheet, types::GridIndex& grid, std::uint32_t start_row,
+                               std::uint32_t start_col, std::uint32_t end_row, std::uint32_t end_col) {
+  return types::on_memory_failure(
+      [&] { return merge_cells(wb, sheet, grid, start_row, start_col, end_row, end_col); },
+      types::compute_out_of_memory);
 }
 
 }  // namespace vek::document

@@ -267,10 +267,8 @@ std::expected<WorkbookSnapshot, json::JsonError> read_snapshot(std::string_view 
 }  // namespace
 
 std::expected<WorkbookSnapshot, json::JsonError> read_workbook_snapshot(std::string_view text) {
-  return types::on_memory_failure([&] { return read_snapshot(text); }, [] {
-    return std::expected<WorkbookSnapshot, json::JsonError>(
-        std::unexpect, json::JsonError(std::string(types::kOutOfMemoryMessage)));
-  });
+  return types::on_memory_failure([&] { return read_snapshot(text); },
+                                  [] { return std::unexpected(json::JsonError(std::string(types::kOutOfMemoryMessage))); });
 }
 
 std::string write_cell_ref_json(const CellRef& ref) { return json::to_json(ref); }

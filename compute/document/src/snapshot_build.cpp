@@ -239,10 +239,8 @@ std::expected<void, types::ComputeError> build(const WorkbookDoc& wb, const Work
 
 std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
                                                                  const WorkbookSnapshot& snapshot) {
-  return types::on_memory_failure([&] { return build(wb, snapshot); }, [] {
-    return std::expected<void, types::ComputeError>(
-        std::unexpect, types::ComputeError::InternalPanic{std::string(types::kOutOfMemoryMessage)});
-  });
+  return types::on_memory_failure([&] { return build(wb, snapshot); },
+                                  types::compute_out_of_memory);
 }
 
 }  // namespace vek::document

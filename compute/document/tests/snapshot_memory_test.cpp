@@ -1,6 +1,9 @@
 // Reading a snapshot and building the document from it when an allocation
-// fails: the operations answer with an error value, whichever allocation it
-// is, and a refused build leaves the document as it was.
+// fails: the operations answer with an error value that names the failure
+// ("out of memory", after the reader's or parser's prefix where it arose
+// inside one), whichever allocation it is, and a refused build leaves the
+// document as it was.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +16,8 @@
 namespace vek::document {
 namespace {
 
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using testing::FailingAllocation;
 
 // Two sheets with a value, a formula in identity form, a cell beyond the
@@ -62,7 +67,7 @@ TEST(SnapshotMemory, ReadingAnswersEveryFailedAllocationWithAnError) {
       [] { return 0; }, [&](int) { got = read_workbook_snapshot(text); },
       [&](int, std::size_t n) {
         ASSERT_FALSE(got) << "allocation " << n;
-        EXPECT_EQ(got.error().message(), "out of memory") << "allocation " << n;
+        EXPECT_THAT(got.error().message(), HasSubstr("out of memory")) << "allocation " << n;
       });
   EXPECT_GT(allocations, 0u);
   ASSERT_TRUE(got) << got.error().message();
@@ -79,7 +84,7 @@ TEST(SnapshotMemory, AFailedAllocationWhileCheckingTheSnapshotWritesNothing) {
       [] { return new_workbook_doc(42); }, [&](const WorkbookDoc& wb) { built = build_doc_from_snapshot(wb, *snapshot); },
       [&](const WorkbookDoc& wb, std::size_t n) {
         ASSERT_FALSE(built) << "allocation " << n;
-        EXPECT_EQ(built.error().to_string(), "Internal panic: out of memory") << "allocation " << n;
+        EXPECT_THAT(built.error().to_string(), EndsWith(": out of memory")) << "allocation " << n;
         EXPECT_EQ(collab::testing::render_doc(*wb.doc), "{}") << "allocation " << n;
       });
   EXPECT_GT(allocations, 0u);

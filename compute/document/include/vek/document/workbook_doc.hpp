@@ -2,6 +2,12 @@
 // The engine's handle on the shared document of a workbook, and the small
 // operations every reader and writer of the document uses: the sheet order,
 // the sheets' child maps and the id-range rectangle.
+//
+// A rule for the whole library: an operation that returns std::expected
+// reports every failure in its error value, bad input and failed allocations
+// alike ("out of memory"); no exception leaves it. (vek::Panic, a broken
+// invariant, is not a failure of this kind.) Sizes and counts that arrive
+// from outside are checked before the memory for them is taken.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,9 +1,13 @@
 #pragma once
 // Operations that return their failures as values answer a failed allocation
 // the same way: these turn one into the operation's error value.
+#include <expected>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+
+#include "vek/types/compute_error.hpp"
 
 namespace vek::types {
 
@@ -11,8 +15,15 @@ namespace vek::types {
 // a std::string allocates nothing.
 inline constexpr std::string_view kOutOfMemoryMessage = "out of memory";
 
-// `body()`, or `on_failure()` when an allocation fails inside it
-// (std::bad_alloc, or std::length_error for a size no container can hold).
+// The engine error for a failed allocation, InternalPanic "out of memory",
+// as the failure of an operation returning std::expected<T, ComputeError>.
+inline std::unexpected<ComputeError> compute_out_of_memory() {
+  return std::unexpected(ComputeError(ComputeError::InternalPanic{std::string(kOutOfMemoryMessage)}));
+}
+
+// `body()`, or `on_failure()` (converted to the body's result type) when an
+// allocation fails inside it: std::bad_alloc, or std::length_error for a
+// size no container can hold.
 template <class Body, class OnFailure>
 auto on_memory_failure(Body&& body, OnFailure&& on_failure) -> decltype(body()) {
   try {
