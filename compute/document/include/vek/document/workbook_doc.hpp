@@ -6,8 +6,7 @@
 // A rule for the whole library: an operation that returns std::expected
 // reports every failure in its error value, bad input and failed allocations
 // alike ("out of memory"); no exception leaves it. (vek::Panic, a broken
-// invariant, is not a failure of this kind.) Sizes and counts that arrive
-// from outside are checked before the memory for them is taken.
+// invariant, is not a failure of this kind.)
 #include <cstdint>
 #include <memory>
 #include <optional>
