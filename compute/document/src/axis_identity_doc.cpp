@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "id_texts.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/types/memory_failure.hpp"
@@ -20,30 +21,15 @@ template <class Id>
 void append_ids(collab::WriteTxn& txn, collab::MapRef sheet_map, std::string_view k, const std::vector<Id>& ids) {
   if (ids.empty()) return;
   collab::ArrayRef order = doc_get_or_create_array(txn, sheet_map, k);
-  std::vector<SmallHex> texts;
-  texts.reserve(ids.size());
-  for (const Id& id : ids) texts.push_back(SmallHex::of(id));
-  std::vector<InValue> values;
-  values.reserve(texts.size());
-  for (const SmallHex& t : texts) values.push_back(InValue::text(t.view()));
-  order.insert_list(txn, order.length(txn), values);
+  insert_id_texts(txn, order, order.length(txn), static_cast<std::uint32_t>(ids.size()),
+                  [&](std::uint32_t i) { return std::optional<U128>(ids[i].value()); });
 }
 
 void rewrite_order(collab::WriteTxn& txn, collab::MapRef sheet_map, std::string_view k,
                    const types::AxisIdentityStore& store, bool is_columns, SheetId sheet) {
   collab::ArrayRef order = doc_get_or_create_array(txn, sheet_map, k);
   if (const std::uint32_t n = order.length(txn); n > 0) order.remove_range(txn, 0, n);
-  std::vector<SmallHex> texts;
-  const std::uint32_t len = store.len();
-  texts.reserve(len);
-  for (std::uint32_t p = 0; p < len; ++p) {
-    if (auto id = store.id_at(is_columns, sheet, p)) texts.push_back(SmallHex::from_u128(*id));
-  }
-  if (texts.empty()) return;
-  std::vector<InValue> values;
-  values.reserve(texts.size());
-  for (const SmallHex& t : texts) values.push_back(InValue::text(t.view()));
-  order.insert_list(txn, 0, values);
+  insert_id_texts(txn, order, 0, store.len(), [&](std::uint32_t p) { return store.id_at(is_columns, sheet, p); });
 }
 
 bool order_covers(const collab::Txn& txn, const collab::MapRef& sheet_map, std::uint32_t row, std::uint32_t col) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "id_texts.hpp"
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/ids.hpp"
@@ -83,25 +84,11 @@ std::expected<std::vector<PreparedSheet>, types::ComputeError> prepare(const Wor
 }
 
 // Stores a new array under `k` holding the texts of `count` consecutive
-// generated ids from `first`. The texts are made a block at a time and
-// appended in order, which the document keeps as one run of values, the same
-// as one insertion of all of them; the whole list is never held outside the
-// document.
+// generated ids from `first`.
 void write_generated_order(collab::WriteTxn& txn, collab::MapRef sheet, std::string_view k, std::uint64_t first,
                            std::uint32_t count) {
-  collab::ArrayRef order = sheet.insert_array(txn, k);
-  constexpr std::uint32_t kBlock = 4096;
-  std::vector<SmallHex> texts(std::min(count, kBlock));
-  std::vector<InValue> values(texts.size());
-  for (std::uint32_t done = 0; done < count;) {
-    const std::uint32_t n = std::min(kBlock, count - done);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      texts[i] = SmallHex::from_u128(first + done + i);
-      values[i] = InValue::text(texts[i].view());
-    }
-    order.insert_list(txn, done, std::span<const InValue>(values.data(), n));
-    done += n;
-  }
+  insert_id_texts(txn, sheet.insert_array(txn, k), 0, count,
+                  [&](std::uint32_t i) { return std::optional<U128>(first + i); });
 }
 
 void write_cells(collab::WriteTxn& txn, collab::MapRef sheet_map, const SheetSnapshot& sheet,
