@@ -1,7 +1,10 @@
 #include "vek/document/ids.hpp"
 
-#include "vek/types/memory_failure.hpp"
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::document {
 namespace {
@@ -22,11 +25,26 @@ std::unexpected<types::UuidError> uuid_out_of_memory() {
 }  // namespace
 
 SmallHex SmallHex::from_u128(U128 id) noexcept {
+  // Two digits per byte from a table, 64 bits at a time.
+  static constexpr auto kPairs = [] {
+    std::array<char, 512> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+      t[2 * b] = kHexDigits[b >> 4];
+      t[2 * b + 1] = kHexDigits[b & 0xf];
+    }
+    return t;
+  }();
   SmallHex out;
-  for (int i = 31; i >= 0; --i) {
-    out.digits_[static_cast<std::size_t>(i)] = kHexDigits[static_cast<unsigned>(id & 0xf)];
-    id >>= 4;
-  }
+  const auto put = [&](std::uint64_t word, std::size_t at) {
+    for (std::size_t i = 8; i-- > 0;) {
+      const std::size_t b = word & 0xff;
+      out.digits_[at + 2 * i] = kPairs[2 * b];
+      out.digits_[at + 2 * i + 1] = kPairs[2 * b + 1];
+      word >>= 8;
+    }
+  };
+  put(static_cast<std::uint64_t>(id >> 64), 0);
+  put(static_cast<std::uint64_t>(id), 16);
   return out;
 }
 
