@@ -1,7 +1,8 @@
 // Building a workbook document from a snapshot of 1,000,000 cells on 10
 // sheets (100,000 cells each: 1,000 rows by 100 columns, numbers, texts and
-// formulas), and reading every cell back through the typed readers. Reports
-// the resident memory the built document takes and the peak resident size.
+// formulas) and from one sheet of the grid's full size, and reading every
+// cell back through the typed readers. Reports the resident memory the built
+// document takes and the peak resident size.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <malloc.h>
@@ -97,6 +98,39 @@ void BM_BuildDocFromSnapshot(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_BuildDocFromSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One sheet of the grid's full size (1,048,576 rows by 16,384 columns) with
+// 1,000 cells down its first column: the row and column orders dominate.
+void BM_BuildFullGridSheet(benchmark::State& state) {
+  WorkbookSnapshot snap;
+  SheetSnapshot sheet;
+  sheet.id = SmallHex::from_u128(0x6000).to_string();
+  sheet.name = "Full";
+  sheet.rows = 1048576;
+  sheet.cols = 16384;
+  for (std::uint32_t r = 0; r < 1000; ++r) {
+    CellData cell;
+    cell.cell_id = SmallHex::from_u128((types::U128{0x78} << 64) | r).to_string();
+    cell.row = r * 1000;
+    cell.value = types::CellValue::number(r);
+    sheet.cells.push_back(std::move(cell));
+  }
+  snap.sheets.push_back(std::move(sheet));
+  std::size_t doc_bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::size_t before = resident();
+    state.ResumeTiming();
+    WorkbookDoc wb = new_workbook_doc(42);
+    if (!build_doc_from_snapshot(wb, snap)) state.SkipWithError("build failed");
+    state.PauseTiming();
+    doc_bytes = resident() - before;
+    state.ResumeTiming();
+  }
+  state.counters["doc_MB"] = static_cast<double>(doc_bytes) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_BuildFullGridSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadEveryCellBack(benchmark::State& state) {
   const WorkbookSnapshot& snap = snapshot();
