@@ -26,9 +26,11 @@ inline constexpr std::int64_t kSnapshotSchemaVersion = 18;
 // document untouched. Refused besides unreadable ids (InvalidInput): a sheet
 // id given twice, a sheet of more rows or columns than the grid has, a cell
 // at or beyond the grid's last row or column. A cell beyond its sheet's size
-// but inside the grid is stored without grid-index entries. Running out of
-// memory gives InternalPanic "out of memory"; the document then holds part of
-// the snapshot and is not fit for use.
+// but inside the grid is stored without grid-index entries. A failed
+// allocation gives an error ending in "out of memory" (InternalPanic, or the
+// id reader's error when it failed there): during the checks the document is
+// left untouched, while writing it keeps part of the snapshot and is not fit
+// for use.
 std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
                                                                  const WorkbookSnapshot& snapshot);
 
