@@ -79,8 +79,9 @@ const WorkbookSnapshot& snapshot() {
   return s;
 }
 
-void BM_BuildDocFromSnapshot(benchmark::State& state) {
-  const WorkbookSnapshot& snap = snapshot();
+// Builds a fresh document from `snap` per iteration; reports the resident
+// memory of the last one built and the peak resident size.
+void build_each_iteration(benchmark::State& state, const WorkbookSnapshot& snap) {
   std::size_t doc_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -93,9 +94,13 @@ void BM_BuildDocFromSnapshot(benchmark::State& state) {
     doc_bytes = resident() - before;
     state.ResumeTiming();
   }
-  state.counters["cells"] = static_cast<double>(kSheets * kRows * kCols);
   state.counters["doc_MB"] = static_cast<double>(doc_bytes) / (1024.0 * 1024.0);
   state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+
+void BM_BuildDocFromSnapshot(benchmark::State& state) {
+  build_each_iteration(state, snapshot());
+  state.counters["cells"] = static_cast<double>(kSheets * kRows * kCols);
 }
 BENCHMARK(BM_BuildDocFromSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -116,19 +121,7 @@ void BM_BuildFullGridSheet(benchmark::State& state) {
     sheet.cells.push_back(std::move(cell));
   }
   snap.sheets.push_back(std::move(sheet));
-  std::size_t doc_bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::size_t before = resident();
-    state.ResumeTiming();
-    WorkbookDoc wb = new_workbook_doc(42);
-    if (!build_doc_from_snapshot(wb, snap)) state.SkipWithError("build failed");
-    state.PauseTiming();
-    doc_bytes = resident() - before;
-    state.ResumeTiming();
-  }
-  state.counters["doc_MB"] = static_cast<double>(doc_bytes) / (1024.0 * 1024.0);
-  state.counters["peak_rss_MB"] = peak_rss_mb();
+  build_each_iteration(state, snap);
 }
 BENCHMARK(BM_BuildFullGridSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
