@@ -286,8 +286,10 @@ EvalResult<CellValue> by_slices(EvalState& s, Args args, bool by_row) {
       out.push_back(std::move(*r));
     }
   }
-  if (by_row) return CellValue::new_array(std::move(out), 1);
-  return CellValue::new_array(std::move(out), out.size());
+  // BYROW gives one column, BYCOL one row; the count is read before `out`
+  // is moved into the call.
+  std::size_t cols = by_row ? 1 : out.size();
+  return CellValue::new_array(std::move(out), cols);
 }
 
 std::optional<std::uint64_t> size_count(const CellValue& v) {
