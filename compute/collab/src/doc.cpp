@@ -242,7 +242,8 @@ void DocImpl::deliver_events(const Txn& t, TxnState& s, const std::vector<std::s
       if (!under) continue;
       Event e = b.event;
       e.path = std::move(path);
-      mine.emplace_back(e.path.size(), std::move(e));
+      std::size_t depth = e.path.size();
+      mine.emplace_back(depth, std::move(e));
     }
     if (mine.empty()) continue;
     std::stable_sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
