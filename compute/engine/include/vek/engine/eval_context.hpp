@@ -2,6 +2,7 @@
 // EvalDataAccess: the operations through which formula evaluation reads
 // cells, ranges, names, tables and the sheet order. The computed-value and
 // the override contexts implement it; every read completes at once.
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -108,6 +109,18 @@ class EvalDataAccess {
   virtual SortedNumbers sorted_numbers_of_arg(const ASTNode& node, std::span<const CellValue> values) const;
   // The stored computed values of one column (recalculation context only).
   virtual const std::vector<CellValue>* direct_column_values(SheetId sheet, std::uint32_t col) const;
+  // A stamp of everything this context reads (cells, names, tables, formula
+  // texts): reads under one stamp give one answer, and the stamp changes with
+  // any change of them. Stamps come from new_data_epoch(), so contexts over
+  // different data never share one. 0 promises nothing: the per-thread caches
+  // of results are then bypassed.
+  virtual std::uint64_t data_epoch() const noexcept { return 0; }
+
+  // A stamp never handed out before in this process (never 0).
+  static std::uint64_t new_data_epoch() noexcept {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
 };
 
 }  // namespace vek::engine
