@@ -95,9 +95,22 @@ struct SortedCacheEntry {
 
 using SortedCacheKey = std::pair<std::uint64_t, std::size_t>;
 
-// One cache per thread, no size limit; emptied by sorted_cache_clear.
-absl::flat_hash_map<SortedCacheKey, SortedCacheEntry>& sorted_cache() {
-  thread_local absl::flat_hash_map<SortedCacheKey, SortedCacheEntry> cache;
+// One cache per thread, keyed by the numbers themselves (a hit compares them
+// all), so an edit of the data can never be served an old list. The bounds
+// keep a long-lived worker thread's share small: past them the cache starts
+// over, and a list longer than the whole bound is sorted without being kept.
+struct SortedCache {
+  std::size_t numbers = 0;  // over all entries, each counted once
+  absl::flat_hash_map<SortedCacheKey, SortedCacheEntry> map;
+
+  void clear() {
+    map.clear();
+    numbers = 0;
+  }
+};
+
+SortedCache& sorted_cache() {
+  thread_local SortedCache cache;
   return cache;
 }
 
@@ -117,8 +130,9 @@ std::expected<SortedNumbers, CellErrorKind> sorted_numbers_cached(std::span<cons
   auto numbers = numbers_only(flattened);
   if (!numbers) return std::unexpected(numbers.error());
   SortedCacheKey key{hash_numbers(*numbers), numbers->size()};
-  auto& cache = sorted_cache();
-  if (auto it = cache.find(key); it != cache.end()) {
+  SortedCache& cache = sorted_cache();
+  auto it = cache.map.find(key);
+  if (it != cache.map.end()) {
     const std::vector<double>& stored = it->second.unsorted;
     // Numeric equality: the numbers of a value are finite, so == is exact.
     if (stored.size() == numbers->size() && std::equal(stored.begin(), stored.end(), numbers->begin()))
@@ -127,11 +141,24 @@ std::expected<SortedNumbers, CellErrorKind> sorted_numbers_cached(std::span<cons
   std::vector<double> sorted = *numbers;
   std::stable_sort(sorted.begin(), sorted.end());
   SortedNumbers shared = std::make_shared<const std::vector<double>>(std::move(sorted));
-  cache.insert_or_assign(key, SortedCacheEntry{std::move(*numbers), shared});
+  std::size_t count = numbers->size();
+  if (count > kSortedCacheMaxNumbers) return shared;
+  if (it != cache.map.end()) {
+    cache.numbers -= it->second.unsorted.size();
+    cache.map.erase(it);
+  }
+  if (cache.map.size() >= kSortedCacheMaxLists || cache.numbers + count > kSortedCacheMaxNumbers) cache.clear();
+  cache.numbers += count;
+  cache.map.emplace(key, SortedCacheEntry{std::move(*numbers), shared});
   return shared;
 }
 
 void sorted_cache_clear() noexcept { sorted_cache().clear(); }
+
+SortedCacheSize sorted_cache_size() noexcept {
+  const SortedCache& cache = sorted_cache();
+  return SortedCacheSize{cache.map.size(), cache.numbers};
+}
 
 double percentile_inc_sorted(std::span<const double> s, double p) noexcept {
   const std::size_t n = s.size();

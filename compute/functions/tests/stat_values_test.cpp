@@ -150,6 +150,33 @@ TEST(SortedNumbersCached, SortsSharesAndClears) {
   sorted_cache_clear();
 }
 
+TEST(SortedNumbersCached, StaysWithinItsBounds) {
+  sorted_cache_clear();
+  for (std::size_t i = 0; i < kSortedCacheMaxLists + 5; ++i) {
+    std::vector<CellValue> one = {n(static_cast<double>(i))};
+    ASSERT_TRUE(sorted_numbers_cached(one).has_value());
+  }
+  EXPECT_GT(sorted_cache_size().lists, 0u);
+  EXPECT_LE(sorted_cache_size().lists, kSortedCacheMaxLists);
+  // Long lists: the numbers kept stay within their bound, and a list longer
+  // than the whole bound is sorted but not kept.
+  std::vector<CellValue> quarter(kSortedCacheMaxNumbers / 4 + 1);
+  for (double base : {0.0, 1.0, 2.0, 3.0, 4.0}) {
+    for (std::size_t i = 0; i < quarter.size(); ++i) quarter[i] = n(base - static_cast<double>(i));
+    ASSERT_TRUE(sorted_numbers_cached(quarter).has_value());
+    EXPECT_LE(sorted_cache_size().numbers, kSortedCacheMaxNumbers);
+  }
+  std::vector<CellValue> huge(kSortedCacheMaxNumbers + 1, n(2));
+  huge.front() = n(1);
+  sorted_cache_clear();
+  auto sorted = sorted_numbers_cached(huge);
+  ASSERT_TRUE(sorted.has_value());
+  EXPECT_EQ((*sorted)->size(), huge.size());
+  EXPECT_EQ((*sorted)->front(), 1);
+  EXPECT_EQ(sorted_cache_size().lists, 0u);
+  sorted_cache_clear();
+}
+
 TEST(Percentiles, InclusiveAndExclusive) {
   const std::vector<double> s = {1, 2, 3, 4};
   struct Case {

@@ -47,11 +47,22 @@ using SortedNumbers = std::shared_ptr<const std::vector<double>>;
 
 // The numbers of a flattened list (numbers_only), sorted ascending. Equal
 // numbers in the same order share one sorted list through the calling
-// thread's cache until sorted_cache_clear.
+// thread's cache, which is keyed by the numbers themselves and bounded: it
+// keeps at most kSortedCacheMaxLists lists and kSortedCacheMaxNumbers numbers
+// and starts over past that.
+inline constexpr std::size_t kSortedCacheMaxLists = 1024;
+inline constexpr std::size_t kSortedCacheMaxNumbers = std::size_t{1} << 20;
 std::expected<SortedNumbers, types::CellErrorKind> sorted_numbers_cached(std::span<const types::CellValue> flattened);
 
 // Empties the calling thread's sorted-number cache.
 void sorted_cache_clear() noexcept;
+
+// What the calling thread's sorted-number cache holds.
+struct SortedCacheSize {
+  std::size_t lists = 0;
+  std::size_t numbers = 0;
+};
+SortedCacheSize sorted_cache_size() noexcept;
 
 // The inclusive percentile of a sorted list for 0 <= p <= 1. Outside that
 // contract (no numbers, p out of range or NaN) the answer is NaN.
