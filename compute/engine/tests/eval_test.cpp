@@ -295,6 +295,61 @@ TEST(Evaluator, SubexpressionCacheKeepsPositionAndBindingsApart) {
   EXPECT_EQ(w.wb.range_reads, 3u);
 }
 
+// Each cached road answers anew after an edit between two evaluations: the
+// sub-expression cache follows the data epoch, the sorted lists their numbers.
+TEST(Evaluator, CachedResultsFollowEdits) {
+  struct Case {
+    const char* formula;
+    void (*edit)(Workbook&);
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"=ARRAYFORMULA(A1:A2*10)", [](Workbook& w) { w.wb.set("A1", 5); }, "{10;20}", "{50;20}"},
+      {"=IF({1,1},SUM(D1:D3))", [](Workbook& w) { w.wb.set("D2", 16); }, "{18,18}", "{28,28}"},
+      {"=IF({1,1},FORMULATEXT(E1))", [](Workbook& w) { w.wb.set_formula_record(w.s1, "E1", "=1+2"); },
+       "{#N/A,#N/A}", "{\"=1+2\",\"=1+2\"}"},
+      {"=IF({1,1},SHEETS())", [](Workbook& w) { w.wb.add_sheet("Sheet4"); }, "{4,4}", "{5,5}"},
+      {"=IF({1,1},MEDIAN(A1:A3,D1:D3))", [](Workbook& w) { w.wb.set("A1", 9); }, "{4,4}", "{5.5,5.5}"},
+      {"=SMALL(A1:A3*1,1)", [](Workbook& w) { w.wb.set("A1", 9); }, "1", "2"},
+  };
+  for (const Case& c : cases) {
+    Workbook w;
+    EXPECT_EQ(show(w.wb.eval(c.formula)), c.before) << c.formula;
+    EXPECT_EQ(show(w.wb.eval(c.formula)), c.before) << c.formula;
+    c.edit(w);
+    EXPECT_EQ(show(w.wb.eval(c.formula)), c.after) << c.formula;
+  }
+  // Two workbooks evaluated in turn on one thread never see each other's.
+  Workbook a;
+  Workbook b;
+  b.wb.set("A1", 7);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(show(a.wb.eval("=ARRAYFORMULA(A1:A2*10)")), "{10;20}");
+    EXPECT_EQ(show(b.wb.eval("=ARRAYFORMULA(A1:A2*10)")), "{70;20}");
+  }
+}
+
+TEST(Evaluator, SubexpressionCacheIsBounded) {
+  MemoryWorkbook wb;
+  SheetId sheet = wb.add_sheet("Sheet1");
+  wb.at(sheet, "E1");
+  subexpr_cache_clear();
+  for (std::size_t i = 0; i < kSubexprCacheMaxEntries + 10; ++i)
+    ASSERT_TRUE(wb.eval("=IF({1,1}," + std::to_string(i) + ")"));
+  SubexprCacheSize size = subexpr_cache_size();
+  EXPECT_GT(size.entries, 0u);
+  EXPECT_LE(size.entries, kSubexprCacheMaxEntries);
+  EXPECT_LE(size.bytes, kSubexprCacheMaxBytes);
+  // An array larger than the whole bound is answered but not kept.
+  wb.set("C1048576", 1);
+  ASSERT_TRUE(wb.eval("=IF({1,1},1)"));
+  auto big = wb.eval("=IF(TRUE,A1:C1048576)");
+  ASSERT_TRUE(big && big->is_array());
+  EXPECT_GT(big->as_array().size() * sizeof(CellValue), kSubexprCacheMaxBytes);
+  EXPECT_EQ(subexpr_cache_size().entries, 1u);
+}
+
 TEST(Evaluator, Logical) {
   Workbook w;
   run_cases(w.wb, {

@@ -1,6 +1,7 @@
 #pragma once
 // A small in-memory workbook implementing the evaluator's data access, for
-// tests and benchmarks: values live in the mirror's stored columns.
+// tests and benchmarks: values live in the mirror's stored columns. Every
+// change takes a new data epoch.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,9 +17,8 @@ namespace vek::engine::testing {
 
 class MemoryWorkbook final : public EvalDataAccess {
  public:
-  MemoryWorkbook() { subexpr_cache_clear(); }
-
   SheetId add_sheet(std::string_view name) {
+    changed();
     SheetId id(0, mirror_.sheet_order.size() + 1);
     mirror_.add_sheet(id, name);
     if (mirror_.sheet_order.size() == 1) current_sheet_ = id;
@@ -39,30 +39,45 @@ class MemoryWorkbook final : public EvalDataAccess {
   void set(std::string_view a1, CellValue v) { set(current_sheet_, a1, std::move(v)); }
   void set(std::string_view a1, double x) { set(a1, CellValue::number(x)); }
   void set_at(SheetId sheet, GridPos p, CellValue v) {
+    changed();
     mirror_.place_cell(sheet, cell_id(sheet, p), p);
     mirror_.store_value(sheet, p, std::move(v));
   }
   // Marks a cell as holding a formula (with its printed text).
   void set_formula_record(SheetId sheet, std::string_view a1, std::string text) {
+    changed();
     GridPos p = address(a1);
     mirror_.place_cell(sheet, cell_id(sheet, p), p);
     mirror_.cell_records[cell_id(sheet, p)] = CellRecord{std::move(text)};
   }
   // The cell being evaluated.
   void at(SheetId sheet, std::string_view a1) {
+    changed();
     current_sheet_ = sheet;
     GridPos p = address(a1);
     mirror_.place_cell(sheet, cell_id(sheet, p), p);
     current_cell_ = cell_id(sheet, p);
   }
   void define_name(NameScope scope, std::string_view name, std::string formula_text) {
+    changed();
     DefinedNameEntry e;
     e.formula_text = std::move(formula_text);
     mirror_.defined_names[scope][defined_name_key(name)] = std::move(e);
   }
-  void add_table(TableInfo t) { tables_.push_back(std::move(t)); }
-  Mirror& mutable_mirror() { return mirror_; }
-  void set_recalc_context(bool on) { recalc_ = on; }
+  void add_table(TableInfo t) {
+    changed();
+    tables_.push_back(std::move(t));
+  }
+  // Counts as a change made now; edits made through the reference after a
+  // later evaluation need another call.
+  Mirror& mutable_mirror() {
+    changed();
+    return mirror_;
+  }
+  void set_recalc_context(bool on) {
+    changed();
+    recalc_ = on;
+  }
   SheetId sheet() const { return current_sheet_; }
   // How many ranges were read (the memo and cache tests count them).
   mutable std::size_t range_reads = 0;
@@ -138,6 +153,7 @@ class MemoryWorkbook final : public EvalDataAccess {
   const std::vector<CellValue>* direct_column_values(SheetId sheet, std::uint32_t col) const override {
     return recalc_ ? mirror_.column_values(sheet, col) : nullptr;
   }
+  std::uint64_t data_epoch() const noexcept override { return epoch_; }
 
  private:
   class Resolver final : public parser::ReferenceResolver {
@@ -165,7 +181,10 @@ class MemoryWorkbook final : public EvalDataAccess {
     return Pos{loc->sheet, loc->row, loc->col};
   }
 
+  void changed() { epoch_ = new_data_epoch(); }
+
   Mirror mirror_;
+  std::uint64_t epoch_ = new_data_epoch();
   SheetId current_sheet_;
   CellId current_cell_;
   std::vector<TableInfo> tables_;

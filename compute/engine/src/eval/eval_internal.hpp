@@ -100,8 +100,11 @@ std::optional<std::uint64_t> subexpr_cache_key(const EvalState& state, const AST
 bool names_this_row(const parser::StructuredRef& ref);
 std::string col_letters(std::uint32_t col);
 CellValue external_workbook_error();
-std::optional<CellValue> subexpr_cache_get(std::uint64_t key, const ASTNode& node);
-void subexpr_cache_put(std::uint64_t key, const ASTNode& node, const CellValue& value);
+// The thread's stored array result of a call under the data epoch, and the
+// store of one; an epoch of 0 (a context that promises nothing) is never
+// served or stored.
+std::optional<CellValue> subexpr_cache_get(std::uint64_t epoch, std::uint64_t key, const ASTNode& node);
+void subexpr_cache_put(std::uint64_t epoch, std::uint64_t key, const ASTNode& node, const CellValue& value);
 
 // Argument collection and shared value operations.
 EvalResult<std::vector<CellValue>> collect_argument_values(EvalState& state, Args args);

@@ -362,15 +362,16 @@ EvalResult<EvalValue> evaluate_node(EvalState& s, const ASTNode& node) {
   }
   std::optional<std::uint64_t> store_key;
   if (node.kind() == NodeKind::Function) {
-    store_key = subexpr_cache_key(s, node);
+    if (!s.data_epoch) s.data_epoch = s.ctx.data_epoch();
+    if (*s.data_epoch != 0) store_key = subexpr_cache_key(s, node);
     if (store_key)
-      if (auto hit = subexpr_cache_get(*store_key, node)) return EvalValue(std::move(*hit));
+      if (auto hit = subexpr_cache_get(*s.data_epoch, *store_key, node)) return EvalValue(std::move(*hit));
   }
   auto out = evaluate_kind(s, node);
   if (out && s.invariant_nodes && !s.invariant_nodes->empty() && s.invariant_nodes->contains(&node))
     s.invariant_memo[&node] = *out;
   if (store_key && out && out->is_value() && out->value().is_array())
-    subexpr_cache_put(*store_key, node, out->value());
+    subexpr_cache_put(*s.data_epoch, *store_key, node, out->value());
   return out;
 }
 

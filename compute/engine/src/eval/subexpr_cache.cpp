@@ -195,11 +195,35 @@ void hash_node(const ASTNode& n, Hasher& h) {
 struct CacheEntry {
   parser::Ast tree;
   CellValue value;
+  std::size_t bytes = 0;
 };
 
-absl::flat_hash_map<std::uint64_t, std::unique_ptr<CacheEntry>>& thread_cache() {
-  thread_local absl::flat_hash_map<std::uint64_t, std::unique_ptr<CacheEntry>> cache;
+// The results of one thread, valid for one data epoch: a lookup or a store
+// under another epoch empties the cache first, so a change of the data (or
+// a context over other data) never meets an old result. The bounds keep a
+// long-lived worker thread's share small; past them the cache starts over.
+struct ThreadCache {
+  std::uint64_t epoch = 0;
+  std::size_t bytes = 0;
+  absl::flat_hash_map<std::uint64_t, std::unique_ptr<CacheEntry>> map;
+
+  void start_over(std::uint64_t new_epoch) {
+    map.clear();
+    bytes = 0;
+    epoch = new_epoch;
+  }
+};
+
+ThreadCache& thread_cache() {
+  thread_local ThreadCache cache;
   return cache;
+}
+
+// What an entry holds: its tree's arena and its array's elements (the texts
+// and other shared payloads of the elements are not counted).
+std::size_t entry_bytes(const parser::AstArena& arena, const CellValue& value) {
+  std::size_t elements = value.is_array() ? value.as_array().size() : 1;
+  return arena.used() + elements * sizeof(CellValue) + sizeof(CacheEntry);
 }
 
 }  // namespace
@@ -219,20 +243,41 @@ std::string col_letters(std::uint32_t col) {
   return out;
 }
 
-std::optional<CellValue> subexpr_cache_get(std::uint64_t key, const ASTNode& node) {
-  auto& cache = thread_cache();
-  if (cache.empty()) return std::nullopt;
-  auto it = cache.find(key);
-  if (it == cache.end() || !(it->second->tree.root() == node)) return std::nullopt;
+std::optional<CellValue> subexpr_cache_get(std::uint64_t epoch, std::uint64_t key, const ASTNode& node) {
+  if (epoch == 0) return std::nullopt;
+  ThreadCache& cache = thread_cache();
+  if (cache.epoch != epoch) {
+    cache.start_over(epoch);
+    return std::nullopt;
+  }
+  auto it = cache.map.find(key);
+  if (it == cache.map.end() || !(it->second->tree.root() == node)) return std::nullopt;
   return it->second->value;
 }
 
-void subexpr_cache_put(std::uint64_t key, const ASTNode& node, const CellValue& value) {
+void subexpr_cache_put(std::uint64_t epoch, std::uint64_t key, const ASTNode& node, const CellValue& value) {
+  if (epoch == 0) return;
+  ThreadCache& cache = thread_cache();
+  if (cache.epoch != epoch) cache.start_over(epoch);
   parser::AstArena arena;
   ASTNode copy = parser::deep_copy(node, arena);
-  thread_cache()[key] = std::make_unique<CacheEntry>(CacheEntry{parser::Ast(std::move(arena), copy), value});
+  std::size_t bytes = entry_bytes(arena, value);
+  if (bytes > kSubexprCacheMaxBytes) return;
+  auto it = cache.map.find(key);
+  if (it != cache.map.end()) {
+    cache.bytes -= it->second->bytes;
+    cache.map.erase(it);
+  }
+  if (cache.map.size() >= kSubexprCacheMaxEntries || cache.bytes + bytes > kSubexprCacheMaxBytes) cache.start_over(epoch);
+  cache.bytes += bytes;
+  cache.map.emplace(key, std::make_unique<CacheEntry>(CacheEntry{parser::Ast(std::move(arena), copy), value, bytes}));
 }
 
-void subexpr_cache_clear() { thread_cache().clear(); }
+SubexprCacheSize subexpr_cache_size() {
+  const ThreadCache& cache = thread_cache();
+  return SubexprCacheSize{cache.map.size(), cache.bytes};
+}
+
+void subexpr_cache_clear() { thread_cache().start_over(0); }
 
 }  // namespace vek::engine

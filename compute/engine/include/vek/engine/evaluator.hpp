@@ -31,6 +31,9 @@ struct EvalState {
   // Lowest stack address evaluation may reach on this thread before it
   // reports DepthLimit instead of exhausting the stack.
   const char* stack_floor = nullptr;
+  // The context's data epoch, read at the first function call: the data do
+  // not change while a formula is evaluated.
+  std::optional<std::uint64_t> data_epoch;
 };
 
 // Evaluates a formula's tree against a context: its value, or the engine
@@ -48,7 +51,16 @@ EvalResult<CellValue> evaluate_value(EvalState& state, const ASTNode& node);
 // higher-order functions do.
 EvalResult<CellValue> apply_lambda(EvalState& state, const EvalValue& callee, std::span<const CellValue> args);
 
-// The per-thread cache of array results of position-independent calls.
+// The per-thread cache of array results of position-independent calls: its
+// bounds, its size, and emptying it (a new data epoch empties it as well).
+// An entry's bytes count its tree and its array's elements.
+inline constexpr std::size_t kSubexprCacheMaxEntries = 4096;
+inline constexpr std::size_t kSubexprCacheMaxBytes = std::size_t{32} << 20;
+struct SubexprCacheSize {
+  std::size_t entries = 0;
+  std::size_t bytes = 0;
+};
+SubexprCacheSize subexpr_cache_size();
 void subexpr_cache_clear();
 
 }  // namespace vek::engine
