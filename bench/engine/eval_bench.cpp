@@ -1,6 +1,6 @@
 // Evaluation throughput over the in-memory workbook: a million simple
-// formulas (=A1*2+B1), ten thousand SUM(A1:A1000), and formulas made of
-// nested function calls and of lambdas applied by MAP.
+// formulas (=A1*2+B1), ten thousand SUM(A1:A1000), formulas made of nested
+// function calls and of lambdas applied by MAP, and long chains of &.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -104,5 +104,19 @@ void BM_MapLambda(benchmark::State& state) {
   run_formulas(state, texts, 20'000);
 }
 BENCHMARK(BM_MapLambda)->Unit(benchmark::kMillisecond);
+
+// ="ab"&"ab"&... with the given number of terms: the text grows linearly.
+void BM_ConcatenationChain(benchmark::State& state) {
+  Book book;
+  std::string text = "=\"ab\"";
+  for (std::int64_t i = 1; i < state.range(0); ++i) text += "&\"ab\"";
+  auto formula = *book.wb.parse(text);
+  for (auto _ : state) {
+    auto v = vek::engine::sync_block_on(formula.ast.root(), book.wb);
+    benchmark::DoNotOptimize(v->text().size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConcatenationChain)->Arg(80'000)->Arg(320'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
+#include "vek/engine/eval_operators.hpp"
 
 namespace vek::engine::testing {
 namespace {
@@ -107,6 +108,39 @@ TEST(Evaluator, OperatorsAndCoercions) {
                       {"={1,2}={1,3}", "{TRUE,FALSE}"},
                       {"=@{7,8;9,10}", "7"},
                   });
+}
+
+// A chain of & builds its text in one buffer; the results are those of the
+// operator applied link by link, and texts past the concatenation limit are
+// #VALUE!.
+TEST(Evaluator, ConcatenationChains) {
+  Workbook w;
+  run_cases(w.wb, {
+                      {"=\"a\"&1&TRUE&Z99&A2", "\"a1TRUE2\""},
+                      {"=\"a\"&1/0&#N/A", "#DIV/0!"},
+                      {"=#N/A&\"a\"&1/0", "#N/A"},
+                      {"=\"a\"&C2&\"b\"", "#DIV/0!"},
+                      {"=\"a\"&{1,2}&\"b\"", "{\"a1b\",\"a2b\"}"},
+                      {"={1;2}&\"a\"&\"b\"", "{\"1ab\";\"2ab\"}"},
+                      {"=\"a\"&\"b\"=\"AB\"", "TRUE"},
+                      {"=\"a\"&\"b\"&\"c\"=\"ab\"&\"c\"", "TRUE"},
+                      {"=(\"a\"&\"b\")&\"c\"", "\"abc\""},
+                  });
+  std::string formula = "=\"ab\"";
+  for (int i = 1; i < 20'000; ++i) formula += "&\"ab\"";
+  auto joined = w.wb.eval(formula);
+  ASSERT_TRUE(joined && joined->is_text());
+  std::string expected;
+  for (int i = 0; i < 20'000; ++i) expected += "ab";
+  EXPECT_EQ(joined->text(), expected);
+
+  w.wb.set("H1", CellValue::from_text(std::string(kMaxConcatenationBytes / 3 + 1, 'x')));
+  auto two = w.wb.eval("=H1&H1");
+  ASSERT_TRUE(two && two->is_text());
+  EXPECT_EQ(two->text().size(), 2 * (kMaxConcatenationBytes / 3 + 1));
+  EXPECT_EQ(show(w.wb.eval("=H1&H1&H1")), "#VALUE!");
+  EXPECT_EQ(show(w.wb.eval("=H1&H1&H1&\"a\"")), "#VALUE!");
+  EXPECT_EQ(show(w.wb.eval("={\"a\"}&H1&H1&H1")), "{#VALUE!}");
 }
 
 TEST(Evaluator, OperatorAliasesAndDispatch) {

@@ -54,6 +54,21 @@ TEST_F(LimitsTest, DeadlinePolledEvery1024Steps) {
   EXPECT_EQ(r.error().to_compute_error().to_string(), "Deadline exceeded");
 }
 
+// Text building looks at the clock by the bytes it builds, not by steps.
+TEST_F(LimitsTest, DeadlinePolledWhileTextIsBuilt) {
+  wb.set("B1", CellValue::from_text(std::string(700'000, 'x')));
+  auto chain = wb.parse("=B1&B1");
+  ASSERT_TRUE(chain);
+  EvalState st(wb);
+  st.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto r = evaluate_boxed(st, chain->ast.root());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_compute_error().to_string(), "Deadline exceeded");
+  EXPECT_LT(st.steps, kDeadlinePollInterval);
+  EvalState without_deadline(wb);
+  EXPECT_TRUE(evaluate_boxed(without_deadline, chain->ast.root()).has_value());
+}
+
 TEST_F(LimitsTest, ScopeLimitOnLambdaApplication) {
   auto no_capture = parser::parse_formula("=LAMBDA(x,x)");
   EvalState st(wb);

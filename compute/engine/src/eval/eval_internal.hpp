@@ -37,6 +37,15 @@ EvalResult<CellValue> dispatch_function_call(EvalState& state, std::string_view 
 
 // Charges one step (and polls the deadline) without touching the depth.
 std::optional<EvalFailure> charge_step(EvalState& state);
+// Reads the clock when a deadline is set: the poll of work that grows with
+// the size of values rather than with the steps taken.
+std::optional<EvalFailure> poll_deadline(const EvalState& state);
+// A flattened operator chain that holds a &: the leftmost operand, then the
+// links (operator, right operand) from the innermost on, evaluated as the
+// operators would, each run of & building its text in one buffer.
+using ChainLink = std::pair<BinaryOperator, const ASTNode*>;
+EvalResult<EvalValue> evaluate_concatenation_chain(EvalState& state, const ASTNode& leftmost,
+                                                   std::span<const ChainLink> links);
 
 // Local bindings.
 const EvalValue* find_binding_exact(const Scope& scope, std::string_view name);

@@ -101,15 +101,18 @@ bool ascii_ieq(std::string_view a, std::string_view b) { return types::eq_ignore
 }
 
 [[gnu::noinline]] EvalResult<EvalValue> evaluate_chain(EvalState& s, const ASTNode::BinaryOp& top) {
-  absl::InlinedVector<std::pair<BinaryOperator, const ASTNode*>, 8> links;
+  absl::InlinedVector<ChainLink, 8> links;
   links.emplace_back(top.op, top.right);
+  bool concatenates = top.op == BinaryOperator::Concat;
   const ASTNode* left = top.left;
   while (const auto* b = left->get_if<ASTNode::BinaryOp>()) {
     if (b->op == BinaryOperator::Intersect) break;
     if (auto f = charge_step(s)) return std::unexpected(*f);
     links.emplace_back(b->op, b->right);
+    concatenates = concatenates || b->op == BinaryOperator::Concat;
     left = b->left;
   }
+  if (concatenates) return evaluate_concatenation_chain(s, *left, links);
   auto first = evaluate_boxed(s, *left);
   if (!first) return std::unexpected(first.error());
   CellValue acc = std::move(*first).into_cell_value();
@@ -339,8 +342,12 @@ EvalState::EvalState(const EvalDataAccess& context) noexcept : ctx(context), sta
 std::optional<EvalFailure> charge_step(EvalState& s) {
   ++s.steps;
   if (s.steps > kStepBudget) return EvalFailure::operation_limit();
-  if (s.steps % kDeadlinePollInterval == 0 && s.deadline && std::chrono::steady_clock::now() > *s.deadline)
-    return EvalFailure::deadline_exceeded();
+  if (s.steps % kDeadlinePollInterval == 0) return poll_deadline(s);
+  return std::nullopt;
+}
+
+std::optional<EvalFailure> poll_deadline(const EvalState& s) {
+  if (s.deadline && std::chrono::steady_clock::now() > *s.deadline) return EvalFailure::deadline_exceeded();
   return std::nullopt;
 }
 

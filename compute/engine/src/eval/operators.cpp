@@ -20,8 +20,9 @@ constexpr double kPow10[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 
 std::expected<double, CellErrorKind> to_number(const CellValue& v) { return types::coerce_to_number(v); }
 
-// Appends the concatenation text of `v`; an error kind when it has none.
-std::optional<CellErrorKind> append_text(std::string& out, const CellValue& v) {
+}  // namespace
+
+std::optional<CellErrorKind> append_concatenation_text(std::string& out, const CellValue& v) {
   switch (v.kind()) {
     case Kind::Number:
       types::append_number_general(out, v.as_number());
@@ -49,6 +50,8 @@ std::optional<CellErrorKind> append_text(std::string& out, const CellValue& v) {
   }
   return CellErrorKind::Value;
 }
+
+namespace {
 
 int kind_rank(Kind k) {
   switch (k) {
@@ -163,8 +166,9 @@ CellValue arithmetic(BinaryOperator op, const CellValue& l, const CellValue& r) 
 
 CellValue concatenate(const CellValue& l, const CellValue& r) {
   std::string out;
-  if (auto e = append_text(out, l)) return error_of(*e);
-  if (auto e = append_text(out, r)) return error_of(*e);
+  if (auto e = append_concatenation_text(out, l)) return error_of(*e);
+  if (auto e = append_concatenation_text(out, r)) return error_of(*e);
+  if (out.size() > kMaxConcatenationBytes) return error_of(CellErrorKind::Value);
   return CellValue::from_text(out);
 }
 
@@ -286,7 +290,7 @@ int compare_operands(const CellValue& a, const CellValue& b) {
 
 std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value) {
   std::string out;
-  if (auto e = append_text(out, value)) return std::unexpected(*e);
+  if (auto e = append_concatenation_text(out, value)) return std::unexpected(*e);
   return out;
 }
 
