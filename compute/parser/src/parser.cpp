@@ -196,6 +196,14 @@ bool is_callable(const ASTNode& n) noexcept {
   return n.is<ASTNode::Paren>() || n.is<ASTNode::CallExpression>();
 }
 
+// An operand of the intersection operator: a reference-like node, also in
+// parentheses, as in (B2:C3) C2:C9 and A1:C3 (B2:D4 C3:E5).
+bool is_intersection_operand(const ASTNode& n) noexcept {
+  const ASTNode* inner = &n;
+  while (const auto* p = inner->get_if<ASTNode::Paren>()) inner = p->inner;
+  return is_reference_like(*inner);
+}
+
 bool is_range_operand(const ASTNode& n) noexcept {
   switch (n.kind()) {
     case NodeKind::CellReference:
@@ -255,6 +263,7 @@ Res parse_expression(ParserState& st, std::uint32_t min_bp, ASTNode& out) {
   }
 
   for (;;) {
+    const std::size_t before_space = st.pos;
     st.skip_ws();
     if (st.at_end()) return Res::Ok;
     c = st.peek();
@@ -273,12 +282,15 @@ Res parse_expression(ParserState& st, std::uint32_t min_bp, ASTNode& out) {
       out = ASTNode{ASTNode::UnaryOp{UnaryOperator::Percent, st.arena.node(out)}};
       continue;
     }
-    // Intersection: two references side by side.
-    if (min_bp <= kIntersectPower && (is_ascii_letter(c) || c == '$') && is_reference_like(out)) {
+    // Intersection: two references side by side. A right operand in
+    // parentheses needs the space before it: A1(B1) is no intersection, and
+    // (A1)(B1) stays the call of a parenthesised expression.
+    if (min_bp <= kIntersectPower && (is_ascii_letter(c) || c == '$' || (c == '(' && st.pos != before_space)) &&
+        is_intersection_operand(out)) {
       std::size_t save = st.pos;
       ASTNode right;
       Res r = parse_primary(st, right);
-      if (r == Res::Ok && is_reference_like(right)) {
+      if (r == Res::Ok && is_intersection_operand(right)) {
         out = ASTNode{ASTNode::BinaryOp{BinaryOperator::Intersect, st.arena.node(out),
                                         st.arena.node(right)}};
         continue;
