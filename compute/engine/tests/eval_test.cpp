@@ -192,9 +192,38 @@ TEST(Evaluator, References) {
                       {"=(A1:B2 Sheet2!A1:B2)", "#NULL!"},
                       {"=(A1:B2 NoSuch!A1)", "#VALUE!"},
                       {"=(Sheet2!A1):B2", "#REF!"},
-                      {"=A1:(1/0)", "#DIV/0!"},
+                      {"=A1:(1/0)", "#VALUE!"},
                       {"=ROWS((A1:B3 B2:C4):D5)", "4"},
                   });
+}
+
+// Operands of the intersection and range operators must name one area each:
+// references, also in parentheses and nested intersections. Names, unions
+// and values give #VALUE!; the functions that look at references see the
+// written argument, not the area an operator computes.
+TEST(Evaluator, ReferenceOperators) {
+  MemoryWorkbook wb;
+  SheetId sheet = wb.add_sheet("Sheet1");
+  for (char c = 'A'; c <= 'E'; ++c)
+    for (int r = 1; r <= 9; ++r) wb.set(std::string(1, c) + std::to_string(r), (c - 'A' + 1) * 10 + r);
+  wb.define_name(NameScope::workbook(), "blk", "=A4:B6");
+  wb.at(sheet, "H20");
+  run_cases(wb, {
+                    {"=SUM((B2:C3) C2:C9)", "65"},
+                    {"=SUM(((B2:C3)) (C2:C9))", "65"},
+                    {"=SUM(A1:C3 (B2:D4 C3:E5))", "33"},
+                    {"=SUM(A1:C3 (B1:B5,C2:C2))", "#VALUE!"},
+                    {"=SUM((A1:B2,C1:D2) B1:C9)", "#VALUE!"},
+                    {"=SUM(A1:A2:blk)", "#VALUE!"},
+                    {"=SUM(blk)", "120"},
+                    {"=SUM(A1:A2:B3)", "102"},
+                    {"=A1:(5)", "#VALUE!"},
+                    {"=COLUMN(B2:D3 C3:E3)", "#VALUE!"},
+                    {"=ROW(B2:D3 C3:E3)", "#VALUE!"},
+                    {"=AREAS((A1:B2,C1:D2) B1:C9)", "1"},
+                    {"=AREAS((B2:C3) C2:C9)", "1"},
+                    {"=ROWS((B2:C3) C2:C9)", "2"},
+                });
 }
 
 TEST(Evaluator, LetAndLambda) {

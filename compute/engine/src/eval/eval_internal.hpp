@@ -69,8 +69,14 @@ struct OperandArea {
   Area area;
   std::optional<EvalResult<EvalValue>> outcome;
 };
+// The operands of the intersection and range operators must name cells: a
+// name, a union, a literal or any other expression is the evaluation failure
+// "RangeOp: expression cannot produce a reference", which those operators
+// turn into #VALUE!. The implicit intersection evaluates such an operand.
+enum class NonReference : std::uint8_t { Evaluate, Fail };
 OperandArea resolve_intersection_operand(EvalState& state, const ASTNode& node);
-OperandArea eval_reference_function(EvalState& state, const ASTNode& node);
+OperandArea eval_reference_function(EvalState& state, const ASTNode& node,
+                                    NonReference others = NonReference::Evaluate);
 EvalResult<EvalValue> implicit_intersection(EvalState& state, const ASTNode& node);
 
 // A reference corner as (sheet, row, column), resolving cell ids.

@@ -16,6 +16,7 @@ namespace {
 using parser::AstArena;
 
 constexpr std::string_view kExternalWorkbookMessage = "External workbook provider not configured";
+constexpr std::string_view kNoReferenceMessage = "RangeOp: expression cannot produce a reference";
 
 CellRef retarget_ref(const CellRef& ref, SheetId sheet) {
   if (const auto* p = ref.as_positional()) return CellRef::positional(sheet, p->row, p->col);
@@ -113,10 +114,10 @@ OperandArea range_op_area(EvalState& s, const ASTNode::RangeOp& r) {
     ends.push_back(inner->end);
     first = inner->start;
   }
-  OperandArea acc = eval_reference_function(s, *first);
+  OperandArea acc = eval_reference_function(s, *first, NonReference::Fail);
   for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
     if (acc.kind != OperandArea::Kind::Area) return acc;
-    OperandArea second = eval_reference_function(s, **it);
+    OperandArea second = eval_reference_function(s, **it, NonReference::Fail);
     if (second.kind != OperandArea::Kind::Area) return second;
     const Area& x = acc.area;
     const Area& y = second.area;
@@ -388,10 +389,10 @@ OperandArea resolve_intersection_operand(EvalState& s, const ASTNode& node) {
     default:
       break;
   }
-  return eval_reference_function(s, node);
+  return eval_reference_function(s, node, NonReference::Fail);
 }
 
-OperandArea eval_reference_function(EvalState& s, const ASTNode& node) {
+OperandArea eval_reference_function(EvalState& s, const ASTNode& node, NonReference others) {
   switch (node.kind()) {
     case NodeKind::CellReference: {
       auto p = resolve_corner(s.ctx, node.as<ASTNode::CellReference>().reference);
@@ -405,9 +406,9 @@ OperandArea eval_reference_function(EvalState& s, const ASTNode& node) {
       return area_of(*a);
     }
     case NodeKind::SheetRef:
-      return eval_reference_function(s, *node.as<ASTNode::SheetRef>().inner);
+      return eval_reference_function(s, *node.as<ASTNode::SheetRef>().inner, others);
     case NodeKind::Paren:
-      return eval_reference_function(s, *node.as<ASTNode::Paren>().inner);
+      return eval_reference_function(s, *node.as<ASTNode::Paren>().inner, others);
     case NodeKind::UnresolvedSheetRef: {
       const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
       auto sheet = sheet_id_by_name(s.ctx.mirror(), u.sheet_name);
@@ -416,7 +417,7 @@ OperandArea eval_reference_function(EvalState& s, const ASTNode& node) {
             std::unexpected(EvalFailure::eval(fmt::format("RangeOp: unknown sheet '{}'", u.sheet_name))));
       AstArena arena;
       ASTNode copy = retarget_to_sheet(*u.inner, *sheet, arena);
-      return eval_reference_function(s, copy);
+      return eval_reference_function(s, copy, others);
     }
     case NodeKind::BinaryOp:
       if (node.as<ASTNode::BinaryOp>().op == BinaryOperator::Intersect) return resolve_intersection_operand(s, node);
@@ -428,27 +429,10 @@ OperandArea eval_reference_function(EvalState& s, const ASTNode& node) {
       return outcome_of(
           std::unexpected(EvalFailure::eval(fmt::format("RangeOp: function '{}' cannot produce a reference", name))));
     }
-    case NodeKind::Identifier: {
-      std::string_view name = node.as<ASTNode::Identifier>().name;
-      bool local = false;
-      for (const Scope& sc : s.scopes)
-        if (find_binding_exact(sc, name) != nullptr) local = true;
-      if (!local) {
-        const NameScope scopes[] = {NameScope::sheet(s.ctx.current_sheet()), NameScope::workbook()};
-        if (const DefinedNameEntry* e = resolve_defined_name(s.ctx.mirror(), name, scopes)) {
-          NameTarget t = resolve_name_target(s.ctx, *e);
-          if (const auto* c = std::get_if<NameTarget::Cell>(&t.value))
-            return area_of(Area{c->sheet, c->row, c->col, c->row, c->col});
-          if (const auto* r = std::get_if<NameTarget::Range>(&t.value))
-            return area_of(Area{r->sheet, std::min(r->start_row, r->end_row), std::min(r->start_col, r->end_col),
-                                std::max(r->start_row, r->end_row), std::max(r->start_col, r->end_col)});
-        }
-      }
-      break;
-    }
     default:
       break;
   }
+  if (others == NonReference::Fail) return outcome_of(std::unexpected(EvalFailure::eval(kNoReferenceMessage)));
   return outcome_of(evaluate_boxed(s, node));
 }
 
