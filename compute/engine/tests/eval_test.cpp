@@ -241,6 +241,11 @@ TEST(Evaluator, LetAndLambda) {
                       {"=LAMBDA(x,x)(3)", "3"},
                       {"=LAMBDA(x,[y],IF(ISOMITTED(y),x,x+y))(1)", "1"},
                       {"=LAMBDA(x,[y],IF(ISOMITTED(y),x,x+y))(1,2)", "3"},
+                      // An argument written empty for a required parameter is
+                      // an empty value, not an omission.
+                      {"=LAMBDA(x,y,IF(ISOMITTED(y),\"none\",y))(1,)", "<empty>"},
+                      {"=LAMBDA(x,y,ISOMITTED(y))(1,)", "FALSE"},
+                      {"=LAMBDA(x,[y],IF(ISOMITTED(y),\"none\",y))(1,)", "\"none\""},
                       {"=LAMBDA(x,x)()", "#VALUE!"},
                       {"=LAMBDA(x,x,x)", "#VALUE!"},
                       {"=LAMBDA(x,X,1)", "#VALUE!"},
@@ -443,6 +448,10 @@ TEST(Evaluator, Logical) {
                       {"=IFNA(#N/A,5)", "5"},
                       {"=IFERROR(A1:A2/{1;0},0)", "{1;0}"},
                       {"=IFNA({#N/A,#DIV/0!},0)", "{0,#DIV/0!}"},
+                      // A caught element is replaced by the whole fallback,
+                      // an array included.
+                      {"=IFERROR({1;0}/{0;1},{7,8})", "{{7,8};0}"},
+                      {"=ROWS(IFNA({#N/A;1},{7,8}))", "2"},
                       {"=IFERROR(1,1/0)", "1"},
                       {"=IFS(TRUE,1)", "1"},
                       {"=IFS(FALSE,1)", "#N/A"},

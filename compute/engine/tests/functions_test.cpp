@@ -195,6 +195,12 @@ TEST(OrderStatistics, PercentilesRanksMedianMode) {
                       {"=SMALL(D1:D3,0)", "#NUM!"},
                       {"=LARGE(7,1)", "7"},
                       {"=SMALL({1,2},{1,2})", "#VALUE!"},
+                      // A range or array where one number is wanted is not
+                      // taken element by element by these functions.
+                      {"=LARGE(A1:B2,C1:C2)", "#VALUE!"},
+                      {"=PERCENTILE({1,2},{0,1})", "#VALUE!"},
+                      {"=QUARTILE.INC({1,2},C1:C2)", "#VALUE!"},
+                      {"=RANK.AVG(C1:C2,{1,2,3})", "#VALUE!"},
                       {"=MEDIAN(1,2,3,4)", "2.5"},
                       {"=MEDIAN({5,1,3})", "3"},
                       {"=MEDIAN(\"3\",TRUE,5)", "5"},
