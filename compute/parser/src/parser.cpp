@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -282,10 +283,12 @@ Res parse_expression(ParserState& st, std::uint32_t min_bp, ASTNode& out) {
       out = ASTNode{ASTNode::UnaryOp{UnaryOperator::Percent, st.arena.node(out)}};
       continue;
     }
-    // Intersection: two references side by side. A right operand in
-    // parentheses needs the space before it: A1(B1) is no intersection, and
-    // (A1)(B1) stays the call of a parenthesised expression.
-    if (min_bp <= kIntersectPower && (is_ascii_letter(c) || c == '$' || (c == '(' && st.pos != before_space)) &&
+    // Intersection: two references side by side. The right one may also be
+    // a quoted sheet reference, as the printer writes some unquoted ones. A
+    // right operand in parentheses needs the space before it: A1(B1) is no
+    // intersection, and (A1)(B1) stays the call of a parenthesised expression.
+    if (min_bp <= kIntersectPower &&
+        (is_ascii_letter(c) || c == '$' || c == '\'' || (c == '(' && st.pos != before_space)) &&
         is_intersection_operand(out)) {
       std::size_t save = st.pos;
       ASTNode right;
@@ -383,10 +386,26 @@ Res parse_paren_or_union(ParserState& st, ASTNode& out) {
   return st.fail(Res::Commit);
 }
 
+// A number literal at the cursor. One beyond the double range is refused:
+// read as infinity it would print as, and read back as, another number.
+Res scan_number_literal(ParserState& st, double& value) {
+  const std::size_t start = st.pos;
+  auto scanned = scan_number(st.text, st.pos);
+  if (!scanned) return st.fail(Res::Back);
+  if (std::isinf(*scanned)) {
+    st.pos = start;
+    st.record(FormulaParseErrorKind::MalformedNumber);
+    return st.fail(Res::Commit);
+  }
+  value = *scanned;
+  return Res::Ok;
+}
+
 Res parse_number_primary(ParserState& st, ASTNode& out) {
-  auto value = scan_number(st.text, st.pos);
-  if (!value) return st.fail(Res::Back);
-  out = ASTNode{ASTNode::Number{*value}};
+  double value = 0;
+  Res r = scan_number_literal(st, value);
+  if (r != Res::Ok) return r;
+  out = ASTNode{ASTNode::Number{value}};
   return Res::Ok;
 }
 
@@ -412,13 +431,13 @@ Res parse_array_element(ParserState& st, ASTNode& out) {
   if (c == '+' || c == '-') {
     std::size_t start = st.pos;
     ++st.pos;
-    auto value = scan_number(st.text, st.pos);
-    if (!value) {
-      st.fail_pos = st.pos;
-      st.pos = start;
-      return Res::Back;
+    double value = 0;
+    Res r = scan_number_literal(st, value);
+    if (r != Res::Ok) {
+      if (r == Res::Back) st.pos = start;
+      return r;
     }
-    ASTNode num{ASTNode::Number{*value}};
+    ASTNode num{ASTNode::Number{value}};
     out = ASTNode{ASTNode::UnaryOp{c == '+' ? UnaryOperator::Plus : UnaryOperator::Minus,
                                    st.arena.node(num)}};
     return Res::Ok;
@@ -594,6 +613,18 @@ FormulaParseFailure failure(FormulaParseErrorKind kind, std::uint32_t value,
 }
 
 }  // namespace
+
+std::size_t detail::primary_length(std::string_view text) {
+  AstArena arena;
+  Scratch& scratch = thread_scratch();
+  ParserState st{.text = text,
+                 .resolver = nullptr,
+                 .arena = arena,
+                 .scratch_nodes = scratch.nodes,
+                 .scratch_rows = scratch.rows};
+  ASTNode node;
+  return detail::parse_primary(st, node) == Res::Ok ? st.pos : 0;
+}
 
 std::expected<ParsedFormula, FormulaParseFailure> parse_formula(
     std::string_view text, const ReferenceResolver* resolver) {

@@ -91,6 +91,10 @@ void absorb_ref_error_tail(ParserState& st);
 bool starts_with_ref_error(const ParserState& st) noexcept;
 FunctionName intern_function_name(ParserState& st, std::string_view name);
 
+// Bytes that one primary takes at the start of `text` (parsed without a
+// resolver), or 0 when none parses there.
+std::size_t primary_length(std::string_view text);
+
 // Sheet-qualified, 3-D and external references.
 Res parse_unquoted_sheet_ref(ParserState& st, ASTNode& out);
 Res parse_quoted_sheet_ref(ParserState& st, ASTNode& out);

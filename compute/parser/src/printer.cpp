@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "number_text.hpp"
+#include "parser_state.hpp"
 #include "vek/parser/formula_flags.hpp"
 #include "vek/types/cell_error_kind.hpp"
 #include "vek/types/ids.hpp"
@@ -25,6 +26,47 @@ void append_doubled(std::string_view text, char quote, std::string& out) {
     out.push_back(c);
     if (c == quote) out.push_back(c);
   }
+}
+
+void append_quoted(std::string_view text, std::string& out) {
+  out.push_back('\'');
+  append_doubled(text, '\'', out);
+  out.push_back('\'');
+}
+
+// The name of an external defined name reads back unquoted only when it is a
+// run of ASCII letters, digits and '_'.
+bool external_name_needs_quotes(std::string_view name) noexcept {
+  if (name.empty()) return true;
+  for (char c : name) {
+    if (!is_ascii_alnum(c) && c != '_') return true;
+  }
+  return false;
+}
+
+// A column name that the bracketed form would not give back as written:
+// brackets and apostrophes inside, white space at an end, or a leading '@' or
+// '#' (which read as the current row and as an item).
+bool column_name_needs_quotes(std::string_view name) noexcept {
+  if (name.empty()) return false;
+  if (name.front() == '@' || name.front() == '#') return true;
+  if (trim_unicode_white_space(name).size() != name.size()) return true;
+  return name.find_first_of("[]'") != std::string_view::npos;
+}
+
+// A column name inside its brackets: as held, or between apostrophes with
+// every bracket and apostrophe doubled.
+void append_column_name(std::string_view name, std::string& out) {
+  if (!column_name_needs_quotes(name)) {
+    out += name;
+    return;
+  }
+  out.push_back('\'');
+  for (char c : name) {
+    out.push_back(c);
+    if (c == '[' || c == ']' || c == '\'') out.push_back(c);
+  }
+  out.push_back('\'');
 }
 
 void append_number(double x, std::string& out) {
@@ -97,7 +139,9 @@ void append_structured(const StructuredRef& ref, std::string& out) {
   out += ref.table_name;
   out.push_back('[');
   if (ref.specifiers.size() == 1) {
-    if (const auto* c = std::get_if<StructuredRefSpecifier::Column>(&ref.specifiers[0].value)) {
+    // One column bare, when the bare form reads back as the same name.
+    const auto* c = std::get_if<StructuredRefSpecifier::Column>(&ref.specifiers[0].value);
+    if (c != nullptr && !c->name.empty() && !column_name_needs_quotes(c->name)) {
       out += c->name;
       out.push_back(']');
       return;
@@ -229,6 +273,13 @@ class Printer {
       }
       case NodeKind::ExternalSheetRef: {
         const auto& s = n.as<ASTNode::ExternalSheetRef>();
+        if (s.sheet_name.empty() && s.workbook.raw.starts_with('[')) {
+          // '[1]'!A1 would read as a sheet named [1].
+          out_ += s.workbook.raw;
+          out_ += "''!";
+          sub(*s.inner);
+          break;
+        }
         out_.push_back('\'');
         append_doubled(s.workbook.raw, '\'', out_);
         append_doubled(s.sheet_name, '\'', out_);
@@ -250,7 +301,11 @@ class Printer {
       case NodeKind::ExternalNameRef: {
         const auto& s = n.as<ASTNode::ExternalNameRef>();
         out_ += s.workbook.raw;
-        out_ += s.name;
+        if (external_name_needs_quotes(s.name)) {
+          append_quoted(s.name, out_);
+        } else {
+          out_ += s.name;
+        }
         return;
       }
       case NodeKind::StructuredRef:
@@ -329,7 +384,7 @@ class Printer {
       case NodeKind::RangeOp: {
         const auto& r = n.as<ASTNode::RangeOp>();
         sub(*r.start);
-        lit(":");
+        lit(colon_needs_space(r) ? " :" : ":");
         sub(*r.end);
         break;
       }
@@ -342,9 +397,79 @@ class Printer {
     flush();
   }
 
+  // Whether the operands of a range operator, written with a bare ':'
+  // between them, would read as one reference (A1 :B is not the columns
+  // A1:B, 33 :1 not the rows 33:1); such a ':' is written with a space
+  // before it. Decided by the reference the start ends with and the token
+  // the end begins with.
+  bool colon_needs_space(const ASTNode::RangeOp& r) {
+    const ASTNode* last = r.start;
+    for (;;) {
+      if (const auto* o = last->get_if<ASTNode::RangeOp>()) {
+        last = o->end;
+      } else if (const auto* b = last->get_if<ASTNode::BinaryOp>()) {
+        last = b->right;
+      } else if (const auto* u = last->get_if<ASTNode::UnaryOp>();
+                 u != nullptr && u->op != UnaryOperator::Percent) {
+        last = u->operand;
+      } else {
+        break;
+      }
+    }
+    switch (last->kind()) {
+      case NodeKind::Function:
+      case NodeKind::Paren:
+      case NodeKind::Union:
+      case NodeKind::CallExpression:
+      case NodeKind::Array:
+      case NodeKind::Text:
+      case NodeKind::StructuredRef:
+      case NodeKind::UnaryOp:
+        return false;  // ends with a closing character
+      default:
+        break;
+    }
+    const ASTNode* first = r.end;
+    for (;;) {
+      if (const auto* o = first->get_if<ASTNode::RangeOp>()) {
+        first = o->start;
+      } else if (const auto* b = first->get_if<ASTNode::BinaryOp>()) {
+        first = b->left;
+      } else if (const auto* c = first->get_if<ASTNode::CallExpression>()) {
+        first = c->callee;
+      } else if (const auto* u = first->get_if<ASTNode::UnaryOp>();
+                 u != nullptr && u->op == UnaryOperator::Percent) {
+        first = u->operand;
+      } else {
+        break;
+      }
+    }
+    scratch_.clear();
+    format_formula(*last, scratch_);
+    const std::size_t start_length = scratch_.size();
+    scratch_.push_back(':');
+    switch (first->kind()) {
+      case NodeKind::Function:
+        scratch_ += first->as<ASTNode::Function>().name.text();
+        scratch_.push_back('(');
+        break;
+      case NodeKind::UnaryOp:
+      case NodeKind::Paren:
+      case NodeKind::Union:
+      case NodeKind::Array:
+      case NodeKind::Text:
+        return false;  // begins with an operator or an opening character
+      default:
+        format_formula(*first, scratch_);
+        break;
+    }
+    return detail::primary_length(scratch_) != start_length;
+  }
+
   std::string& out_;
   std::vector<Task> stack_;
   std::vector<Task> pieces_;
+  std::string scratch_;
 };
 
 }  // namespace
@@ -355,13 +480,13 @@ void format_structured_specifier(const StructuredRefSpecifier& spec, std::string
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, StructuredRefSpecifier::Column>) {
           out.push_back('[');
-          out += v.name;
+          append_column_name(v.name, out);
           out.push_back(']');
         } else if constexpr (std::is_same_v<T, StructuredRefSpecifier::ColumnRange>) {
           out.push_back('[');
-          out += v.start;
+          append_column_name(v.start, out);
           out += "]:[";
-          out += v.end;
+          append_column_name(v.end, out);
           out.push_back(']');
         } else if constexpr (std::is_same_v<T, StructuredRefSpecifier::ThisRow>) {
           out += "[#This Row]";

@@ -1,7 +1,11 @@
 #pragma once
 // The formula printer: a tree back to A1 text, without a leading '='. It
-// reproduces the tree exactly: no spaces and no parentheses of its own
-// (grouping shows only where the tree holds Paren nodes).
+// reproduces the tree exactly and adds no parentheses of its own (grouping
+// shows only where the tree holds Paren nodes). Every tree the parser builds
+// prints to a text that parses back to the same tree: so a range operator's
+// ':' gets a space before it where its operands would otherwise read as one
+// reference, and an external name or a table column name that would read
+// back differently is written between apostrophes.
 #include <cstdint>
 #include <string>
 
