@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "vek/types/date_serial.hpp"
-#include "vek/types/unicode_case.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::formats {
 namespace {
@@ -13,75 +13,20 @@ constexpr std::string_view kIsoFormat = "yyyy-mm-dd";
 constexpr std::string_view kSlashFormat = "M/d/yyyy";
 constexpr std::string_view kNamedMonthFormat = "d-mmm-yyyy";
 
-bool is_space_cp(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Decodes the character at `i` (length in `len`); invalid bytes count as
-// one non-space character.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) -> int {
-    if (i + k >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0) {
-    const int c1 = cont(1);
-    if (c1 >= 0) {
-      len = 2;
-      return static_cast<char32_t>(((b0 & 0x1F) << 6) | c1);
-    }
-  } else if ((b0 & 0xF0) == 0xE0) {
-    const int c1 = cont(1);
-    const int c2 = cont(2);
-    if (c1 >= 0 && c2 >= 0) {
-      len = 3;
-      return static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
-    }
-  } else if ((b0 & 0xF8) == 0xF0) {
-    const int c1 = cont(1);
-    const int c2 = cont(2);
-    const int c3 = cont(3);
-    if (c1 >= 0 && c2 >= 0 && c3 >= 0) {
-      len = 4;
-      return static_cast<char32_t>(((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3);
-    }
-  }
-  len = 1;
-  return 0xFFFD;
-}
-
-// Ends of runs: the byte length of the white space at the start and end.
-std::size_t leading_space(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t len = 1;
-    if (!is_space_cp(decode_at(s, i, len))) break;
-    i += len;
-  }
-  return i;
-}
-
 std::vector<std::string_view> split_on_space(std::string_view s) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0;
   std::size_t start = std::string_view::npos;
   while (i < s.size()) {
-    std::size_t len = 1;
-    const bool space = is_space_cp(decode_at(s, i, len));
+    std::size_t next = i;
+    const bool space = types::is_white_space(types::next_char(s, next));
     if (space) {
       if (start != std::string_view::npos) tokens.push_back(s.substr(start, i - start));
       start = std::string_view::npos;
     } else if (start == std::string_view::npos) {
       start = i;
     }
-    i += len;
+    i = next;
   }
   if (start != std::string_view::npos) tokens.push_back(s.substr(start));
   return tokens;
@@ -173,20 +118,6 @@ std::optional<ParsedDate> word_form(std::string_view text, const LocaleInfo& loc
 
 }  // namespace
 
-std::string_view trim_unicode_space(std::string_view text) {
-  text.remove_prefix(leading_space(text));
-  // Walk forward to find the end of the last non-space character.
-  std::size_t end = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t len = 1;
-    const bool space = is_space_cp(decode_at(text, i, len));
-    i += len;
-    if (!space) end = i;
-  }
-  return text.substr(0, end);
-}
-
 std::optional<std::uint32_t> match_month_name(std::string_view token, const LocaleInfo& locale) {
   const std::string lowered = types::unicode_lowercase(token);
   for (std::size_t m = 0; m < 12; ++m) {
@@ -229,7 +160,7 @@ std::optional<char> first_date_field_letter(std::string_view pattern) {
 
 std::optional<ParsedDate> parse_date_text(std::string_view text_in, const LocaleInfo& locale,
                                           std::int32_t default_year) {
-  const std::string_view text = trim_unicode_space(text_in);
+  const std::string_view text = types::trim_white_space(text_in);
   if (text.empty()) return std::nullopt;
 
   // ISO form: year-month-day, no pivot.

@@ -5,6 +5,7 @@
 #include "vek/parser/ast_walk.hpp"
 #include "vek/parser/lexer.hpp"
 #include "vek/parser/parse.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -21,7 +22,7 @@ constexpr std::string_view kVolatileFunctions[] = {
 template <std::size_t N>
 bool in_list(std::string_view name, const std::string_view (&list)[N]) noexcept {
   for (std::string_view entry : list) {
-    if (eq_ascii_ci(name, entry)) return true;
+    if (types::eq_ignore_ascii_case(name, entry)) return true;
   }
   return false;
 }
@@ -60,7 +61,7 @@ bool reads_as_a1_cell(std::string_view name) noexcept {
 }
 
 bool reads_as_r1c1(std::string_view name) noexcept {
-  auto is = [](char c, char upper) { return ascii_upper(c) == upper; };
+  auto is = [](char c, char upper) { return types::ascii_upper(c) == upper; };
   if (name.size() == 1) return is(name[0], 'R') || is(name[0], 'C');
   if (name.size() == 2 && is(name[0], 'R') && is(name[1], 'C')) return true;
   if (is(name[0], 'C')) {

@@ -7,6 +7,7 @@
 #include "number_text.hpp"
 #include "vek/parser/formula_flags.hpp"
 #include "vek/parser/printer.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -22,16 +23,6 @@ constexpr std::string_view kBinaryOperatorTexts[] = {"+", "-", "*", "/",  "^",  
                                                      "<>", "<", ">", "<=", ">=", " "};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
 
 // ---- placeholders and literal braces in templates ----
 //
@@ -348,11 +339,11 @@ bool is_aggregate_call(const ASTNode& root) {
   const auto* f = root.get_if<ASTNode::Function>();
   if (f == nullptr) return false;
   std::string_view name = f->name.text();
-  if (name.size() >= kXlfnPrefix.size() && ascii_iequal(name.substr(0, kXlfnPrefix.size()), kXlfnPrefix)) {
+  if (name.size() >= kXlfnPrefix.size() && types::eq_ignore_ascii_case(name.substr(0, kXlfnPrefix.size()), kXlfnPrefix)) {
     name.remove_prefix(kXlfnPrefix.size());
   }
   for (std::string_view candidate : kAggregateNames) {
-    if (ascii_iequal(name, candidate)) return true;
+    if (types::eq_ignore_ascii_case(name, candidate)) return true;
   }
   return false;
 }

@@ -1,80 +1,16 @@
 #include "vek/parser/lexer.hpp"
 
-#include "utf8.hpp"
-
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <system_error>
 
+#include "number_text.hpp"
+#include "vek/types/text.hpp"
+
 namespace vek::parser {
 
 using types::CellErrorKind;
-
-bool eq_ascii_ci(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexcept {
-  return text.size() >= prefix.size() && eq_ascii_ci(text.substr(0, prefix.size()), prefix);
-}
-
-bool is_unicode_white_space(char32_t c) noexcept {
-  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-  if (c < 0x85) return false;
-  switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-namespace detail {
-
-std::size_t white_space_run(std::string_view s, std::size_t i) noexcept {
-  std::size_t start = i;
-  while (i < s.size()) {
-    char32_t cp;
-    std::size_t len = decode_utf8(s, i, cp);
-    if (len == 0 || !is_unicode_white_space(cp)) break;
-    i += len;
-  }
-  return i - start;
-}
-
-}  // namespace detail
-
-using detail::decode_utf8;
-
-std::string_view trim_unicode_white_space(std::string_view text) noexcept {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    char32_t cp;
-    std::size_t len = decode_utf8(text, start, cp);
-    if (len == 0 || !is_unicode_white_space(cp)) break;
-    start += len;
-  }
-  std::size_t end = text.size();
-  while (end > start) {
-    // Step back to the first byte of the last character.
-    std::size_t back = end - 1;
-    while (back > start && end - back < 4 &&
-           (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) {
-      --back;
-    }
-    char32_t cp;
-    std::size_t len = decode_utf8(text, back, cp);
-    if (len != end - back || !is_unicode_white_space(cp)) break;
-    end = back;
-  }
-  return text.substr(start, end - start);
-}
 
 void skip_white_space(std::string_view text, std::size_t& pos) noexcept {
   while (pos < text.size()) {
@@ -165,7 +101,7 @@ std::optional<CellErrorKind> scan_error_literal(std::string_view text,
   std::string_view rest = text.substr(std::min(pos, text.size()));
   if (rest.empty() || rest[0] != '#') return std::nullopt;
   for (const auto& lit : kErrorLiterals) {
-    if (starts_with_ascii_ci(rest, lit.text)) {
+    if (types::starts_with_ignore_ascii_case(rest, lit.text)) {
       pos += lit.text.size();
       return lit.kind;
     }
@@ -182,9 +118,9 @@ std::optional<bool> scan_boolean(std::string_view text, std::size_t& pos) noexce
   }
   std::string_view run = text.substr(pos, i - pos);
   std::optional<bool> value;
-  if (eq_ascii_ci(run, "TRUE")) {
+  if (types::eq_ignore_ascii_case(run, "TRUE")) {
     value = true;
-  } else if (eq_ascii_ci(run, "FALSE")) {
+  } else if (types::eq_ignore_ascii_case(run, "FALSE")) {
     value = false;
   } else {
     return std::nullopt;

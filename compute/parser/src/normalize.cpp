@@ -8,8 +8,7 @@
 
 #include "vek/parser/formula_flags.hpp"
 #include "vek/parser/lexer.hpp"
-#include "vek/types/utf8.hpp"
-#include "vek/types/value_coercion.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -24,12 +23,6 @@ bool is_word_char(char c) noexcept { return is_ascii_alnum(c) || c == '_'; }
 // Finds a byte a machine word at a time.
 bool contains_byte(std::string_view text, char byte) noexcept {
   return std::memchr(text.data(), byte, text.size()) != nullptr;
-}
-
-bool eq_ci(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  if (a.size() >= 16) return types::eq_ignore_ascii_case_simd(a, b);
-  return eq_ascii_ci(a, b);
 }
 
 std::size_t quote_run(std::string_view t, std::size_t i) noexcept {
@@ -147,8 +140,8 @@ std::optional<char32_t> entity_value(std::string_view name) noexcept {
 // The length of the prefix at `i` (0 when none).
 std::size_t prefix_at(std::string_view t, std::size_t i) noexcept {
   std::string_view rest = t.substr(i);
-  if (starts_with_ascii_ci(rest, kPrefixXlfnXlws)) return kPrefixXlfnXlws.size();
-  if (starts_with_ascii_ci(rest, kPrefixXlfn) || starts_with_ascii_ci(rest, kPrefixXlpm)) {
+  if (types::starts_with_ignore_ascii_case(rest, kPrefixXlfnXlws)) return kPrefixXlfnXlws.size();
+  if (types::starts_with_ignore_ascii_case(rest, kPrefixXlfn) || types::starts_with_ignore_ascii_case(rest, kPrefixXlpm)) {
     return kPrefixXlfn.size();
   }
   return 0;
@@ -200,7 +193,7 @@ std::string quote_sheet_names(std::string t, std::span<const std::string> sheet_
       for (std::string_view name : candidates) {
         if (name.empty() || i + name.size() >= t.size() || t[i + name.size()] != '!') continue;
         std::string_view here(t.data() + i, name.size());
-        if (!eq_ci(here, name)) continue;
+        if (!types::eq_ignore_ascii_case(here, name)) continue;
         out.push_back('\'');
         append_doubled_apostrophes(here, out);
         out.push_back('\'');
@@ -323,7 +316,7 @@ void upper_case_references(std::string& t) {
         if (lower) {
           any_lower = true;
           if (pass == 1) {
-            for (std::size_t k = i; k < end; ++k) t[k] = ascii_upper(t[k]);
+            for (std::size_t k = i; k < end; ++k) t[k] = types::ascii_upper(t[k]);
           }
         }
         i = end;

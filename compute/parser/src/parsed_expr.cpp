@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "number_text.hpp"
-#include "utf8.hpp"
 #include "vek/parser/formula_flags.hpp"
 #include "vek/parser/lexer.hpp"
 #include "vek/parser/parse.hpp"
 #include "vek/parser/reference_text.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -18,9 +18,9 @@ constexpr std::string_view kRefError = "#REF!";
 constexpr std::string_view kSheetRefErrorTail = "!#REF!";
 
 bool has_white_space_gap(std::string_view text) {
-  std::string_view t = trim_unicode_white_space(text);
+  std::string_view t = types::trim_white_space(text);
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (detail::white_space_run(t, i) > 0) return true;
+    if (types::white_space_run(t, i) > 0) return true;
   }
   return false;
 }
@@ -83,8 +83,8 @@ std::optional<types::CellValue> literal_value(std::string_view v) {
     if (auto number = decimal_literal(v)) return types::CellValue::number(*number);
     return std::nullopt;
   }
-  if (v.size() == 4 && eq_ascii_ci(v, "true")) return types::CellValue::boolean(true);
-  if (v.size() == 5 && eq_ascii_ci(v, "false")) return types::CellValue::boolean(false);
+  if (v.size() == 4 && types::eq_ignore_ascii_case(v, "true")) return types::CellValue::boolean(true);
+  if (v.size() == 5 && types::eq_ignore_ascii_case(v, "false")) return types::CellValue::boolean(false);
   if (!v.empty() && v.front() == '"' && v.back() == '"') {
     if (auto text = quoted_text_literal(v)) return types::CellValue::from_text(*text);
     return std::nullopt;
@@ -107,14 +107,14 @@ ParsedExpr parsed_expr_from_formula(std::string_view text) {
 }
 
 ParsedExpr parse_expr_literal(std::string_view text) {
-  std::string_view trimmed = trim_unicode_white_space(text);
+  std::string_view trimmed = types::trim_white_space(text);
   if (trimmed.empty()) return ParsedExpr{ParsedExpr::Empty{}};
 
   std::string_view u = trimmed;
   if (u.front() == '=') u.remove_prefix(1);
-  if (eq_ascii_ci(u, kRefError)) return ParsedExpr{ParsedExpr::InvalidRef{}};
+  if (types::eq_ignore_ascii_case(u, kRefError)) return ParsedExpr{ParsedExpr::InvalidRef{}};
   SheetPrefixSplit split = split_sheet_prefix(u);
-  if (split.sheet && eq_ascii_ci(split.rest, kRefError)) {
+  if (split.sheet && types::eq_ignore_ascii_case(split.rest, kRefError)) {
     // Keep the sheet's name itself: a quoted prefix has its doubled
     // apostrophes made single, since the text form doubles them again.
     std::string sheet = u.front() == '\''

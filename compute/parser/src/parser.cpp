@@ -10,6 +10,7 @@
 
 #include "parser_state.hpp"
 #include "vek/parser/parse.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -123,7 +124,7 @@ constexpr std::string_view kAnchorArray = "ANCHORARRAY";
 std::optional<std::string_view> lookup_function_name(std::string_view name) noexcept {
   if (name.empty() || name.size() > kLongestFunctionName) return std::nullopt;
   char buf[kLongestFunctionName];
-  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = ascii_upper(name[i]);
+  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = types::ascii_upper(name[i]);
   std::string_view upper(buf, name.size());
   auto it = std::lower_bound(kFunctionNames.begin(), kFunctionNames.end(), upper);
   if (it != kFunctionNames.end() && *it == upper) return *it;
@@ -193,7 +194,7 @@ bool is_spill_target(const ASTNode& n) noexcept {
 }
 
 bool is_callable(const ASTNode& n) noexcept {
-  if (const auto* f = n.get_if<ASTNode::Function>()) return eq_ascii_ci(f->name.text(), "LAMBDA");
+  if (const auto* f = n.get_if<ASTNode::Function>()) return types::eq_ignore_ascii_case(f->name.text(), "LAMBDA");
   return n.is<ASTNode::Paren>() || n.is<ASTNode::CallExpression>();
 }
 
@@ -629,7 +630,7 @@ std::size_t detail::primary_length(std::string_view text) {
 std::expected<ParsedFormula, FormulaParseFailure> parse_formula(
     std::string_view text, const ReferenceResolver* resolver) {
   const std::size_t total = text.size();
-  std::string_view trimmed = trim_unicode_white_space(text);
+  std::string_view trimmed = types::trim_white_space(text);
   if (trimmed.empty()) {
     return std::unexpected(failure(FormulaParseErrorKind::Empty, 0, 0, total));
   }

@@ -8,6 +8,7 @@
 #include "vek/parser/formula_flags.hpp"
 #include "vek/types/cell_error_kind.hpp"
 #include "vek/types/ids.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -50,7 +51,7 @@ bool external_name_needs_quotes(std::string_view name) noexcept {
 bool column_name_needs_quotes(std::string_view name) noexcept {
   if (name.empty()) return false;
   if (name.front() == '@' || name.front() == '#') return true;
-  if (trim_unicode_white_space(name).size() != name.size()) return true;
+  if (types::trim_white_space(name).size() != name.size()) return true;
   return name.find_first_of("[]'") != std::string_view::npos;
 }
 

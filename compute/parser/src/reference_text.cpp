@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "utf8.hpp"
 #include "vek/parser/lexer.hpp"
 #include "vek/parser/parse.hpp"
 #include "vek/types/panic.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -72,7 +72,7 @@ std::size_t row_range_at(std::string_view t, std::size_t i) noexcept {
 }
 
 bool ref_error_at(std::string_view t, std::size_t i) noexcept {
-  return starts_with_ascii_ci(t.substr(std::min(i, t.size())), kRefError);
+  return types::starts_with_ignore_ascii_case(t.substr(std::min(i, t.size())), kRefError);
 }
 
 std::size_t skip_ref_errors(std::string_view t, std::size_t i) noexcept {
@@ -145,17 +145,17 @@ std::optional<CellRefNode> parse_cell_reference(std::string_view text) {
 }
 
 std::optional<std::vector<RangeRef>> parse_sqref(std::string_view text) {
-  text = trim_unicode_white_space(text);
+  text = types::trim_white_space(text);
   if (text.empty()) return std::nullopt;
   std::vector<RangeRef> ranges;
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t start = i;
-    while (i < text.size() && detail::white_space_run(text, i) == 0) ++i;
+    while (i < text.size() && types::white_space_run(text, i) == 0) ++i;
     auto range = parse_range_reference(text.substr(start, i - start));
     if (!range) return std::nullopt;
     ranges.push_back(*range);
-    i += detail::white_space_run(text, i);
+    i += types::white_space_run(text, i);
   }
   return ranges;
 }
@@ -259,19 +259,11 @@ ReferenceExtent scan_reference_extent(std::string_view text, std::size_t start) 
 }
 
 std::uint32_t utf16_offset(std::string_view text, std::size_t byte_offset) {
-  // Character by character; a byte that starts no well-formed character
-  // counts as one character of its own (as a replacement character would).
-  std::uint64_t units = 0;
-  std::size_t i = 0;
-  while (i < byte_offset && i < text.size()) {
-    char32_t cp;
-    std::size_t len = detail::decode_utf8(text, i, cp);
-    if (len == 0) len = 1;
-    units += len == 4 ? 2 : 1;
-    i += len;
+  const std::int64_t units = types::utf16_units_before(text, byte_offset);
+  if (units < 0) panic(kNotOnBoundary);
+  if (static_cast<std::uint64_t>(units) > std::numeric_limits<std::uint32_t>::max()) {
+    panic(kUtf16Overflow);
   }
-  if (i != byte_offset) panic(kNotOnBoundary);
-  if (units > std::numeric_limits<std::uint32_t>::max()) panic(kUtf16Overflow);
   return static_cast<std::uint32_t>(units);
 }
 

@@ -5,6 +5,7 @@
 
 #include "parser_state.hpp"
 #include "vek/parser/structured_ref.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -13,7 +14,7 @@ std::optional<std::uint32_t> letters_to_col(std::string_view letters) noexcept {
   std::uint64_t value = 0;
   for (char c : letters) {
     if (!is_ascii_letter(c)) return std::nullopt;
-    value = value * 26 + static_cast<std::uint64_t>(ascii_upper(c) - 'A' + 1);
+    value = value * 26 + static_cast<std::uint64_t>(types::ascii_upper(c) - 'A' + 1);
     if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value - 1);
@@ -222,7 +223,7 @@ Res parse_function_call(ParserState& st, ASTNode& out) {
   std::size_t paren = st.pos;
   ++st.pos;
   NodeList args;
-  Res r = parse_argument_list(st, eq_ascii_ci(*name, "LAMBDA"), args);
+  Res r = parse_argument_list(st, types::eq_ignore_ascii_case(*name, "LAMBDA"), args);
   if (r == Res::Commit) return r;
   if (r == Res::Back) {
     if (!st.depth_exceeded) st.record(FormulaParseErrorKind::ExpectedArgument);
@@ -290,7 +291,7 @@ Res parse_identifier(ParserState& st, ASTNode& out) {
 }  // namespace
 
 bool starts_with_ref_error(const ParserState& st) noexcept {
-  return starts_with_ascii_ci(st.rest(), kRefError);
+  return types::starts_with_ignore_ascii_case(st.rest(), kRefError);
 }
 
 void absorb_ref_error_tail(ParserState& st) {

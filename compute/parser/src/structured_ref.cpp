@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "vek/parser/lexer.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -71,7 +72,7 @@ std::vector<std::string_view> split_items(std::string_view inside) {
   std::size_t piece_start = 0;
   std::size_t i = 0;
   auto close_piece = [&](std::size_t end) {
-    std::string_view p = trim_unicode_white_space(inside.substr(piece_start, end - piece_start));
+    std::string_view p = types::trim_white_space(inside.substr(piece_start, end - piece_start));
     if (!p.empty()) pieces.push_back(p);
   };
   for (; i < inside.size(); ++i) {
@@ -99,9 +100,9 @@ bool read_piece(Reader& rd, std::string_view piece) {
   if (piece.empty() || piece.front() != '[') return false;
   // [Start]:[End]
   if (auto end = group_end(piece); end && *end + 1 < piece.size()) {
-    std::string_view after = trim_unicode_white_space(piece.substr(*end + 1));
+    std::string_view after = types::trim_white_space(piece.substr(*end + 1));
     if (!after.empty() && after.front() == ':') {
-      std::string_view second = trim_unicode_white_space(after.substr(1));
+      std::string_view second = types::trim_white_space(after.substr(1));
       if (!second.empty() && second.front() == '[') {
         auto end2 = group_end(second);
         if (end2 && *end2 + 1 == second.size()) {
@@ -114,10 +115,10 @@ bool read_piece(Reader& rd, std::string_view piece) {
     }
   }
   if (piece.size() < 2 || piece.back() != ']') return false;
-  std::string_view inside = trim_unicode_white_space(piece.substr(1, piece.size() - 2));
+  std::string_view inside = types::trim_white_space(piece.substr(1, piece.size() - 2));
   if (!inside.empty() && inside.front() == '@') {
     rd.specs.push_back(Spec{Spec::ThisRow{}});
-    std::string_view rest = trim_unicode_white_space(inside.substr(1));
+    std::string_view rest = types::trim_white_space(inside.substr(1));
     if (!rest.empty()) rd.column(rest);
     return true;
   }
@@ -134,17 +135,17 @@ FormulaParseError StructuredRefFailure::error() const {
 
 std::optional<StructuredRefItem> parse_special_item(std::string_view text) noexcept {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  text = trim_unicode_white_space(text);
-  if (eq_ascii_ci(text, "all")) return StructuredRefItem::All;
-  if (eq_ascii_ci(text, "data")) return StructuredRefItem::Data;
-  if (eq_ascii_ci(text, "headers")) return StructuredRefItem::Headers;
-  if (eq_ascii_ci(text, "totals")) return StructuredRefItem::Totals;
-  if (eq_ascii_ci(text, "this row")) return StructuredRefItem::ThisRow;
+  text = types::trim_white_space(text);
+  if (types::eq_ignore_ascii_case(text, "all")) return StructuredRefItem::All;
+  if (types::eq_ignore_ascii_case(text, "data")) return StructuredRefItem::Data;
+  if (types::eq_ignore_ascii_case(text, "headers")) return StructuredRefItem::Headers;
+  if (types::eq_ignore_ascii_case(text, "totals")) return StructuredRefItem::Totals;
+  if (types::eq_ignore_ascii_case(text, "this row")) return StructuredRefItem::ThisRow;
   return std::nullopt;
 }
 
 std::string unescape_column_name(std::string_view text) {
-  text = trim_unicode_white_space(text);
+  text = types::trim_white_space(text);
   if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
     text = text.substr(1, text.size() - 2);
   }
@@ -165,13 +166,13 @@ std::expected<StructuredRef, StructuredRefFailure> parse_structured_ref(std::str
     return std::unexpected(
         StructuredRefFailure{std::move(message), at, at + static_cast<std::uint32_t>(part.size())});
   };
-  std::string_view text = trim_unicode_white_space(input);
+  std::string_view text = types::trim_white_space(input);
   if (text.empty()) return fail(std::string(kEmptyInput), text);
   std::size_t open = text.find('[');
   if (open == std::string_view::npos) return fail(std::string(kMissingBracket), text);
   if (open == 0) return fail(std::string(kMissingTableName), text.substr(0, 1));
 
-  std::string_view table = trim_unicode_white_space(text.substr(0, open));
+  std::string_view table = types::trim_white_space(text.substr(0, open));
   if (!valid_table_name(table)) {
     return fail(std::string(kInvalidTableName) + std::string(table) + "'", table);
   }
@@ -180,7 +181,7 @@ std::expected<StructuredRef, StructuredRefFailure> parse_structured_ref(std::str
     return fail(std::string(kInvalidBracket) + std::string(rest) + "'", rest);
   };
   if (rest.size() < 2 || rest.back() != ']') return bad_bracket();
-  std::string_view inside = trim_unicode_white_space(rest.substr(1, rest.size() - 2));
+  std::string_view inside = types::trim_white_space(rest.substr(1, rest.size() - 2));
   if (inside.empty()) return bad_bracket();
 
   Reader rd{input, arena, {}};
@@ -190,7 +191,7 @@ std::expected<StructuredRef, StructuredRefFailure> parse_structured_ref(std::str
       break;
     case '@': {
       rd.specs.push_back(Spec{Spec::ThisRow{}});
-      std::string_view after = trim_unicode_white_space(inside.substr(1));
+      std::string_view after = types::trim_white_space(inside.substr(1));
       if (!after.empty()) {
         if (after.size() >= 2 && after.front() == '[' && after.back() == ']') {
           after = after.substr(1, after.size() - 2);

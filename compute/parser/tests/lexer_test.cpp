@@ -145,15 +145,6 @@ TEST(Lexer, NamesParametersAndWhiteSpace) {
   pos = 0;
   skip_white_space(text, pos);
   EXPECT_EQ(pos, 4u);
-  // Trimming of the whole formula uses Unicode White_Space.
-  EXPECT_EQ(trim_unicode_white_space("\xC2\xA0\xE3\x80\x80 =1 \xE2\x80\xA9"), "=1");
-  EXPECT_EQ(trim_unicode_white_space("\xC2"), "\xC2");  // a broken byte stays
-  // Ill-formed sequences are no characters, so no white space either: an
-  // overlong space, an encoded surrogate, a value past U+10FFFF.
-  for (std::string_view odd : {"\xC0\xA0", "\xE0\x80\xA0", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
-    std::string text = std::string(odd) + "=1" + std::string(odd);
-    EXPECT_EQ(trim_unicode_white_space(text), text);
-  }
 }
 
 }  // namespace

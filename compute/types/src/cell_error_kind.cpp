@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "vek/types/text.hpp"
+
 namespace vek::types {
 namespace {
 
@@ -24,15 +26,6 @@ constexpr std::array<ErrorKindInfo, kCellErrorKindCount> kErrorKinds = {{
     {"#REF!", "Circ"},
 }};
 
-bool equal_ascii_ignore_case(std::string_view text, std::string_view upper_literal) {
-  if (text.size() != upper_literal.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    if (c != upper_literal[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ std::string_view error_kind_name(CellErrorKind kind) noexcept {
 
 std::optional<CellErrorKind> error_kind_from_literal(std::string_view text) noexcept {
   using K = CellErrorKind;
-  auto is = [&](K kind) { return equal_ascii_ignore_case(text, error_display_text(kind)); };
+  auto is = [&](K kind) { return eq_ignore_ascii_case(text, error_display_text(kind)); };
   switch (text.size()) {
     case 4:
       if (is(K::Na)) return K::Na;

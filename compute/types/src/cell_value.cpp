@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "vek/types/panic.hpp"
-#include "vek/types/unicode_case.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::types {
 

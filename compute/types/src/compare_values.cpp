@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "unicode_props.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/cell_value.hpp"
 
 namespace vek::types {
@@ -58,7 +58,7 @@ std::weak_ordering compare_values(const CellValue& a, const CellValue& b) {
       return order_of(x < y ? -1 : (x > y ? 1 : 0));
     }
     case CellValue::Kind::Text:
-      return order_of(uprops::compare_lower(a.text(), b.text()));
+      return order_of(compare_ignore_case_unicode(a.text(), b.text()));
     case CellValue::Kind::Boolean:
       if (b.is_boolean()) return a.as_boolean() <=> b.as_boolean();
       return std::weak_ordering::equivalent;

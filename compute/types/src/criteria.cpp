@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "unicode_props.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -26,7 +26,7 @@ struct AsciiCursor {
   bool peek(char32_t& c) const {
     if (i >= s.size()) return false;
     const auto b = static_cast<unsigned char>(s[i]);
-    c = (b >= 'A' && b <= 'Z') ? char32_t(b | 0x20) : char32_t(b);
+    c = static_cast<unsigned char>(ascii_lower(static_cast<char>(b)));
     return true;
   }
   void advance() { ++i; }
@@ -148,8 +148,8 @@ std::string_view image_text(const CellImage& image) {
 WildcardPattern::WildcardPattern(std::string_view lowered) {
   std::vector<char32_t> chars;
   std::size_t i = 0;
-  while (i < lowered.size()) chars.push_back(uprops::next_char(lowered, i));
-  ascii_ = uprops::is_ascii(lowered);
+  while (i < lowered.size()) chars.push_back(next_char(lowered, i));
+  ascii_ = types::is_ascii(lowered);
   elements_.reserve(chars.size());
   for (std::size_t k = 0; k < chars.size(); ++k) {
     const char32_t c = chars[k];
@@ -167,8 +167,8 @@ WildcardPattern::WildcardPattern(std::string_view lowered) {
 }
 
 bool WildcardPattern::matches(std::string_view text) const {
-  if (ascii_ && uprops::is_ascii(text)) return match_elements(elements_, AsciiCursor{text});
-  return match_elements(elements_, uprops::LowerCursor(text));
+  if (ascii_ && types::is_ascii(text)) return match_elements(elements_, AsciiCursor{text});
+  return match_elements(elements_, LowerCursor(text));
 }
 
 bool CriterionMatcher::text_equals(const CellValue& value, bool& has_text) const {
@@ -229,13 +229,13 @@ bool CriterionMatcher::operator()(const CellValue& value) const {
       return has_text && !equal;
     }
     case CriterionKind::TextLess:
-      return value.is_text() && uprops::compare_lower(value.text(), text_.view()) < 0;
+      return value.is_text() && compare_ignore_case_unicode(value.text(), text_.view()) < 0;
     case CriterionKind::TextLessOrEqual:
-      return value.is_text() && uprops::compare_lower(value.text(), text_.view()) <= 0;
+      return value.is_text() && compare_ignore_case_unicode(value.text(), text_.view()) <= 0;
     case CriterionKind::TextGreater:
-      return value.is_text() && uprops::compare_lower(value.text(), text_.view()) > 0;
+      return value.is_text() && compare_ignore_case_unicode(value.text(), text_.view()) > 0;
     case CriterionKind::TextGreaterOrEqual:
-      return value.is_text() && uprops::compare_lower(value.text(), text_.view()) >= 0;
+      return value.is_text() && compare_ignore_case_unicode(value.text(), text_.view()) >= 0;
     case CriterionKind::WildcardMatch:
       return value.is_text() && pattern_->matches(value.text());
     case CriterionKind::IsEmpty:
@@ -299,7 +299,7 @@ CriterionMatcher compile_criterion(const CellValue& criterion) {
   }
 
   const std::string_view raw = criterion.text();
-  const std::string_view trimmed = uprops::trim_white_space(raw);
+  const std::string_view trimmed = trim_white_space(raw);
   struct Operator {
     std::string_view token;
     CriterionKind number_kind;
@@ -315,7 +315,7 @@ CriterionMatcher compile_criterion(const CellValue& criterion) {
   };
   for (const Operator& op : kOperators) {
     if (!trimmed.starts_with(op.token)) continue;
-    const std::string_view rest = uprops::trim_white_space(trimmed.substr(op.token.size()));
+    const std::string_view rest = trim_white_space(trimmed.substr(op.token.size()));
     if (const auto x = read_criterion_number(rest)) return with_number(op.number_kind, *x);
     if (op.text_kind == CriterionKind::TextNotEquals && rest.empty()) {
       return CriterionMatcher(CriterionKind::NotEmpty);
@@ -326,7 +326,7 @@ CriterionMatcher compile_criterion(const CellValue& criterion) {
   // A bare text is used as it is, untrimmed.
   if (raw.find_first_of("*?") != std::string_view::npos) {
     CriterionMatcher m(CriterionKind::WildcardMatch);
-    m.pattern_.emplace(uprops::to_lower_full(raw));
+    m.pattern_.emplace(unicode_lowercase(raw));
     return m;
   }
   if (const auto x = read_criterion_number(raw)) return with_number(CriterionKind::NumberEquals, *x);

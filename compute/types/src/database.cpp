@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "unicode_props.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/criteria.hpp"
 #include "vek/types/value_display.hpp"
 #include "vek/types/panic.hpp"
@@ -25,16 +25,16 @@ constexpr std::size_t kArgumentCount = 3;
 std::string header_text(const CellValue& value) {
   switch (value.kind()) {
     case CellValue::Kind::Number:
-      return uprops::to_lower_full(format_number_general(value.as_number()));
+      return unicode_lowercase(format_number_general(value.as_number()));
     case CellValue::Kind::Text:
-      return uprops::to_lower_full(value.text());
+      return unicode_lowercase(value.text());
     case CellValue::Kind::Boolean:
       return value.as_boolean() ? "true" : "false";
     case CellValue::Kind::Control:
       return value.as_control().value ? "true" : "false";
     case CellValue::Kind::Image: {
       const CellImage& image = value.as_image();
-      return uprops::to_lower_full(image.alt_text ? image.alt_text->view() : image.source.view());
+      return unicode_lowercase(image.alt_text ? image.alt_text->view() : image.source.view());
     }
     case CellValue::Kind::Null:
     case CellValue::Kind::Error:
@@ -78,7 +78,7 @@ std::int64_t saturating_trunc(double x) {
 }
 
 std::optional<std::size_t> resolve_field(const CellValue& field, const std::vector<std::string>& headers) {
-  if (field.is_text()) return find_header(headers, uprops::to_lower_full(field.text()));
+  if (field.is_text()) return find_header(headers, unicode_lowercase(field.text()));
   if (field.is_number()) {
     const std::uint64_t index = static_cast<std::uint64_t>(saturating_trunc(field.as_number())) - 1;
     if (index < headers.size()) return static_cast<std::size_t>(index);
@@ -142,7 +142,7 @@ std::vector<CellValue> select_field_values(const DatabaseArgs& args) {
       for (std::size_t i = 0; i < args.criteria_headers.size(); ++i) {
         const CellValue& cell = cell_or_null(criteria_row, i);
         if (cell.is_null()) continue;
-        if (cell.is_text() && uprops::trim_white_space(cell.text()).empty()) continue;
+        if (cell.is_text() && trim_white_space(cell.text()).empty()) continue;
         const auto column = find_header(args.headers, args.criteria_headers[i]);
         if (!column) continue;
         conditions.push_back({compile_criterion(cell), *column});

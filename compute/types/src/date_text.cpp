@@ -3,17 +3,14 @@
 #include <array>
 #include <cstdint>
 
-#include "unicode_props.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/date_serial.hpp"
 
 namespace vek::types {
 namespace {
 
-using uprops::trim_white_space;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // A cursor over a trimmed text.
 class Cursor {
@@ -57,8 +54,8 @@ class Cursor {
     std::size_t end = pos_;
     while (end < text_.size() && is_letter(text_[end])) ++end;
     if (end - pos_ < 3) return std::nullopt;
-    const char prefix[3] = {to_lower(text_[pos_]), to_lower(text_[pos_ + 1]),
-                            to_lower(text_[pos_ + 2])};
+    const char prefix[3] = {ascii_lower(text_[pos_]), ascii_lower(text_[pos_ + 1]),
+                            ascii_lower(text_[pos_ + 2])};
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
       if (kMonths[i] == std::string_view(prefix, 3)) {
         pos_ = end;
@@ -146,10 +143,10 @@ std::optional<double> read_time(std::string_view text) {
   const std::string_view rest = trim_white_space(in.rest());
   if (rest.empty()) {
     if (*hour > 23) return std::nullopt;
-  } else if (rest.size() == 2 && (to_lower(rest[0]) == 'a' || to_lower(rest[0]) == 'p') &&
-             to_lower(rest[1]) == 'm') {
+  } else if (rest.size() == 2 && (ascii_lower(rest[0]) == 'a' || ascii_lower(rest[0]) == 'p') &&
+             ascii_lower(rest[1]) == 'm') {
     if (*hour < 1 || *hour > 12) return std::nullopt;
-    const bool pm = to_lower(rest[0]) == 'p';
+    const bool pm = ascii_lower(rest[0]) == 'p';
     if (pm && *hour != 12) *hour += 12;
     if (!pm && *hour == 12) *hour = 0;
   } else {

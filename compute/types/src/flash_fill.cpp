@@ -6,7 +6,7 @@
 
 #include "vek/types/cell_value.hpp"
 
-#include "unicode_props.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::types {
 
@@ -23,12 +23,12 @@ bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 FlashFillTokenKind kind_of(char32_t c) {
   if (is_ascii_digit(c)) return FlashFillTokenKind::Digits;
-  if (uprops::is_white_space(c)) return FlashFillTokenKind::Space;
+  if (is_white_space(c)) return FlashFillTokenKind::Space;
   // Letters are the ASCII letters and, from U+00AA up, the Alphabetic ones.
   if (c < 0x80) {
     return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? FlashFillTokenKind::Letters : FlashFillTokenKind::Other;
   }
-  if (c >= 0xAA && uprops::is_alphabetic(c)) return FlashFillTokenKind::Letters;
+  if (c >= 0xAA && is_alphabetic(c)) return FlashFillTokenKind::Letters;
   return FlashFillTokenKind::Other;
 }
 
@@ -38,8 +38,8 @@ std::string title_case(std::string_view s) {
   std::size_t i = 0;
   bool first = true;
   while (i < s.size()) {
-    const char32_t c = uprops::next_char(s, i);
-    uprops::append_utf8(out, first ? uprops::upper_first(c) : uprops::lower_first(c));
+    const char32_t c = next_char(s, i);
+    append_utf8(out, first ? upper_first(c) : lower_first(c));
     first = false;
   }
   return out;
@@ -54,7 +54,7 @@ std::optional<std::pair<std::size_t, std::size_t>> char_span(std::string_view s,
   std::size_t from = 0;
   while (n < end && i < s.size()) {
     if (n == start) from = i;
-    uprops::next_char(s, i);
+    next_char(s, i);
     ++n;
   }
   if (n < end) return std::nullopt;
@@ -65,7 +65,7 @@ std::size_t char_count(std::string_view s) {
   std::size_t i = 0;
   std::size_t n = 0;
   while (i < s.size()) {
-    uprops::next_char(s, i);
+    next_char(s, i);
     ++n;
   }
   return n;
@@ -95,11 +95,11 @@ std::vector<FlashFillToken> tokenize_flash_fill(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
-    const FlashFillTokenKind kind = kind_of(uprops::next_char(text, i));
+    const FlashFillTokenKind kind = kind_of(next_char(text, i));
     if (kind != FlashFillTokenKind::Other) {
       while (i < text.size()) {
         std::size_t j = i;
-        if (kind_of(uprops::next_char(text, j)) != kind) break;
+        if (kind_of(next_char(text, j)) != kind) break;
         i = j;
       }
     }
@@ -150,10 +150,10 @@ std::optional<std::string> run_flash_fill_program(std::span<const FlashFillStep>
         break;
       }
       case FlashFillStepKind::Uppercase:
-        out += uprops::to_upper_full(text);
+        out += unicode_uppercase(text);
         break;
       case FlashFillStepKind::Lowercase:
-        out += uprops::to_lower_full(text);
+        out += unicode_lowercase(text);
         break;
       case FlashFillStepKind::Titlecase:
         out += title_case(text);
@@ -177,8 +177,8 @@ std::optional<FlashFillStep> find_source_token(const FlashFillToken& target,
     const FlashFillToken& source = sources[k];
     if (source.kind != FlashFillTokenKind::Letters) continue;
     if (source.text == target.text) return FlashFillStep::copy(k);
-    if (uprops::to_upper_full(source.text) == target.text) return FlashFillStep::uppercase(k);
-    if (uprops::to_lower_full(source.text) == target.text) return FlashFillStep::lowercase(k);
+    if (unicode_uppercase(source.text) == target.text) return FlashFillStep::uppercase(k);
+    if (unicode_lowercase(source.text) == target.text) return FlashFillStep::lowercase(k);
     if (title_case(source.text) == target.text) return FlashFillStep::titlecase(k);
   }
   return std::nullopt;

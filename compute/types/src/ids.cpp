@@ -6,8 +6,7 @@
 #include <ostream>
 
 #include "vek/types/siphash.hpp"
-
-#include <utf8proc.h>
+#include "vek/types/text.hpp"
 
 namespace vek::types {
 namespace {
@@ -54,21 +53,9 @@ bool read_hyphenated(std::string_view s, U128& out) {
   return read_simple(digits, out);
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    utf8proc_int32_t cp = 0;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + pos),
-                              static_cast<utf8proc_ssize_t>(s.size() - pos), &cp);
-    if (n <= 0) return false;
-    pos += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Describes why a text is no UUID, in the reader's wording.
 std::string describe_failure(std::string_view input) {
-  if (!valid_utf8(input)) return "non-UTF8 input";
+  if (!is_valid_utf8(input)) return "non-UTF8 input";
   std::string_view body = input;
   std::size_t offset = 0;
   bool simple = false;

@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
-#include "unicode_props.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/date_text.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -60,27 +59,6 @@ std::string_view image_text(const CellImage& image) {
   return image.alt_text ? image.alt_text->view() : image.source.view();
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// Sets bit 0x20 of every byte 'A'..'Z'; other bytes are unchanged.
-std::uint64_t fold_ascii_upper(std::uint64_t x) {
-  std::uint64_t low7 = x & (0x7F * kOnes);
-  std::uint64_t at_least_a = low7 + (0x80 - 'A') * kOnes;
-  std::uint64_t above_z = low7 + (0x80 - 'Z' - 1) * kOnes;
-  std::uint64_t upper = at_least_a & ~above_z & ~x & (0x80 * kOnes);
-  return x | (upper >> 2);
-}
-
-bool blocks_equal_folded(const char* a, const char* b) {
-  std::uint64_t a0, a1, b0, b1;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&a1, a + 8, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&b1, b + 8, 8);
-  return fold_ascii_upper(a0) == fold_ascii_upper(b0) && fold_ascii_upper(a1) == fold_ascii_upper(b1);
-}
-
-char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
 }  // namespace
 
@@ -144,7 +122,7 @@ std::optional<double> parse_float_literal(std::string_view s) noexcept {
 }
 
 std::optional<double> parse_numeric_text(std::string_view text) {
-  std::string_view trimmed = uprops::trim_white_space(text);
+  std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
   if (auto n = parse_float_literal(trimmed); n && std::isfinite(*n)) return n;
   if (trimmed.find_first_of(kDateSeparators) != std::string_view::npos) return parse_date_time_serial(trimmed);
@@ -257,26 +235,6 @@ bool value_unchanged(const CellValue& old_value, const CellValue& new_value) {
       return false;
   }
   return false;
-}
-
-bool eq_ignore_ascii_case_simd(std::string_view a, std::string_view b) noexcept {
-  std::size_t n = a.size();
-  // Outside the callers' guarantee: answer with the plain loop rather than
-  // read beyond either text.
-  if (n < 16 || b.size() != n) return eq_ignore_ascii_case(a, b);
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    if (!blocks_equal_folded(a.data() + i, b.data() + i)) return false;
-  if (i < n && !blocks_equal_folded(a.data() + n - 16, b.data() + n - 16)) return false;
-  return true;
-}
-
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  if (a.size() >= 16) return eq_ignore_ascii_case_simd(a, b);
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold_byte(a[i]) != fold_byte(b[i])) return false;
-  return true;
 }
 
 }  // namespace vek::types

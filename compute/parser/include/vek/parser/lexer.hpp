@@ -18,16 +18,6 @@ constexpr bool is_ascii_letter(char c) noexcept {
 }
 constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_alnum(char c) noexcept { return is_ascii_letter(c) || is_ascii_digit(c); }
-constexpr char ascii_upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-// ASCII case-insensitive equality of two texts (A-Z folded only).
-bool eq_ascii_ci(std::string_view a, std::string_view b) noexcept;
-// True when `text` starts with `prefix`, ASCII case ignored.
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexcept;
-
-// Unicode White_Space, and trimming of it at both ends of a UTF-8 text.
-bool is_unicode_white_space(char32_t c) noexcept;
-std::string_view trim_unicode_white_space(std::string_view text) noexcept;
 
 // Space, tab, line feed and carriage return only. Never fails.
 void skip_white_space(std::string_view text, std::size_t& pos) noexcept;

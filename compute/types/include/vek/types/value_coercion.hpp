@@ -1,8 +1,7 @@
 #pragma once
 // Conversions of values shared by functions and recalculation: reading
 // floating-point literals, when a text counts as a number, values as grids of numbers or booleans, the text of a
-// value in an array listing, whether a recomputed value changed, and ASCII
-// case-insensitive text equality.
+// value in an array listing and whether a recomputed value changed.
 #include <expected>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "vek/types/cell_value.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::types {
 
@@ -45,12 +45,5 @@ std::string array_text_of_value(const CellValue& value, bool strict);
 // Whether a recomputed value equals the stored one, so that the cell need
 // not be reported as changed.
 bool value_unchanged(const CellValue& old_value, const CellValue& new_value);
-
-// ASCII case-insensitive equality (A to Z only) of two texts of the same
-// length, at least 16 bytes, compared in 16-byte blocks.
-bool eq_ignore_ascii_case_simd(std::string_view a, std::string_view b) noexcept;
-
-// ASCII case-insensitive equality of texts of any length.
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace vek::types

@@ -1,8 +1,8 @@
 #pragma once
-// Character data tables behind unicode_props.hpp.
+// Character data tables behind the text layer (vek/types/text.hpp).
 #include <cstddef>
 
-namespace vek::types::uprops {
+namespace vek::types::detail {
 
 struct SpecialUpper {
   char32_t code;
@@ -20,4 +20,4 @@ extern const std::size_t kSpecialUpperCount;
 extern const AlphaRange kAlphabeticRanges[];
 extern const std::size_t kAlphabeticRangeCount;
 
-}  // namespace vek::types::uprops
+}  // namespace vek::types::detail

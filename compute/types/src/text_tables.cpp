@@ -1,8 +1,8 @@
 // Generated from the Unicode Character Database 14.0: the unconditional
 // multi-character upper-case mappings and the Alphabetic property.
-#include "unicode_props_tables.hpp"
+#include "text_tables.hpp"
 
-namespace vek::types::uprops {
+namespace vek::types::detail {
 
 const SpecialUpper kSpecialUpper[] = {
     {0x00DF, 2, {0x0053, 0x0053, 0x0000}},
@@ -268,4 +268,4 @@ const AlphaRange kAlphabeticRanges[] = {
 };
 const std::size_t kAlphabeticRangeCount = sizeof(kAlphabeticRanges) / sizeof(kAlphabeticRanges[0]);
 
-}  // namespace vek::types::uprops
+}  // namespace vek::types::detail
