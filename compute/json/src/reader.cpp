@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "vek/types/memory_failure.hpp"
-#include "vek/types/utf8.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::json {
 

@@ -8,7 +8,7 @@
 #include "eval_internal.hpp"
 #include "vek/parser/parse.hpp"
 #include "vek/parser/parsed_expr.hpp"
-#include "vek/types/utf8.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::engine {

@@ -5,7 +5,7 @@
 
 #include "eval_internal.hpp"
 #include "vek/types/date_serial.hpp"
-#include "vek/types/unicode_case.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::engine {
 
