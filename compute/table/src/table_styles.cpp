@@ -6,6 +6,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "vek/types/hex_color.hpp"
 #include "vek/types/panic.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::table {
 namespace {
@@ -107,27 +108,12 @@ const absl::flat_hash_map<std::string_view, BuiltinTableStyle>& styles() {
   return table;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool starts_with_ci(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = s[i];
-    char b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const BuiltinTableStyle* builtin_table_style(std::string_view id) {
   const auto& all = styles();
   if (auto it = all.find(id); it != all.end()) return &it->second;
-  while (!id.empty() && is_space(id.front())) id.remove_prefix(1);
-  while (!id.empty() && is_space(id.back())) id.remove_suffix(1);
+  id = types::trim_white_space(id);
   struct Form {
     std::string_view prefix;
     unsigned limit;
@@ -137,7 +123,7 @@ const BuiltinTableStyle* builtin_table_style(std::string_view id) {
                              {"medium", 28, "TableStyleMedium"},   {"TableStyleMedium", 28, "TableStyleMedium"},
                              {"dark", 11, "TableStyleDark"},       {"TableStyleDark", 11, "TableStyleDark"}};
   for (const Form& f : kForms) {
-    if (!starts_with_ci(id, f.prefix)) continue;
+    if (!types::starts_with_ignore_ascii_case(id, f.prefix)) continue;
     const std::string_view digits = id.substr(f.prefix.size());
     if (digits.empty()) continue;
     unsigned n = 0;
