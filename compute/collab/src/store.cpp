@@ -4,37 +4,19 @@
 #include <bit>
 
 #include "vek/types/panic.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::collab::detail {
 
 // ---------------------------------------------------------------- text helpers
 
+// The text layer's UTF-16 counts; texts here are well-formed UTF-8.
 std::uint32_t utf16_length(std::string_view s) {
-  std::uint32_t n = 0;
-  for (unsigned char c : s) {
-    if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
-  }
-  return n;
+  return static_cast<std::uint32_t>(types::utf16_length(s));
 }
 
 std::size_t utf16_to_byte(std::string_view s, std::uint32_t units, bool* split_pair) {
-  std::size_t i = 0;
-  if (split_pair) *split_pair = false;
-  while (units > 0 && i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t w = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (w == 4) {
-      if (units == 1) {
-        if (split_pair) *split_pair = true;
-        return i;
-      }
-      units -= 2;
-    } else {
-      units -= 1;
-    }
-    i = std::min(s.size(), i + w);
-  }
-  return i;
+  return types::utf16_to_byte_offset(s, units, split_pair);
 }
 
 // ---------------------------------------------------------------- byte arena
