@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include "vek/json/writer.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::json {
 
@@ -70,15 +71,11 @@ std::string found_float(double d) {
 
 std::string found_string(std::string_view s) {
   std::string out = "string \"";
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    utf8proc_int32_t c = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
-    if (n <= 0) {  // not UTF-8: shown as the replacement character
-      c = 0xFFFD;
-      n = 1;
-    }
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t start = i;
+    char32_t c = types::next_char(s, i);
+    if (types::is_raw_byte(c)) c = 0xFFFD;  // not UTF-8: shown as the replacement character
     switch (c) {
       case 0: out += "\\0"; break;
       case '\t': out += "\\t"; break;
@@ -87,17 +84,15 @@ std::string found_string(std::string_view s) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
       default:
-        if (escaped_in_message(c)) {
-          fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", c);
-        } else if (c == 0xFFFD && n == 1) {
+        if (escaped_in_message(static_cast<utf8proc_int32_t>(c))) {
+          fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else if (c == 0xFFFD && i - start == 1) {
           out += "\xEF\xBF\xBD";
         } else {
-          out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+          out.append(s.substr(start, i - start));
         }
         break;
     }
-    p += n;
-    left -= n;
   }
   out += '"';
   return out;
