@@ -46,6 +46,14 @@ char32_t detail::next_char_multibyte(std::string_view s, std::size_t& i) noexcep
   return c;
 }
 
+std::size_t previous_char_start(std::string_view s, std::size_t end) noexcept {
+  std::size_t back = end - 1;
+  while (back > 0 && end - back < 4 && (static_cast<unsigned char>(s[back]) & 0xC0) == 0x80) --back;
+  std::size_t i = back;
+  next_char(s, i);
+  return i == end ? back : end - 1;
+}
+
 bool is_valid_utf8(std::string_view s) noexcept {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -103,14 +111,9 @@ std::string_view trim_white_space(std::string_view s) noexcept {
       --end;
       continue;
     }
-    // Step back to the first byte of the last character.
-    std::size_t back = end - 1;
-    while (back > start && end - back < 4 && (static_cast<unsigned char>(s[back]) & 0xC0) == 0x80) {
-      --back;
-    }
+    std::size_t back = previous_char_start(s, end);
     std::size_t i = back;
-    const char32_t c = next_char(s, i);
-    if (i != end || !is_white_space(c)) break;
+    if (!is_white_space(next_char(s, i))) break;
     end = back;
   }
   return s.substr(start, end - start);

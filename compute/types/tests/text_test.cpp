@@ -104,6 +104,12 @@ TEST(NextChar, WellFormedAndRawBytes) {
     EXPECT_EQ(written, c.text) << c.name;
     EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.name;
   }
+  // Stepping back finds the same characters.
+  EXPECT_EQ(previous_char_start("a\xE2\x82\xAC", 4), 1u);
+  EXPECT_EQ(previous_char_start("a\xC3\xA9", 3), 1u);
+  EXPECT_EQ(previous_char_start("\xC3\xA9\x80", 3), 2u);  // a stray continuation byte
+  EXPECT_EQ(previous_char_start("\xF0\x9F\x98", 3), 2u);  // cut short
+  EXPECT_EQ(previous_char_start("ab", 1), 0u);
 }
 
 TEST(WhiteSpace, PropertyAndTrim) {

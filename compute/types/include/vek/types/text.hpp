@@ -37,6 +37,10 @@ inline char32_t next_char(std::string_view s, std::size_t& i) noexcept {
   return detail::next_char_multibyte(s, i);
 }
 
+// Start of the character that ends at byte `end` (0 < end <= size): the lead
+// byte of the well-formed character ending there, else end - 1 (a raw byte).
+std::size_t previous_char_start(std::string_view s, std::size_t end) noexcept;
+
 // True when the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s) noexcept;
 bool is_ascii(std::string_view s) noexcept;
