@@ -615,16 +615,23 @@ FormulaParseFailure failure(FormulaParseErrorKind kind, std::uint32_t value,
                              static_cast<std::uint32_t>(length)};
 }
 
+// The state of one parse of `text`, over this thread's scratch stacks. A
+// resolver may parse formulas itself; lists of this parse stay above the
+// marks of an outer one.
+ParserState state_over(std::string_view text, const ReferenceResolver* resolver, AstArena& arena) {
+  Scratch& scratch = thread_scratch();
+  return ParserState{.text = text,
+                     .resolver = resolver,
+                     .arena = arena,
+                     .scratch_nodes = scratch.nodes,
+                     .scratch_rows = scratch.rows};
+}
+
 }  // namespace
 
 std::size_t detail::primary_length(std::string_view text) {
   AstArena arena;
-  Scratch& scratch = thread_scratch();
-  ParserState st{.text = text,
-                 .resolver = nullptr,
-                 .arena = arena,
-                 .scratch_nodes = scratch.nodes,
-                 .scratch_rows = scratch.rows};
+  ParserState st = state_over(text, nullptr, arena);
   ASTNode node;
   return detail::parse_primary(st, node) == Res::Ok ? st.pos : 0;
 }
@@ -648,14 +655,7 @@ std::expected<ParsedFormula, FormulaParseFailure> parse_formula(
   // First block sized for the text, within bounds: a huge text must not
   // reserve a huge block up front.
   AstArena arena(std::clamp<std::size_t>(expr.size() * 24, 512, std::size_t{1} << 20));
-  Scratch& scratch = thread_scratch();
-  // A resolver may parse formulas itself; lists of this parse stay above the
-  // marks of an outer one.
-  ParserState st{.text = expr,
-                 .resolver = resolver,
-                 .arena = arena,
-                 .scratch_nodes = scratch.nodes,
-                 .scratch_rows = scratch.rows};
+  ParserState st = state_over(expr, resolver, arena);
   ASTNode root;
   Res r = detail::parse_expression(st, 0, root);
   auto position_of = [&](std::size_t cursor) { return total - (expr.size() - cursor); };

@@ -191,25 +191,18 @@ class FormulaGenerator {
   }
 
   std::string reference() {
-    switch (pick(12)) {
+    switch (pick(9)) {
       case 0:
       case 1:
-        return cell();
       case 2:
-        return cell() + ":" + cell();
+        return target();
       case 3:
-        return column() + ":" + column();
+        return letters(3) + "!" + target();
       case 4:
-        return dollar() + row() + ":" + dollar() + row();
+        return "'" + sheet_name() + "'!" + target();
       case 5:
-        return cell() + ":" + letters(3);
-      case 6:
-        return sheet_name().empty() || chance(50)
-                   ? letters(3) + "!" + target()
-                   : "'" + sheet_name() + "'!" + target();
-      case 7:
         return letters(2) + ":" + letters(2) + "!" + target();
-      case 8: {
+      case 6: {
         static const char* const kBooks[] = {"[1]", "[b]", "[Book.xlsx]", "[a'b]"};
         const std::string book = one_of(kBooks);
         switch (pick(4)) {
@@ -223,10 +216,8 @@ class FormulaGenerator {
             return "'pre" + book + "S'!" + target();
         }
       }
-      case 9:
-        return structured();
-      case 10:
-        return chance(50) ? "#REF!" + cell() : cell() + ":#REF!";
+      case 7:
+        return chance(50) ? structured() : (chance(50) ? "#REF!" + cell() : cell() + ":#REF!");
       default:
         return "(" + reference() + "," + reference() + ")";
     }
