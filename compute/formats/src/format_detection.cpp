@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "vek/types/value_coercion.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::formats {
 namespace {
@@ -36,8 +36,8 @@ std::string strip_format_literals(std::string_view code) {
     const char c = code[i];
     if (c == '\\' && i + 1 < code.size()) {
       // The escaped character is dropped whole, however many bytes it has.
-      i += 2;
-      while (i < code.size() && (static_cast<unsigned char>(code[i]) & 0xC0) == 0x80) ++i;
+      ++i;
+      types::next_char(code, i);
     } else if (c == '[' || c == '"') {
       const std::size_t close = code.find(c == '[' ? ']' : '"', i + 1);
       i = close == std::string_view::npos ? code.size() : close + 1;

@@ -2,22 +2,18 @@
 #include <cstdint>
 
 #include "format_code.hpp"
-#include "vek/types/value_coercion.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::formats {
 namespace detail {
 namespace {
 
-// The byte length of the character starting at `i`: a valid UTF-8 sequence
-// as a whole, any other byte alone.
+// The byte length of the character starting at `i`: a well-formed UTF-8
+// sequence as a whole, any other byte alone.
 std::size_t char_length(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return n;
+  std::size_t next = i;
+  types::next_char(s, next);
+  return next - i;
 }
 
 bool equals_upper(std::string_view text, std::string_view upper) { return types::eq_ignore_ascii_case(text, upper); }

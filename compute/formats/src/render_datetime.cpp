@@ -2,6 +2,7 @@
 
 #include "renderers.hpp"
 #include "vek/types/date_serial.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::formats::detail {
 namespace {
@@ -9,8 +10,8 @@ namespace {
 // The first character (a whole UTF-8 sequence) of `text`.
 std::string_view first_char(std::string_view text) {
   if (text.empty()) return text;
-  std::size_t n = 1;
-  while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+  std::size_t n = 0;
+  types::next_char(text, n);
   return text.substr(0, n);
 }
 

@@ -8,6 +8,7 @@
 
 #include "renderers.hpp"
 #include "vek/formats/date_parse.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 #include "vek/types/value_display.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "format_code.hpp"
 #include "vek/types/cell_error_kind.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::formats {
 namespace {
@@ -54,19 +55,18 @@ std::string format_text_with_code(std::string_view text, std::string_view code) 
 }
 
 std::string group_integer_digits(std::string_view digits) {
-  // Characters, not bytes: continuation bytes of UTF-8 are not counted.
+  // Characters, not bytes.
   std::size_t count = 0;
-  for (char c : digits) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  for (std::size_t i = 0; i < digits.size(); ++count) types::next_char(digits, i);
   std::string out;
   out.reserve(digits.size() + count / 3);
   std::size_t seen = 0;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    const bool starts_char = (static_cast<unsigned char>(digits[i]) & 0xC0) != 0x80;
-    if (starts_char) {
-      if (seen > 0 && (count - seen) % 3 == 0) out += ',';
-      ++seen;
-    }
-    out += digits[i];
+  for (std::size_t i = 0; i < digits.size();) {
+    const std::size_t start = i;
+    types::next_char(digits, i);
+    if (seen > 0 && (count - seen) % 3 == 0) out += ',';
+    ++seen;
+    out.append(digits.substr(start, i - start));
   }
   return out;
 }
