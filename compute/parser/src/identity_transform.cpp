@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::string_view kXlfnPrefix = "_xlfn.";
 constexpr std::string_view kAggregateNames[] = {"AGGREGATE", "SUBTOTAL"};
-constexpr std::string_view kBinaryOperatorTexts[] = {"+", "-", "*", "/",  "^",  "&", "=",
-                                                     "<>", "<", ">", "<=", ">=", " "};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -244,7 +242,7 @@ class Walker {
       case NodeKind::BinaryOp: {
         const auto& b = n.as<ASTNode::BinaryOp>();
         sub(*b.left, context);
-        lit(kBinaryOperatorTexts[static_cast<std::size_t>(b.op)]);
+        lit(binary_operator_text(b.op));
         sub(*b.right, context);
         break;
       }

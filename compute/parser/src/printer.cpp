@@ -315,7 +315,7 @@ class Printer {
       case NodeKind::BinaryOp: {
         const auto& b = n.as<ASTNode::BinaryOp>();
         sub(*b.left);
-        lit(kBinaryOperatorTexts[static_cast<std::size_t>(b.op)]);
+        lit(binary_operator_text(b.op));
         sub(*b.right);
         break;
       }
@@ -506,6 +506,10 @@ std::string formula_text(const ASTNode& node) {
   std::string out;
   format_formula(node, out);
   return out;
+}
+
+std::string_view binary_operator_text(BinaryOperator op) noexcept {
+  return kBinaryOperatorTexts[static_cast<std::size_t>(op)];
 }
 
 std::string col_letters(std::uint32_t col) {

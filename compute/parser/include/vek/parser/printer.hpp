@@ -8,6 +8,7 @@
 // back differently is written between apostrophes.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "vek/parser/ast.hpp"
 
@@ -20,6 +21,9 @@ std::string formula_text(const ASTNode& node);
 // Appends one structured-reference specifier in its bracketed form
 // ("[Amount]", "[Jan]:[Mar]", "[#This Row]", "[#Totals]").
 void format_structured_specifier(const StructuredRefSpecifier& spec, std::string& out);
+
+// The text of an infix operator ("+", "<>", a single space for Intersect).
+std::string_view binary_operator_text(BinaryOperator op) noexcept;
 
 // Column letters of a 0-based column index (0 -> "A", 26 -> "AA").
 std::string col_letters(std::uint32_t col);
