@@ -285,11 +285,13 @@ Res parse_expression(ParserState& st, std::uint32_t min_bp, ASTNode& out) {
       continue;
     }
     // Intersection: two references side by side. The right one may also be
-    // a quoted sheet reference, as the printer writes some unquoted ones. A
-    // right operand in parentheses needs the space before it: A1(B1) is no
-    // intersection, and (A1)(B1) stays the call of a parenthesised expression.
+    // a sheet reference whose name begins with '_' or is quoted (the printer
+    // quotes some names that were written bare). A right operand in
+    // parentheses needs the space before it: A1(B1) is no intersection, and
+    // (A1)(B1) stays the call of a parenthesised expression.
     if (min_bp <= kIntersectPower &&
-        (is_ascii_letter(c) || c == '$' || c == '\'' || (c == '(' && st.pos != before_space)) &&
+        (is_ascii_letter(c) || c == '$' || c == '_' || c == '\'' ||
+         (c == '(' && st.pos != before_space)) &&
         is_intersection_operand(out)) {
       std::size_t save = st.pos;
       ASTNode right;

@@ -67,6 +67,7 @@ TEST(PrinterRoundTrip, ReadsBackWhatItPrinted) {
       // an intersection with a quoted sheet reference
       {"=A1 'My Sheet'!A1", "A1 'My Sheet'!A1"},
       {"=A1 R!E1", "A1 'R'!E1"},
+      {"=A1 '_22'!B1", "A1 _22!B1"},
   };
   for (const Case& c : cases) {
     auto parsed = parse_formula(c.text);
@@ -279,8 +280,9 @@ class FormulaGenerator {
         return one_of({"-", "+", "@"}) + expr(d + 1);
       case 2:
         return expr(d + 1) + "%";
-      case 3:  // intersection
-        return reference() + " " + reference();
+      case 3:  // intersection, also of parenthesised operands
+        return (chance(80) ? reference() : "(" + reference() + ")") + ws() + " " +
+               (chance(80) ? reference() : "(" + reference() + ")");
       case 4:  // range operator
         return primary(d + 1) + ws() + ":" + ws() + primary(d + 1);
       case 5:
