@@ -237,10 +237,6 @@ TEST(Evaluator, LetAndLambda) {
                       {"=LET(1,2,3)", "#VALUE!"},
                       {"=LET(x1,5,x1*2)", "10"},
                       {"=LET(X1,5,x1*2)", "10"},
-                      // names beyond ASCII; only A-Z fold, so Été and été differ
-                      {"=LET(\xC3\xA9,1,\xC3\xA9+1)", "2"},
-                      {"=LAMBDA(gr\xC3\xB6\xC3\x9F" "e,gr\xC3\xB6\xC3\x9F" "e*2)(3)", "6"},
-                      {"=LET(\xC3\x89t\xC3\xA9,1,\xC3\xA9t\xC3\xA9)", "#NAME?(Undefined name '\xC3\xA9t\xC3\xA9')"},
                       {"=LAMBDA(x,x)", "#CALC!"},
                       {"=LAMBDA(x,x)(3)", "3"},
                       {"=LAMBDA(x,[y],IF(ISOMITTED(y),x,x+y))(1)", "1"},

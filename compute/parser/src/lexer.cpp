@@ -24,22 +24,12 @@ std::optional<std::string_view> scan_name(std::string_view text, std::size_t& po
   std::size_t i = pos;
   if (i >= text.size()) return std::nullopt;
   char c = text[i];
-  if (is_ascii_letter(c) || c == '_' || c == '\\') {
-    ++i;
-  } else if (std::size_t n = non_ascii_letter_length(text, i)) {
-    i += n;
-  } else {
-    return std::nullopt;
-  }
+  if (!is_ascii_letter(c) && c != '_' && c != '\\') return std::nullopt;
+  ++i;
   while (i < text.size()) {
     c = text[i];
-    if (is_ascii_alnum(c) || c == '.' || c == '_') {
-      ++i;
-    } else if (std::size_t n = non_ascii_letter_length(text, i)) {
-      i += n;
-    } else {
-      break;
-    }
+    if (!is_ascii_alnum(c) && c != '.' && c != '_') break;
+    ++i;
   }
   std::string_view name = text.substr(pos, i - pos);
   pos = i;
@@ -124,10 +114,7 @@ std::optional<bool> scan_boolean(std::string_view text, std::size_t& pos) noexce
   while (i < text.size() && is_ascii_letter(text[i])) ++i;
   if (i < text.size()) {
     char c = text[i];
-    if (c == '(' || is_ascii_digit(c) || c == '_' || is_ascii_letter(c) ||
-        non_ascii_letter_length(text, i) > 0) {
-      return std::nullopt;
-    }
+    if (c == '(' || is_ascii_digit(c) || c == '_' || is_ascii_letter(c)) return std::nullopt;
   }
   std::string_view run = text.substr(pos, i - pos);
   std::optional<bool> value;

@@ -20,15 +20,6 @@ constexpr std::string_view kPrefixXlpm = "_xlpm.";
 
 bool is_word_char(char c) noexcept { return is_ascii_alnum(c) || c == '_'; }
 
-// Whether a name goes on across position `i` from the character before it or
-// into the one at it: ASCII letters and digits, '_' and letters beyond ASCII.
-bool word_char_before(std::string_view t, std::size_t i) noexcept {
-  if (i == 0) return false;
-  if (is_word_char(t[i - 1])) return true;
-  const std::size_t start = types::previous_char_start(t, i);
-  return non_ascii_letter_length(t, start) == i - start;
-}
-
 // Finds a byte a machine word at a time.
 bool contains_byte(std::string_view text, char byte) noexcept {
   return std::memchr(text.data(), byte, text.size()) != nullptr;
@@ -197,7 +188,7 @@ std::string quote_sheet_names(std::string t, std::span<const std::string> sheet_
       i = end;
       continue;
     }
-    if (i == 1 || !word_char_before(t, i)) {
+    if (i == 1 || !is_word_char(t[i - 1])) {
       bool replaced = false;
       for (std::string_view name : candidates) {
         if (name.empty() || i + name.size() >= t.size() || t[i + name.size()] != '!') continue;
@@ -286,7 +277,7 @@ void drop_needless_quotes(std::string& t) {
 // A cell reference at `i` for step D: the end of its digits, or npos.
 std::size_t cell_ref_at(std::string_view t, std::size_t i, bool& lower) noexcept {
   constexpr std::size_t npos = std::string_view::npos;
-  if (word_char_before(t, i)) return npos;
+  if (i > 0 && is_word_char(t[i - 1])) return npos;
   std::size_t j = i;
   if (j < t.size() && t[j] == '$') ++j;
   std::size_t letters = j;
@@ -297,9 +288,7 @@ std::size_t cell_ref_at(std::string_view t, std::size_t i, bool& lower) noexcept
   std::size_t digits = j;
   while (j < t.size() && is_ascii_digit(t[j]) && j - digits < 7) ++j;
   if (j == digits) return npos;
-  if (j < t.size() && (is_ascii_letter(t[j]) || t[j] == '_' || non_ascii_letter_length(t, j) > 0)) {
-    return npos;
-  }
+  if (j < t.size() && (is_ascii_letter(t[j]) || t[j] == '_')) return npos;
   lower = false;
   for (std::size_t k = letters; k < letters + count; ++k) {
     if (t[k] >= 'a' && t[k] <= 'z') lower = true;

@@ -540,9 +540,7 @@ Res parse_primary(ParserState& st, ASTNode& out) {
     if (parse_row_range(st, std::nullopt, out) == Res::Ok) return Res::Ok;
     return parse_number_primary(st, out);
   }
-  if (is_ascii_letter(c) || c == '_' || non_ascii_letter_length(st.text, st.pos) > 0) {
-    return parse_alpha_primary(st, out);
-  }
+  if (is_ascii_letter(c) || c == '_') return parse_alpha_primary(st, out);
   return st.fail(Res::Back);
 }
 

@@ -1,7 +1,6 @@
 // A1 references (cells, ranges, whole columns and rows, #REF! forms), and the
 // primary for text starting with a letter or '_': sheet prefixes, structured
 // references, function calls, TRUE/FALSE, references and identifiers.
-#include <algorithm>
 #include <limits>
 
 #include "parser_state.hpp"
@@ -39,8 +38,7 @@ struct Corner {
 
 bool ends_name_like(const ParserState& st) noexcept {
   char c = st.peek();
-  return !st.at_end() &&
-         (c == '_' || is_ascii_alnum(c) || non_ascii_letter_length(st.text, st.pos) > 0);
+  return !st.at_end() && (c == '_' || is_ascii_alnum(c));
 }
 
 std::size_t letters_end(std::string_view text, std::size_t i) noexcept {
@@ -365,16 +363,11 @@ Res parse_sheet_target(ParserState& st, std::optional<SheetId> sheet, ASTNode& o
 
 Res parse_alpha_primary(ParserState& st, ASTNode& out) {
   const std::size_t start = st.pos;
-  std::size_t run_end = start + std::max<std::size_t>(1, non_ascii_letter_length(st.text, start));
+  std::size_t run_end = start + 1;
   while (run_end < st.text.size()) {
     char c = st.text[run_end];
-    if (is_ascii_alnum(c) || c == '.' || c == '_') {
-      ++run_end;
-    } else if (std::size_t n = non_ascii_letter_length(st.text, run_end)) {
-      run_end += n;
-    } else {
-      break;
-    }
+    if (!is_ascii_alnum(c) && c != '.' && c != '_') break;
+    ++run_end;
   }
   const char first = st.text[start];
   const bool maybe_boolean = first == 'T' || first == 't' || first == 'F' || first == 'f';

@@ -86,11 +86,6 @@ TEST(Normalize, EnteredFormula) {
       {"=a12345678", "=A12345678"},
       {"=\"a1\"&'b1'!c1", "=\"a1\"&'b1'!C1"},
       {"=SUM(A1:B2)", "=SUM(A1:B2)"},
-      // letters beyond ASCII belong to names: no cell reference starts or ends inside one
-      {"=LET(\xC3\xA9" "a1,1,\xC3\xA9" "a1)+a1", "=LET(\xC3\xA9" "a1,1,\xC3\xA9" "a1)+A1"},
-      {"=a1\xC3\xA9", "=a1\xC3\xA9"},
-      {"=\xC3\xA9My Sheet!A1", "=\xC3\xA9My Sheet!A1"},
-      {"=\xE2\x82\xAC" "a1", "=\xE2\x82\xAC" "A1"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_entered_formula(c.in, sheets), c.out) << c.in;
   EXPECT_EQ(normalize_entered_formula("=my sheet!a1", {}), "=my sheet!A1");

@@ -134,27 +134,13 @@ TEST(ParseFormula, ReferenceShapes) {
   for (const auto& c : cases) EXPECT_EQ(parse_shape(c.text), c.shape) << c.text;
 }
 
-// Names may hold letters of any script where they may hold ASCII letters;
-// references, numbers and unquoted sheet names stay ASCII.
-TEST(ParseFormula, NamesBeyondAscii) {
+// Letters are ASCII letters: a name holding any other letter does not scan,
+// while a quoted sheet name may hold any character.
+TEST(ParseFormula, LettersAreAscii) {
   const ShapeCase cases[] = {
-      {"=LET(\xC3\xA9,1,\xC3\xA9+1)", "LET(id:\xC3\xA9,1,(+ id:\xC3\xA9 1))"},
-      {"=LAMBDA([gr\xC3\xB6\xC3\x9F" "e],gr\xC3\xB6\xC3\x9F" "e*2)(3)",
-       "(invoke LAMBDA([gr\xC3\xB6\xC3\x9F" "e],(* id:gr\xC3\xB6\xC3\x9F" "e 2)) [3])"},
-      {"=\xE5\x90\x8D\xE5\x89\x8D+1", "(+ id:\xE5\x90\x8D\xE5\x89\x8D 1)"},
-      {"=_\xCE\xA9.x", "id:_\xCE\xA9.x"},
-      {"=A1\xC3\xA9", "id:A1\xC3\xA9"},
-      {"=\xC3\xA9" "1", "id:\xC3\xA9" "1"},
-      {"=TRUE\xC3\xA9", "id:TRUE\xC3\xA9"},
-      {"=f\xC3\xA9(1)", "f\xC3\xA9(1)"},
-      {"=\xC3\x89t\xC3\xA9[Amount]", "\xC3\x89t\xC3\xA9[col:Amount]"},
+      {"=LET(\xC3\xA9,1,\xC3\xA9+1)", "error: Parse error at position 5: expected a function argument"},
+      {"=\xC3\xA9t\xC3\xA9+1", "error: Parse error at position 1: unexpected token"},
       {"='Donn\xC3\xA9" "es'!A1", "(sheet 'Donn\xC3\xA9" "es' A1)"},
-      {"=Donn\xC3\xA9" "es!A1", "error: Parse error at position 9: unexpected trailing input"},
-      {"=A\xC3\xA9:B", "error: Parse error at position 4: unexpected trailing input"},
-      {"=1\xC3\xA9", "error: Parse error at position 2: unexpected trailing input"},
-      // a combining mark or a symbol is no letter
-      {"=\xCC\x81x", "error: Parse error at position 1: unexpected token"},
-      {"=x\xE2\x82\xAC", "error: Parse error at position 2: unexpected trailing input"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_shape(c.text), c.shape) << c.text;
 }

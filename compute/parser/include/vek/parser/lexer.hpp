@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "vek/types/cell_error_kind.hpp"
-#include "vek/types/text.hpp"
 
 namespace vek::parser {
 
@@ -20,20 +19,10 @@ constexpr bool is_ascii_letter(char c) noexcept {
 constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_alnum(char c) noexcept { return is_ascii_letter(c) || is_ascii_digit(c); }
 
-// Bytes of the letter beyond ASCII at `i` (a character with the Unicode
-// Alphabetic property), or 0. Names may hold such letters wherever they may
-// hold ASCII letters; references, numbers and unquoted sheet names may not.
-inline std::size_t non_ascii_letter_length(std::string_view text, std::size_t i) noexcept {
-  if (i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80) return 0;
-  std::size_t next = i;
-  return types::is_alphabetic(types::next_char(text, next)) ? next - i : 0;
-}
-
 // Space, tab, line feed and carriage return only. Never fails.
 void skip_white_space(std::string_view text, std::size_t& pos) noexcept;
 
-// A letter, '_' or '\', then letters, digits, '.' and '_'; letters beyond
-// ASCII count as letters.
+// A letter, '_' or '\', then letters, digits, '.' and '_'.
 std::optional<std::string_view> scan_name(std::string_view text, std::size_t& pos) noexcept;
 
 // The extent of a quoted text: `raw` is everything between the delimiters
@@ -54,7 +43,7 @@ std::optional<types::CellErrorKind> scan_error_literal(std::string_view text,
                                                        std::size_t& pos) noexcept;
 
 // TRUE or FALSE as a whole run of letters not followed by '(', a digit, '_' or
-// a letter (of any script).
+// a letter.
 std::optional<bool> scan_boolean(std::string_view text, std::size_t& pos) noexcept;
 
 // A number without sign: digits [. digits] [e [sign] digits], or . digits [exponent].
