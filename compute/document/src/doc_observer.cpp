@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "poison_mutex.hpp"
+#include "vek/types/poison_mutex.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/json/reader.hpp"
@@ -14,7 +14,7 @@
 namespace vek::document {
 
 struct DocObserver::Shared {
-  detail::PoisonMutex mutex;
+  types::PoisonMutex mutex;
   DocChanges changes;
 };
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "poison_mutex.hpp"
+#include "vek/types/poison_mutex.hpp"
 
 namespace vek::document {
 
-UpdateBuffer::UpdateBuffer() : mutex_(std::make_unique<detail::PoisonMutex>()) {}
+UpdateBuffer::UpdateBuffer() : mutex_(std::make_unique<types::PoisonMutex>()) {}
 
 UpdateBuffer::~UpdateBuffer() = default;
 

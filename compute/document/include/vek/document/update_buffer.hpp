@@ -10,11 +10,11 @@
 
 #include "vek/collab/doc.hpp"
 
-namespace vek::document {
-
-namespace detail {
+namespace vek::types {
 class PoisonMutex;
 }
+
+namespace vek::document {
 
 // The fatal text of a buffer whose lock a failed holder left poisoned.
 inline constexpr std::string_view kUpdateBufferPoisoned = "UpdateBuffer poisoned";
@@ -43,7 +43,7 @@ class UpdateBuffer {
   std::vector<CapturedUpdate> captured() const;
 
  private:
-  std::unique_ptr<detail::PoisonMutex> mutex_;
+  std::unique_ptr<types::PoisonMutex> mutex_;
   std::vector<CapturedUpdate> updates_;
 };
 

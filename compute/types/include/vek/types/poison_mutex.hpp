@@ -8,7 +8,7 @@
 
 #include "vek/types/panic.hpp"
 
-namespace vek::document::detail {
+namespace vek::types {
 
 class PoisonMutex {
  public:
@@ -46,4 +46,4 @@ class PoisonMutex {
   bool poisoned_ = false;
 };
 
-}  // namespace vek::document::detail
+}  // namespace vek::types
