@@ -267,36 +267,6 @@ void debug_double(std::string& out, double x) {
   out += exp;
 }
 
-void debug_text(std::string& out, std::string_view text) {
-  out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          out += fmt::format("\\u{{{:x}}}", c);
-        else
-          out += ch;
-    }
-  }
-  out += '"';
-}
-
 template <class T, class F>
 void debug_optional(std::string& out, const std::optional<T>& value, F write) {
   if (!value) {
@@ -341,9 +311,9 @@ void debug_control(std::string& out, const CellControl& c) {
 
 void debug_image(std::string& out, const CellImage& image) {
   out += "CellImage { source: ";
-  debug_text(out, image.source.view());
+  append_debug_text(out, image.source.view());
   out += ", alt_text: ";
-  debug_optional(out, image.alt_text, [&](const SharedText& t) { debug_text(out, t.view()); });
+  debug_optional(out, image.alt_text, [&](const SharedText& t) { append_debug_text(out, t.view()); });
   out += ", sizing: ";
   out += sizing_name(image.sizing);
   auto write_u32 = [&](std::uint32_t n) { out += std::to_string(n); };
@@ -366,7 +336,7 @@ void debug_value(std::string& out, const CellValue& v) {
       break;
     case Kind::Text:
       out += '(';
-      debug_text(out, v.text());
+      append_debug_text(out, v.text());
       break;
     case Kind::Boolean:
       out += v.as_boolean() ? "(true" : "(false";
@@ -375,7 +345,7 @@ void debug_value(std::string& out, const CellValue& v) {
       out += '(';
       out += error_kind_name(v.error_kind());
       out += ", ";
-      debug_optional(out, v.error_message(), [&](std::string_view m) { debug_text(out, m); });
+      debug_optional(out, v.error_message(), [&](std::string_view m) { append_debug_text(out, m); });
       break;
     case Kind::Array:
       out += '(';
@@ -394,6 +364,36 @@ void debug_value(std::string& out, const CellValue& v) {
 }
 
 }  // namespace
+
+void append_debug_text(std::string& out, std::string_view text) {
+  out += '"';
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += ch;
+    }
+  }
+  out += '"';
+}
 
 std::string_view kind_name(CellValue::Kind kind) noexcept {
   switch (kind) {

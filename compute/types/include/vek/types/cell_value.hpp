@@ -336,6 +336,9 @@ std::string debug_string(const CellControl& control);
 std::string debug_string(const CellImage& image);
 std::string debug_string(const CellArrayShapeError& error);
 std::string_view kind_name(CellValue::Kind kind) noexcept;
+// Appends `text` as the debug forms write texts: in double quotes, with quote,
+// backslash, \n, \r and \t escaped and other control characters as \u{hex}.
+void append_debug_text(std::string& out, std::string_view text);
 
 std::ostream& operator<<(std::ostream& os, const CellValue& value);
 std::ostream& operator<<(std::ostream& os, const CellArray& array);
