@@ -62,4 +62,61 @@ SipHash128 siphash24_128(std::span<const std::uint8_t> message, std::uint64_t k0
   return out;
 }
 
+SipHasher13::SipHasher13(std::uint64_t k0, std::uint64_t k1) noexcept
+    : v_{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+         k1 ^ 0x7465646279746573ULL} {}
+
+void SipHasher13::compress(std::uint64_t m) noexcept {
+  State s{v_[0], v_[1], v_[2], v_[3]};
+  s.v3 ^= m;
+  s.round();
+  s.v0 ^= m;
+  v_[0] = s.v0;
+  v_[1] = s.v1;
+  v_[2] = s.v2;
+  v_[3] = s.v3;
+}
+
+void SipHasher13::write_le(std::uint64_t x, int bytes) noexcept {
+  length_ += static_cast<std::uint64_t>(bytes);
+  for (int i = 0; i < bytes; ++i) {
+    tail_ |= ((x >> (8 * i)) & 0xff) << (8 * tail_len_);
+    if (++tail_len_ == 8) {
+      compress(tail_);
+      tail_ = 0;
+      tail_len_ = 0;
+    }
+  }
+}
+
+void SipHasher13::write(std::span<const std::uint8_t> bytes) noexcept {
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  length_ += n;
+  while (n > 0 && tail_len_ != 0) {
+    tail_ |= static_cast<std::uint64_t>(*p++) << (8 * tail_len_);
+    --n;
+    if (++tail_len_ == 8) {
+      compress(tail_);
+      tail_ = 0;
+      tail_len_ = 0;
+    }
+  }
+  if (n == 0) return;  // the bytes went into the unfinished block
+  for (; n >= 8; n -= 8, p += 8) compress(load_le(p, 8));
+  tail_ = load_le(p, n);
+  tail_len_ = static_cast<int>(n);
+}
+
+std::uint64_t SipHasher13::finish() const noexcept {
+  State s{v_[0], v_[1], v_[2], v_[3]};
+  const std::uint64_t last = ((length_ & 0xff) << 56) | tail_;
+  s.v3 ^= last;
+  s.round();
+  s.v0 ^= last;
+  s.v2 ^= 0xff;
+  for (int i = 0; i < 3; ++i) s.round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
 }  // namespace vek::types

@@ -1,6 +1,7 @@
 #include "vek/types/ids.hpp"
 
 #include <absl/container/flat_hash_set.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -43,6 +44,46 @@ TEST(SipHash, ReferenceVectorsOf128BitOutput) {
   }
   // Zero key, empty message.
   EXPECT_EQ(siphash24_128({}), (SipHash128{0x7de0a38047d74950ULL, 0xf4f2ced447ab0242ULL}));
+}
+
+// SipHash-1-3, zero key, over the bytes 0, 1, 2, ...: reference values of an
+// independent implementation. Each message is also fed in uneven pieces and
+// through the number writers, which must not change the hash.
+TEST(SipHasher13, ReferenceValuesWholeAndInPieces) {
+  struct Case {
+    std::size_t len;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {{1, 0x68a914128e01e473ULL},  {3, 0x4d4c9a4a8ef6e0adULL},  {7, 0x2f098ab0c751325aULL},
+                        {8, 0xead411e67ebe2eeaULL},  {15, 0xf30eb725bb91c9eaULL}, {16, 0x8972188433a5c5b7ULL},
+                        {63, 0x385d3e39e5f37359ULL}};
+  std::vector<std::uint8_t> message(64);
+  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i);
+  for (const Case& c : cases) {
+    SipHasher13 whole;
+    whole.write(std::span(message.data(), c.len));
+    EXPECT_EQ(whole.finish(), c.hash) << "length " << c.len;
+
+    SipHasher13 pieces;
+    std::size_t at = 0;
+    for (std::size_t step = 1; at < c.len; ++step) {
+      const std::size_t n = std::min(step, c.len - at);
+      pieces.write(std::span(message.data() + at, n));
+      at += n;
+    }
+    EXPECT_EQ(pieces.finish(), c.hash) << "length " << c.len << " in pieces";
+
+    SipHasher13 numbers;
+    at = 0;
+    if (c.len >= 13) {
+      numbers.write_u8(message[0]);
+      numbers.write_u32(0x04030201u);
+      numbers.write_u64(0x0c0b0a0908070605ULL);
+      at = 13;
+    }
+    numbers.write(std::span(message.data() + at, c.len - at));
+    EXPECT_EQ(numbers.finish(), c.hash) << "length " << c.len << " through the number writers";
+  }
 }
 
 TEST(Ids, DistinctFamiliesNoConversion) {
