@@ -94,35 +94,38 @@ void serialize(const types::CellValue& v, Writer& w) {
       return;
     }
     case Kind::Image: {
-      const types::CellImage& img = v.as_image();
       w.begin_object();
       w.key(kType);
       w.string(kImage);
-      w.key(kSource);
-      w.string(img.source.view());
-      w.key(kAltText);
-      if (img.alt_text) {
-        w.string(img.alt_text->view());
-      } else {
-        w.null();
-      }
-      w.key(kSizing);
-      w.string(sizing_name(img.sizing));
-      w.key(kHeight);
-      if (img.height) {
-        w.u64(*img.height);
-      } else {
-        w.null();
-      }
-      w.key(kWidth);
-      if (img.width) {
-        w.u64(*img.width);
-      } else {
-        w.null();
-      }
+      write_image_members(w, v.as_image());
       w.end_object();
       return;
     }
+  }
+}
+
+void write_image_members(Writer& w, const types::CellImage& img) {
+  w.key(kSource);
+  w.string(img.source.view());
+  w.key(kAltText);
+  if (img.alt_text) {
+    w.string(img.alt_text->view());
+  } else {
+    w.null();
+  }
+  w.key(kSizing);
+  w.string(sizing_name(img.sizing));
+  w.key(kHeight);
+  if (img.height) {
+    w.u64(*img.height);
+  } else {
+    w.null();
+  }
+  w.key(kWidth);
+  if (img.width) {
+    w.u64(*img.width);
+  } else {
+    w.null();
   }
 }
 

@@ -23,6 +23,10 @@ void serialize(const types::CellValue& v, Writer& w);
 // The form of `v` as a tree.
 Value to_json_value(const types::CellValue& v);
 
+// Writes the image's members "source", "altText", "sizing", "height" and
+// "width" into the object the writer has open.
+void write_image_members(Writer& w, const types::CellImage& image);
+
 // Image members of the tree form. Each stores its member under its key,
 // replacing a member of that name already present.
 void insert_alt_text_member(Object& image, std::optional<std::string_view> alt_text);
