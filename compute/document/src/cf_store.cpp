@@ -276,33 +276,15 @@ std::optional<CFRule> read_rule(const collab::Txn& txn, const collab::MapRef& m)
 std::uint32_t parse_ordinal(std::string_view key) {
   constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   if (!key.starts_with(kParsePrefix) || key.size() == kParsePrefix.size()) return kNone;
-  std::string_view rest = key.substr(kParsePrefix.size());
-  if (rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty()) return kNone;
-  std::uint64_t v = 0;
-  for (char c : rest) {
-    if (c < '0' || c > '9') return kNone;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-    if (v > kNone) return kNone;
-  }
-  return static_cast<std::uint32_t>(v);
+  const auto v = parse_decimal_key(key.substr(kParsePrefix.size()));
+  return v && *v < kNone ? static_cast<std::uint32_t>(*v) : kNone;
 }
 
 // "cf-N-...": N as an unsigned 64-bit number, else 0.
 std::uint64_t cf_key_stamp(std::string_view key) {
   if (key.size() < 3 || !key.starts_with(kStampPrefix)) return 0;
   std::string_view rest = key.substr(kStampPrefix.size());
-  rest = rest.substr(0, rest.find('-'));
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty()) return 0;
-  std::uint64_t v = 0;
-  for (char c : rest) {
-    if (c < '0' || c > '9') return 0;
-    const auto d = static_cast<unsigned>(c - '0');
-    if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return 0;
-    v = v * 10 + d;
-  }
-  return v;
+  return parse_decimal_key(rest.substr(0, rest.find('-'))).value_or(0);
 }
 
 std::int32_t first_priority(const ConditionalFormat& f) {

@@ -55,5 +55,26 @@ TEST(ParseHexKey, PlainHexWithOptionalPlus) {
   for (const Case& c : cases) EXPECT_EQ(parse_hex_key(c.text), c.want) << c.text;
 }
 
+TEST(ParseDecimalKey, DigitsWithOptionalPlusWithinSixtyFourBits) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> want;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"+7", 7},
+      {"007", 7},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-1", std::nullopt},
+      {"++1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1e3", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_decimal_key(c.text), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace vek::document

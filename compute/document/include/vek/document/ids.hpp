@@ -44,6 +44,11 @@ std::expected<U128, types::UuidError> parse_uuid_text(std::string text);
 // (more than 32 digits only with leading zeros). None for anything else.
 std::optional<U128> parse_hex_key(std::string_view text) noexcept;
 
+// Reads a document key as a plain unsigned decimal number: one optional
+// leading "+", then digits only; the value must fit in 64 bits. None for
+// anything else.
+std::optional<std::uint64_t> parse_decimal_key(std::string_view text) noexcept;
+
 template <class Id>
 std::optional<Id> parse_hex_key_as(std::string_view text) noexcept {
   if (auto v = parse_hex_key(text)) return Id{*v};
