@@ -54,6 +54,18 @@ std::size_t previous_char_start(std::string_view s, std::size_t end) noexcept {
   return i == end ? back : end - 1;
 }
 
+std::size_t char_boundary_at_or_before(std::string_view s, std::size_t limit) noexcept {
+  if (limit >= s.size()) return s.size();
+  // Only a well-formed character can hold `limit` past its first byte; it
+  // starts at most three bytes before. A continuation byte decodes alone.
+  for (std::size_t start = limit >= 3 ? limit - 3 : 0; start < limit; ++start) {
+    std::size_t i = start;
+    next_char(s, i);
+    if (i > limit) return start;
+  }
+  return limit;
+}
+
 bool is_valid_utf8(std::string_view s) noexcept {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -112,6 +112,28 @@ TEST(NextChar, WellFormedAndRawBytes) {
   EXPECT_EQ(previous_char_start("ab", 1), 0u);
 }
 
+TEST(CharBoundaryAtOrBefore, NeverInsideAWellFormedCharacter) {
+  struct Case {
+    std::string_view text;
+    std::size_t limit;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"abc", 2, 2},
+      {"abc", 3, 3},
+      {"abc", 9, 3},
+      {"a\xC3\xA9", 2, 1},               // inside é
+      {"a\xC3\xA9" "b", 3, 3},             // just after é
+      {"a\xE2\x82\xAC", 3, 1},           // inside €
+      {"\xF0\x9F\x98\x80", 3, 0},       // inside 😀
+      {"\xF0\x9F\x98\x80x", 4, 4},
+      {"\x80\x80\x80\x80", 2, 2},       // stray continuation bytes stand alone
+      {"\xE2\x82x\xAC", 2, 2},           // cut short: raw bytes
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(char_boundary_at_or_before(c.text, c.limit), c.want) << c.limit;
+}
+
 TEST(WhiteSpace, PropertyAndTrim) {
   for (char32_t c : std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A,
                      0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {

@@ -41,6 +41,12 @@ inline char32_t next_char(std::string_view s, std::size_t& i) noexcept {
 // byte of the well-formed character ending there, else end - 1 (a raw byte).
 std::size_t previous_char_start(std::string_view s, std::size_t end) noexcept;
 
+// The largest character boundary at or before byte `limit`: `limit` itself
+// unless it falls inside a well-formed character, then that character's
+// start; the size of the text when `limit` lies past its end. Cutting a text
+// there never splits a character.
+std::size_t char_boundary_at_or_before(std::string_view s, std::size_t limit) noexcept;
+
 // True when the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s) noexcept;
 bool is_ascii(std::string_view s) noexcept;
