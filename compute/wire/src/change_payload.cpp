@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "byte_writer.hpp"
-#include "utf8_cut.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/value_display.hpp"
 #include "vek/wire/viewport_cell.hpp"
 
@@ -34,7 +34,7 @@ bool inside(const ViewportBounds& b, std::uint32_t row, std::uint32_t col) noexc
 // character boundary; returns its offset and length.
 std::pair<std::uint32_t, std::uint16_t> close_text(std::string& strings, std::size_t start) {
   const std::string_view added = std::string_view(strings).substr(start);
-  const std::size_t kept = detail::cut_utf8(added, kMaxWireTextBytes).size();
+  const std::size_t kept = types::char_boundary_at_or_before(added, kMaxWireTextBytes);
   strings.resize(start + kept);
   detail::check_fits(strings.size() <= UINT32_MAX, "change payload string bytes exceed 4 GiB");
   return {static_cast<std::uint32_t>(start), static_cast<std::uint16_t>(kept)};

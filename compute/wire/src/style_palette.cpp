@@ -7,7 +7,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/inlined_vector.h"
 #include "byte_writer.hpp"
-#include "utf8_cut.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/siphash.hpp"
 #include "vek/wire/viewport_cell.hpp"
 
@@ -133,7 +133,7 @@ class PaletteStrings {
   StringRef intern(std::string_view text) {
     auto [it, inserted] = refs_.try_emplace(text);
     if (inserted) {
-      const std::string_view kept = detail::cut_utf8(text, kMaxWireTextBytes);
+      const std::string_view kept = text.substr(0, types::char_boundary_at_or_before(text, kMaxWireTextBytes));
       detail::check_fits(table_.size() <= UINT32_MAX - kept.size(), "palette string table exceeds 4 GiB");
       it->second = StringRef{static_cast<std::uint32_t>(table_.size()), static_cast<std::uint16_t>(kept.size())};
       table_.append(kept);

@@ -6,7 +6,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "byte_writer.hpp"
-#include "utf8_cut.hpp"
+#include "vek/types/text.hpp"
 #include "vek/wire/style_palette.hpp"
 
 namespace vek::wire {
@@ -30,7 +30,7 @@ class ViewportStrings {
     if (!text) return {};
     auto [it, inserted] = refs_.try_emplace(std::string_view(*text));
     if (inserted) {
-      const std::string_view kept = detail::cut_utf8(*text, kMaxWireTextBytes);
+      const std::string_view kept = std::string_view(*text).substr(0, types::char_boundary_at_or_before(*text, kMaxWireTextBytes));
       detail::check_fits(bytes_.size() <= UINT32_MAX - kept.size(), "viewport string bytes exceed 4 GiB");
       it->second = TextRef{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint16_t>(kept.size())};
       bytes_.append(kept);
