@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "doc_map_reader.hpp"
-#include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
+#include "vek/types/grid_bounds.hpp"
 
 namespace vek::document {
 namespace {
@@ -107,11 +107,11 @@ SheetGrouping read_sheet_grouping(const WorkbookDoc& wb, SheetId sheet) {
 }
 
 std::vector<std::uint32_t> collapsed_group_rows(const WorkbookDoc& wb, SheetId sheet) {
-  return collapsed_indexes(read_sheet_grouping(wb, sheet).row_groups, kMaxRowIndex);
+  return collapsed_indexes(read_sheet_grouping(wb, sheet).row_groups, types::kMaxRowIndex);
 }
 
 std::vector<std::uint32_t> collapsed_group_cols(const WorkbookDoc& wb, SheetId sheet) {
-  return collapsed_indexes(read_sheet_grouping(wb, sheet).column_groups, kMaxColIndex);
+  return collapsed_indexes(read_sheet_grouping(wb, sheet).column_groups, types::kMaxColIndex);
 }
 
 }  // namespace vek::document

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/document/outline_groups.hpp"
 #include "vek/document/sheet_dimensions.hpp"
+#include "vek/types/grid_bounds.hpp"
 
 namespace vek::layout_index {
 namespace {
@@ -65,8 +65,8 @@ double points_to_pixels(double points) { return points * 96 / 72; }
 
 SheetLayout build_sheet_layout_index(const document::WorkbookDoc& wb, types::SheetId sheet, std::uint32_t row_count,
                                      std::uint32_t col_count, const types::GridIndex* axes) {
-  const std::uint64_t rows = std::min<std::uint64_t>(row_count, std::uint64_t{document::kMaxRowIndex} + 1);
-  const std::uint64_t cols = std::min<std::uint64_t>(col_count, std::uint64_t{document::kMaxColIndex} + 1);
+  const std::uint64_t rows = std::min(row_count, types::kGridRows);
+  const std::uint64_t cols = std::min(col_count, types::kGridCols);
 
   double row_default = kDefaultRowHeightPx;
   double col_default = char_width_to_pixels(document::kDefaultColWidthChars);
