@@ -163,5 +163,23 @@ TEST(WriteViewportBinary, RefusesRectanglesItCannotDescribe) {
   EXPECT_THROW(write_viewport_binary(bad_edges, 0, 0), vek::Panic);
 }
 
+TEST(ViewportIconSet, WireIndexesOfTheNames) {
+  EXPECT_EQ(viewport_icon_set_names().size(), 22u);
+  struct Case {
+    const char* name;
+    std::optional<std::uint8_t> index;
+  };
+  const Case cases[] = {{"3Arrows", 0},  {"3TrafficLights1", 3}, {"3Stars", 8},          {"4Arrows", 10},
+                        {"5Boxes", 19},  {"NoIcons", 20},        {"Custom", 21},          {"3arrows", std::nullopt},
+                        {"", std::nullopt}};
+  for (const Case& c : cases) {
+    const auto set = viewport_icon_set_from_name(c.name);
+    EXPECT_EQ(set ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*set)) : std::nullopt, c.index) << c.name;
+    if (set) {
+      EXPECT_EQ(name_of(*set), c.name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vek::wire
