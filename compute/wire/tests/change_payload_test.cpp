@@ -64,6 +64,23 @@ TEST(EncodeViewportChangePayload, FixtureByteForByte) {
   EXPECT_EQ(decoded->palette->entries, std::vector<document::CellFormat>{bold});
 }
 
+TEST(EncodeViewportChangePayload, BoundsIncludeBothEnds) {
+  ChangeSet changes;
+  const ViewportCellPosition sent[] = {{1, 1}, {4, 4}, {4, 1}, {1, 4}, {2, 3}};
+  const ViewportCellPosition left_out[] = {{0, 1}, {5, 1}, {1, 0}, {1, 5}, {5, 5}};
+  for (const auto& at : sent) changes.cells.push_back(changed(kSheet, at, CellValue::number(1), "in"));
+  for (const auto& at : left_out) changes.cells.push_back(changed(kSheet, at, CellValue::number(0), "out"));
+  auto p = testing::read_change_payload(
+      encode_viewport_change_payload(changes, kSheet, ViewportBounds{1, 1, 4, 4}, std::nullopt, nullptr));
+  ASSERT_TRUE(p) << p.error();
+  ASSERT_EQ(p->records.size(), std::size(sent));
+  for (std::size_t i = 0; i < std::size(sent); ++i) {
+    EXPECT_EQ(p->records[i].row, sent[i].row);
+    EXPECT_EQ(p->records[i].col, sent[i].col);
+    EXPECT_EQ(p->records[i].text, "in");
+  }
+}
+
 TEST(EncodeViewportChangePayload, KindsFlagsAndTextsOfEachValue) {
   struct Case {
     const char* name;
