@@ -104,7 +104,7 @@ BENCHMARK(BM_WriteViewportBuffer)->Unit(benchmark::kMicrosecond);
 void BM_OneCellEditTenViewports(benchmark::State& state) {
   const std::string sheet(32, 'a');
   ChangeSet changes;
-  changes.cells.push_back(ChangedCell{sheet, ViewportCellPosition{120, 7}, CellValue::number(1234.5), "1,234.50",
+  changes.cells.push_back(ChangedCell{sheet, vek::types::GridPosition{120, 7}, CellValue::number(1234.5), "1,234.50",
                                       std::uint16_t{12}, 0x8});
   vek::document::CellFormat added;
   added.font_family = "Calibri";
@@ -117,7 +117,7 @@ void BM_OneCellEditTenViewports(benchmark::State& state) {
     bounds.push_back(ViewportBounds{i * 50, 0, i * 50 + 99, 29});
   }
   ColourOverrideMap overrides;
-  overrides[ViewportCellPosition{120, 7}] = 0xFF0000FFULL;
+  overrides[vek::types::GridPosition{120, 7}] = 0xFF0000FFULL;
   std::vector<std::vector<std::uint8_t>> payloads(10);
   std::vector<ViewportDelta> deltas(10);
   for (auto _ : state) {

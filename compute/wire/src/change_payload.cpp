@@ -57,7 +57,7 @@ ChangeRecord make_record(const types::CellValue& value, std::uint32_t row, std::
   }
   std::tie(r.side_offset, r.side_length) = encode_cell_side_text(strings, value);
   if (overrides != nullptr) {
-    const auto it = overrides->find(ViewportCellPosition{row, col});
+    const auto it = overrides->find(types::GridPosition{row, col});
     if (it != overrides->end()) r.colour_override = it->second;
   }
   return r;

@@ -15,7 +15,7 @@ using types::CellValue;
 
 constexpr std::string_view kSheet = "ab12";
 
-ChangedCell changed(std::string_view sheet, std::optional<ViewportCellPosition> at, CellValue value,
+ChangedCell changed(std::string_view sheet, std::optional<types::GridPosition> at, CellValue value,
                     std::optional<std::string> text, std::optional<std::uint16_t> palette = std::nullopt,
                     std::uint16_t flags = 0) {
   return ChangedCell{std::string(sheet), at, std::move(value), std::move(text), palette, flags};
@@ -23,11 +23,11 @@ ChangedCell changed(std::string_view sheet, std::optional<ViewportCellPosition> 
 
 TEST(EncodeViewportChangePayload, FixtureByteForByte) {
   ChangeSet changes;
-  changes.cells.push_back(changed(kSheet, ViewportCellPosition{2, 3}, CellValue::number(7), "7", 4, cell_flag::kFormula));
-  changes.cells.push_back(changed("other", ViewportCellPosition{2, 3}, CellValue::number(1), "1"));
-  changes.cells.push_back(changed(kSheet, ViewportCellPosition{5, 1}, CellValue::number(1), "1"));  // below the bounds
+  changes.cells.push_back(changed(kSheet, types::GridPosition{2, 3}, CellValue::number(7), "7", 4, cell_flag::kFormula));
+  changes.cells.push_back(changed("other", types::GridPosition{2, 3}, CellValue::number(1), "1"));
+  changes.cells.push_back(changed(kSheet, types::GridPosition{5, 1}, CellValue::number(1), "1"));  // below the bounds
   changes.cells.push_back(changed(kSheet, std::nullopt, CellValue::number(1), "1"));                // no position
-  changes.cells.push_back(changed(kSheet, ViewportCellPosition{4, 2}, CellValue::error(types::CellErrorKind::Div0),
+  changes.cells.push_back(changed(kSheet, types::GridPosition{4, 2}, CellValue::error(types::CellErrorKind::Div0),
                                   "#DIV/0!"));
   changes.projected.push_back(ProjectedGroup{
       std::string(kSheet),
@@ -41,7 +41,7 @@ TEST(EncodeViewportChangePayload, FixtureByteForByte) {
   bold.bold = true;
   const std::vector<std::uint8_t> palette = encode_style_palette(std::span(&bold, 1), 4);
   ColourOverrideMap overrides;
-  overrides[ViewportCellPosition{2, 3}] = 0x00000000FF0000FFULL;  // red colour-scale fill, no font colour
+  overrides[types::GridPosition{2, 3}] = 0x00000000FF0000FFULL;  // red colour-scale fill, no font colour
 
   const auto bytes = encode_viewport_change_payload(changes, kSheet, ViewportBounds{1, 1, 4, 4},
                                                     PaletteDelta{palette, 4}, &overrides);
@@ -66,8 +66,8 @@ TEST(EncodeViewportChangePayload, FixtureByteForByte) {
 
 TEST(EncodeViewportChangePayload, BoundsIncludeBothEnds) {
   ChangeSet changes;
-  const ViewportCellPosition sent[] = {{1, 1}, {4, 4}, {4, 1}, {1, 4}, {2, 3}};
-  const ViewportCellPosition left_out[] = {{0, 1}, {5, 1}, {1, 0}, {1, 5}, {5, 5}};
+  const types::GridPosition sent[] = {{1, 1}, {4, 4}, {4, 1}, {1, 4}, {2, 3}};
+  const types::GridPosition left_out[] = {{0, 1}, {5, 1}, {1, 0}, {1, 5}, {5, 5}};
   for (const auto& at : sent) changes.cells.push_back(changed(kSheet, at, CellValue::number(1), "in"));
   for (const auto& at : left_out) changes.cells.push_back(changed(kSheet, at, CellValue::number(0), "out"));
   auto p = testing::read_change_payload(
@@ -105,7 +105,7 @@ TEST(EncodeViewportChangePayload, KindsFlagsAndTextsOfEachValue) {
   };
   for (const Case& c : cases) {
     ChangeSet changes;
-    changes.cells.push_back(changed(kSheet, ViewportCellPosition{0, 0}, c.value, c.display));
+    changes.cells.push_back(changed(kSheet, types::GridPosition{0, 0}, c.value, c.display));
     changes.projected.push_back(ProjectedGroup{std::string(kSheet), false, {ProjectedCell{c.value, 1, 1}}});
     auto p = testing::read_change_payload(
         encode_viewport_change_payload(changes, kSheet, ViewportBounds{0, 0, 1, 1}, std::nullopt, nullptr));
@@ -127,7 +127,7 @@ TEST(EncodeViewportChangePayload, KindsFlagsAndTextsOfEachValue) {
 
 TEST(EncodeViewportChangePayload, NothingForTheViewportLeavesHeaderKeyAndPalette) {
   ChangeSet changes;
-  changes.cells.push_back(changed("other", ViewportCellPosition{0, 0}, CellValue::number(1), "1"));
+  changes.cells.push_back(changed("other", types::GridPosition{0, 0}, CellValue::number(1), "1"));
   const std::vector<std::uint8_t> palette = encode_style_palette({}, 12);
   EXPECT_EQ(encode_viewport_change_payload(changes, kSheet, ViewportBounds{0, 0, 9, 9}, PaletteDelta{palette, 12},
                                            nullptr),
@@ -139,9 +139,9 @@ TEST(EncodeViewportChangePayload, NothingForTheViewportLeavesHeaderKeyAndPalette
 TEST(EncodeViewportChangePayload, EqualTextsAreCopiedAndLongTextsCut) {
   const std::string long_text = std::string(65534, 'z') + "\xC3\xA9";
   ChangeSet changes;
-  changes.cells.push_back(changed(kSheet, ViewportCellPosition{0, 0}, CellValue::from_text("same"), "same"));
-  changes.cells.push_back(changed(kSheet, ViewportCellPosition{0, 1}, CellValue::from_text("same"), "same"));
-  changes.cells.push_back(changed(kSheet, ViewportCellPosition{0, 2}, CellValue::from_text(long_text), long_text));
+  changes.cells.push_back(changed(kSheet, types::GridPosition{0, 0}, CellValue::from_text("same"), "same"));
+  changes.cells.push_back(changed(kSheet, types::GridPosition{0, 1}, CellValue::from_text("same"), "same"));
+  changes.cells.push_back(changed(kSheet, types::GridPosition{0, 2}, CellValue::from_text(long_text), long_text));
   auto p = testing::read_change_payload(
       encode_viewport_change_payload(changes, kSheet, ViewportBounds{0, 0, 0, 2}, std::nullopt, nullptr));
   ASSERT_TRUE(p) << p.error();

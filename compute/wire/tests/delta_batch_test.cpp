@@ -23,7 +23,7 @@ TEST(EncodeViewportDeltas, FramesPairsInOrder) {
 TEST(EncodeViewportDeltas, ChangePayloadsOfSeveralViewportsReadBack) {
   ChangeSet changes;
   changes.cells.push_back(
-      ChangedCell{"s", ViewportCellPosition{5, 5}, types::CellValue::number(3), "3", std::nullopt, 0});
+      ChangedCell{"s", types::GridPosition{5, 5}, types::CellValue::number(3), "3", std::nullopt, 0});
   const Bytes inside = encode_viewport_change_payload(changes, "s", ViewportBounds{0, 0, 9, 9}, std::nullopt, nullptr);
   const Bytes outside =
       encode_viewport_change_payload(changes, "s", ViewportBounds{6, 0, 9, 9}, std::nullopt, nullptr);

@@ -238,18 +238,23 @@ bool resolve_texts(DecodedRecord& r, const std::string& strings, std::string& er
   return one(r.text_offset, r.text_length, r.text) && one(r.side_offset, r.side_length, r.side_text);
 }
 
+// The fields both record forms end with, from the text offset on.
+void read_record_tail(Cursor& c, DecodedRecord& r, std::string_view what) {
+  r.text_offset = c.u32(what);
+  r.side_offset = c.u32(what);
+  r.colour_override = c.u64(what);
+  r.flags = c.u16(what);
+  r.palette_index = c.u16(what);
+  r.text_length = c.u16(what);
+  r.side_length = c.u16(what);
+}
+
 DecodedRecord read_change_record(Cursor& c) {
   DecodedRecord r;
   r.value_bits = c.u64("change record");
   r.row = c.u32("change record");
   r.col = c.u32("change record");
-  r.text_offset = c.u32("change record");
-  r.side_offset = c.u32("change record");
-  r.colour_override = c.u64("change record");
-  r.flags = c.u16("change record");
-  r.palette_index = c.u16("change record");
-  r.text_length = c.u16("change record");
-  r.side_length = c.u16("change record");
+  read_record_tail(c, r, "change record");
   return r;
 }
 
@@ -281,13 +286,7 @@ std::expected<DecodedViewport, std::string> read_viewport_buffer(std::span<const
   for (std::uint32_t i = 0; i < records && c.ok(); ++i) {
     DecodedRecord r;
     r.value_bits = c.u64("cell record");
-    r.text_offset = c.u32("cell record");
-    r.side_offset = c.u32("cell record");
-    r.colour_override = c.u64("cell record");
-    r.flags = c.u16("cell record");
-    r.palette_index = c.u16("cell record");
-    r.text_length = c.u16("cell record");
-    r.side_length = c.u16("cell record");
+    read_record_tail(c, r, "cell record");
     v.records.push_back(r);
   }
   v.strings = c.text(string_bytes, "string bytes");

@@ -20,6 +20,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "vek/types/cell_value.hpp"
+#include "vek/types/grid_index.hpp"
 
 namespace vek::wire {
 
@@ -36,20 +37,10 @@ inline constexpr std::uint8_t kPalette = 0x4;
 // A coordinate of a projected cell that is not set.
 inline constexpr std::uint32_t kUnsetCoordinate = 0xFFFFFFFF;
 
-struct ViewportCellPosition {
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-  friend bool operator==(const ViewportCellPosition&, const ViewportCellPosition&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const ViewportCellPosition& p) {
-    return H::combine(std::move(h), (std::uint64_t{p.row} << 32) | p.col);
-  }
-};
-
 // One changed cell of an edit.
 struct ChangedCell {
   std::string sheet_key;  // the sheet id, 32 lower-case hexadecimal digits
-  std::optional<ViewportCellPosition> position;
+  std::optional<types::GridPosition> position;
   types::CellValue value;
   std::optional<std::string> display_text;
   std::optional<std::uint16_t> palette_index;
@@ -94,7 +85,7 @@ struct PaletteDelta {
 
 // A cell's colour override word: the conditional-format fill colour in bits
 // 0 to 31, its font colour in bits 32 to 63 (each 0xRRGGBBAA, 0 for none).
-using ColourOverrideMap = absl::flat_hash_map<ViewportCellPosition, std::uint64_t>;
+using ColourOverrideMap = absl::flat_hash_map<types::GridPosition, std::uint64_t>;
 
 // One viewport's payload. Texts are cut to 65535 bytes at a character
 // boundary and not shared between records.
