@@ -34,7 +34,8 @@ function(vek_add_test name)
   target_link_libraries(vek_${name}_tests PRIVATE vek_${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(vek_${name}_tests PRIVATE
     VEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VEK_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    VEK_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+    VEK_REPRO_DIR="${PROJECT_SOURCE_DIR}/../shared/repro")
   gtest_discover_tests(vek_${name}_tests DISCOVERY_MODE PRE_TEST
                        PROPERTIES LABELS ${name} TIMEOUT 600)
 endfunction()

@@ -1162,8 +1162,10 @@ void Store::gc_and_merge(TxnState& txn) {
     std::uint32_t pos = find_pos(client, clock);
     if (pos == kNone) continue;
     auto& v = structs_[client];
-    if (pos + 1 < v.size()) merge_with_lefts(*this, v, pos + 1);
-    if (pos > 0) merge_with_lefts(*this, v, pos);
+    // When the right neighbour merged, the merge went on leftwards through
+    // `pos` as far as it could, and the list shrank: `pos` is stale.
+    std::uint32_t merged = pos + 1 < v.size() ? merge_with_lefts(*this, v, pos + 1) : 0;
+    if (merged == 0 && pos > 0) merge_with_lefts(*this, v, pos);
   }
 }
 
