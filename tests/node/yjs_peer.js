@@ -2,6 +2,10 @@
 // interoperation tests.
 //
 //   node yjs_peer.js gen DIR    writes documents and updates made by yjs
+//   node yjs_peer.js traces DIR FIRST COUNT
+//                               writes random multi-client traces
+//   node yjs_peer.js exchange DIR
+//                               the yjs side of a one-round state exchange
 //   node yjs_peer.js check DIR  loads what our library wrote into DIR and
 //                               compares the content yjs sees with the
 //                               rendering our library wrote beside it
@@ -386,6 +390,159 @@ function genRandom (dir) {
   save(dir, 'random', docs[0], { updates: packUpdates(flat) })
 }
 
+// ------------------------------------------------------------ random traces
+
+function rng (seed) {
+  let a = seed | 0
+  return () => {
+    a = (a + 0x6D2B79F5) | 0
+    let t = Math.imul(a ^ (a >>> 15), 1 | a)
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
+  }
+}
+
+// One random trace: 3 to 7 clients (gc on or off each), 20 to 200 steps of
+// one to three edits each, frequent one-way syncs between random pairs. The
+// edits: inserts of 1 to 8 values and deletions of random ranges in arrays
+// (the root "list" and arrays inside maps), text insertions and deletions
+// (surrogate pairs included), and maps nested two deep under "sheets" with
+// keys set, replaced and deleted at every level.
+function randomTrace (seed) {
+  const rand = rng(seed * 7919 + 17)
+  const int = n => Math.floor(rand() * n)
+  const pick = a => a[int(a.length)]
+  const nClients = 3 + int(5)
+  const ids = new Set()
+  while (ids.size < nClients) {
+    const r = int(4)
+    ids.add(r === 0 ? 1 + int(50) : r === 1 ? 2 ** 31 + int(1000) : r === 2 ? 2 ** 40 + int(1000) : 1 + int(2 ** 32 - 2))
+  }
+  const docs = Array.from(ids).map(id => newDoc(id, rand() < 0.5))
+  const updates = []
+  docs.forEach(d => d.on('update', u => updates.push(u)))
+  const texts = ['a', 'bc', 'x y', 'héllo', '😀', 'a😀b', '中文', '\u00e9\u00e9']
+  const longKey = i => ('00000000000000000000000000000' + i.toString(16)).slice(-32)
+  const value = () => {
+    switch (int(9)) {
+      case 0: return int(1000)
+      case 1: return rand() * 1e6 - 5e5
+      case 2: return pick(texts)
+      case 3: return rand() < 0.5
+      case 4: return null
+      case 5: return { k: int(5), l: [1, 'x', { z: null }] }
+      case 6: return [int(3), pick(texts)]
+      case 7: return new Uint8Array([int(256), int(256)])
+      default: return 'v' + int(100)
+    }
+  }
+  const values = n => Array.from({ length: n }, value)
+  const arrayEdit = arr => {
+    if (arr.length > 0 && rand() < 0.4) {
+      const at = int(arr.length)
+      arr.delete(at, 1 + int(Math.min(arr.length - at, 8)))
+    } else {
+      const vals = values(1 + int(8))
+      if (rand() < 0.15) vals[int(vals.length)] = rand() < 0.5 ? new Y.Map([['m', int(9)]]) : Y.Array.from([int(9)])
+      arr.insert(int(arr.length + 1), vals)
+    }
+  }
+  const level1Key = () => rand() < 0.3 ? longKey(int(6)) : 'c' + int(5)
+  const edit = d => {
+    const sheets = d.getMap('sheets')
+    switch (int(10)) {
+      case 0: case 1: arrayEdit(d.getArray('list')); break
+      case 2: {
+        const t = d.getText('text')
+        if (t.length > 0 && rand() < 0.4) {
+          const at = int(t.length)
+          t.delete(at, 1 + int(Math.min(t.length - at, 6)))
+        } else {
+          t.insert(int(t.length + 1), pick(texts).repeat(1 + int(3)))
+        }
+        break
+      }
+      case 3: {
+        const k = 's' + int(4)
+        const r = int(6)
+        if (r === 0) sheets.delete(k)
+        else if (r === 1) sheets.set(k, value())
+        else if (!(sheets.get(k) instanceof Y.Map)) sheets.set(k, new Y.Map([['rows', new Y.Array()]]))
+        break
+      }
+      default: {
+        const s = sheets.get('s' + int(4))
+        if (!(s instanceof Y.Map)) break
+        const r = int(7)
+        if (r === 0) {
+          const rows = s.get('rows')
+          if (rows instanceof Y.Array) arrayEdit(rows)
+          else s.set('rows', new Y.Array())
+        } else if (r === 1) {
+          s.delete(level1Key())
+        } else if (r === 2) {
+          s.set(level1Key(), value())
+        } else {
+          const k = level1Key()
+          const c = s.get(k)
+          if (!(c instanceof Y.Map) || rand() < 0.1) {
+            s.set(k, new Y.Map([['v0', value()]]))
+          } else if (rand() < 0.35) {
+            c.delete('v' + int(4))
+          } else {
+            c.set('v' + int(4), value())
+          }
+        }
+      }
+    }
+  }
+  const steps = 20 + int(181)
+  for (let step = 0; step < steps; step++) {
+    const d = pick(docs)
+    d.transact(() => { for (let n = 1 + int(3); n > 0; n--) edit(d) })
+    if (rand() < 0.6) {
+      const from = pick(docs)
+      const to = pick(docs)
+      if (from !== to) Y.applyUpdate(to, Y.encodeStateAsUpdate(from, Y.encodeStateVector(to)))
+    }
+  }
+  for (const a of docs) for (const b of docs) if (a !== b) sync(a, b)
+  return { doc: docs[0], updates, rand }
+}
+
+// Writes traces FIRST .. FIRST+COUNT-1: trace<seed>.bin (yjs's full state),
+// .json (its rendering), .updates (every update in the order yjs emitted
+// them) and .split (one byte per update: which of two replicas holds it).
+function traces (dir, first, count) {
+  for (let seed = first; seed < first + count; seed++) {
+    const { doc, updates, rand } = randomTrace(seed)
+    const split = Buffer.from(updates.map(() => (rand() < 0.5 ? 0 : 1)))
+    save(dir, 'trace' + seed, doc, { updates: packUpdates(updates), split })
+  }
+}
+
+// The yjs side of one exchange: for every trace<seed>.ours.sv, a yjs replica
+// holding the updates marked 1 in .split writes its state vector
+// (.yjs.sv) and its diff against ours (.yjs.diff).
+function halfDoc (dir, name) {
+  const d = new Y.Doc()
+  const split = fs.readFileSync(path.join(dir, name + '.split'))
+  unpackUpdates(fs.readFileSync(path.join(dir, name + '.updates'))).forEach((u, i) => {
+    if (split[i] === 1) Y.applyUpdate(d, u)
+  })
+  return d
+}
+
+function exchange (dir) {
+  for (const f of fs.readdirSync(dir).sort()) {
+    if (!f.endsWith('.ours.sv')) continue
+    const name = f.slice(0, -'.ours.sv'.length)
+    const d = halfDoc(dir, name)
+    fs.writeFileSync(path.join(dir, name + '.yjs.sv'), Y.encodeStateVector(d))
+    fs.writeFileSync(path.join(dir, name + '.yjs.diff'), Y.encodeStateAsUpdate(d, fs.readFileSync(path.join(dir, f))))
+  }
+}
+
 function gen (dir) {
   genRandom(dir)
   genValues(dir)
@@ -432,14 +589,24 @@ function check (dir) {
     Y.applyUpdate(b, fs.readFileSync(aEdit))
     expectEq('two-way sync', render(b), fs.readFileSync(path.join(dir, 'sync_after.ours.json'), 'utf8'))
   }
+  // The other half of each exchange: the yjs replica takes our diff.
+  for (const f of fs.readdirSync(dir).sort()) {
+    if (!f.endsWith('.ours.diff')) continue
+    const name = f.slice(0, -'.ours.diff'.length)
+    const d = halfDoc(dir, name)
+    Y.applyUpdate(d, fs.readFileSync(path.join(dir, f)))
+    expectEq(name + ' (one exchange)', render(d), fs.readFileSync(path.join(dir, name + '.json'), 'utf8'))
+  }
   console.log(checked + ' checked, ' + failures + ' mismatched')
   process.exit(failures === 0 && checked > 0 ? 0 : 1)
 }
 
-const [cmd, dir] = process.argv.slice(2)
+const [cmd, dir, ...args] = process.argv.slice(2)
 if (cmd === 'gen') gen(dir)
+else if (cmd === 'traces') traces(dir, Number(args[0]), Number(args[1]))
+else if (cmd === 'exchange') exchange(dir)
 else if (cmd === 'check') check(dir)
 else {
-  console.error('usage: node yjs_peer.js gen|check DIR')
+  console.error('usage: node yjs_peer.js gen|traces|exchange|check DIR [FIRST COUNT]')
   process.exit(2)
 }

@@ -421,6 +421,78 @@ void write_cell(Writer& w, const Store& store, std::uint32_t cell) {
   }
 }
 
+// String content without its first `offset` UTF-16 units; a surrogate pair
+// cut in two leaves U+FFFD.
+static void write_string_from(Writer& w, std::string_view s, std::uint64_t offset) {
+  if (offset == 0) {
+    w.string(s);
+    return;
+  }
+  bool pair = false;
+  std::size_t at = utf16_to_byte(s, static_cast<std::uint32_t>(offset), &pair);
+  if (pair) {
+    std::string fixed = "\xEF\xBF\xBD";
+    fixed += s.substr(std::min(s.size(), at + 4));
+    w.string(fixed);
+  } else {
+    w.string(s.substr(at));
+  }
+}
+
+void write_raw_struct(Writer& w, const PendingStruct& p, std::uint64_t offset) {
+  Reader r(p.bytes->data(), p.bytes->size());
+  r.seek(p.pos);
+  RawStruct s;
+  if (!read_struct(r, s, false)) vek::panic("collab: checked update failed to read again");
+  if (s.kind != RawStruct::Kind::Item) {  // GC: pending skips are dropped
+    w.u8(0);
+    w.varuint(s.len - offset);
+    return;
+  }
+  std::uint64_t len = 0;
+  if (offset == 0) {
+    Reader end = r;
+    check_content(end, s.info, len);
+    w.bytes(p.bytes->data() + p.pos, end.pos() - p.pos);
+    return;
+  }
+  // Cut: the origin becomes the clock before the cut, which also names the parent.
+  w.u8(static_cast<std::uint8_t>(s.info | 0x80));
+  w.varuint(p.client);
+  w.varuint(p.clock + offset - 1);
+  if (s.has_rorigin) {
+    w.varuint(s.rorigin_client);
+    w.varuint(s.rorigin_clock);
+  }
+  switch (s.info & 0x1F) {
+    case 1:  // deleted
+      w.varuint(r.varuint() - offset);
+      break;
+    case 2:  // JSON
+    case 8: {  // any
+      std::uint64_t n = r.varuint();
+      for (std::uint64_t i = 0; i < offset; ++i) {
+        if ((s.info & 0x1F) == 2)
+          r.string();
+        else
+          load_any(nullptr, r, 0, 0);
+      }
+      w.varuint(n - offset);
+      std::size_t from = r.pos();
+      Reader end = r;
+      end.seek(s.content_pos);
+      check_content(end, s.info, len);
+      w.bytes(p.bytes->data() + from, end.pos() - from);
+      break;
+    }
+    case 4:  // string
+      write_string_from(w, r.string(), offset);
+      break;
+    default:  // contents of length one are never cut
+      vek::panic("collab: cut of a struct of length one");
+  }
+}
+
 void write_item(Writer& w, const Store& store, std::uint32_t i, std::uint32_t offset) {
   const Item& it = store.item(i);
   if (it.kind == CK::GC) {
@@ -472,23 +544,9 @@ void write_item(Writer& w, const Store& store, std::uint32_t i, std::uint32_t of
     case CK::Embed:
       w.string(store.cell_string(store.cell(it.content)));
       break;
-    case CK::String: {
-      std::string_view s = store.cell_string(store.cell(it.content));
-      if (offset == 0) {
-        w.string(s);
-      } else {
-        bool pair = false;
-        std::size_t at = utf16_to_byte(s, offset, &pair);
-        if (pair) {
-          std::string fixed = "\xEF\xBF\xBD";
-          fixed += s.substr(std::min(s.size(), at + 4));
-          w.string(fixed);
-        } else {
-          w.string(s.substr(at));
-        }
-      }
+    case CK::String:
+      write_string_from(w, store.cell_string(store.cell(it.content)), offset);
       break;
-    }
     case CK::Format:
       w.string(store.cell_string(store.cell(it.content)));
       w.string(store.cell_string(store.cell(it.content + 1)));
@@ -508,26 +566,26 @@ void write_item(Writer& w, const Store& store, std::uint32_t i, std::uint32_t of
   }
 }
 
-void write_delete_set(Writer& w, const Store& store, const DeleteSet& ds) {
-  const auto& r = ds.ranges();
-  std::vector<std::pair<std::size_t, std::size_t>> groups;  // [begin, end) per client
-  for (std::size_t i = 0; i < r.size();) {
-    std::size_t j = i;
-    while (j < r.size() && r[j].client == r[i].client) ++j;
-    groups.emplace_back(i, j);
-    i = j;
-  }
-  std::sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
-    return store.client_id(r[a.first].client) > store.client_id(r[b.first].client);
-  });
-  w.varuint(groups.size());
-  for (const auto& [b, e] : groups) {
-    w.varuint(store.client_id(r[b].client));
-    w.varuint(e - b);
-    for (std::size_t i = b; i < e; ++i) {
-      w.varuint(r[i].clock);
-      w.varuint(r[i].len);
+void write_delete_set(Writer& w, const Store& store, const DeleteSet& ds, std::span<const DecodedDsRange> pending) {
+  // Keyed by client id: pending deletions may name clients the store lacks.
+  std::vector<DecodedDsRange> all(pending.begin(), pending.end());
+  all.reserve(all.size() + ds.ranges().size());
+  for (const DsRange& r : ds.ranges()) all.push_back({store.client_id(r.client), r.clock, r.len});
+  merge_ranges(all);
+  std::size_t groups = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) groups += i == 0 || all[i].client != all[i - 1].client;
+  w.varuint(groups);
+  // Clients from the highest id down, as yjs writes them.
+  for (std::size_t end = all.size(); end > 0;) {
+    std::size_t begin = end;
+    while (begin > 0 && all[begin - 1].client == all[end - 1].client) --begin;
+    w.varuint(all[begin].client);
+    w.varuint(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      w.varuint(all[i].clock);
+      w.varuint(all[i].len);
     }
+    end = begin;
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The binary forms: lib0 variable-length numbers and values, the version-1
 // update (structs and delete set) and state vectors.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,30 +117,93 @@ bool check_content(Reader& r, std::uint8_t info, std::uint64_t& len);
 std::uint32_t load_content(Store& store, Reader& r, std::uint8_t info, std::uint32_t offset, CK& kind,
                            std::uint32_t& length);
 
-// Writes the structs of every client whose state is above `from(client index)`.
+// Writes the structs of every client whose state is above `from(client index)`;
+// with `remote`, also the pending structs that `remote` lacks.
 template <class From>
-void write_structs(Writer& w, const Store& store, From from);
+void write_structs(Writer& w, const Store& store, From from, const StateVector* remote = nullptr);
 void write_item(Writer& w, const Store& store, std::uint32_t item, std::uint32_t offset);
-void write_delete_set(Writer& w, const Store& store, const DeleteSet& ds);
+// Writes one struct as it stands in an update's bytes, its first `offset`
+// clocks left out.
+void write_raw_struct(Writer& w, const PendingStruct& p, std::uint64_t offset);
+// Writes the delete set and, keyed by client id, the pending deletions.
+void write_delete_set(Writer& w, const Store& store, const DeleteSet& ds,
+                      std::span<const DecodedDsRange> pending = {});
 void write_cell(Writer& w, const Store& store, std::uint32_t cell);
 
 template <class From>
-void write_structs(Writer& w, const Store& store, From from) {
-  std::vector<std::pair<ClientId, std::uint32_t>> clients;
+void write_structs(Writer& w, const Store& store, From from, const StateVector* remote) {
+  struct Client {
+    ClientId id;
+    std::uint32_t index;  // kNone: known from pending structs only
+    std::size_t pending_begin = 0, pending_end = 0;
+  };
+  std::vector<Client> clients;
   for (std::uint32_t c = 0; c < store.client_count(); ++c) {
-    if (store.state(c) > from(c)) clients.emplace_back(store.client_id(c), c);
+    if (store.state(c) > from(c)) clients.push_back({store.client_id(c), c});
   }
-  std::sort(clients.begin(), clients.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Pending structs lie sorted by client id and clock, one per entry.
+  const auto& pending = store.pending;
+  if (remote) {
+    std::sort(clients.begin(), clients.end(), [](const Client& a, const Client& b) { return a.id < b.id; });
+    for (std::size_t i = 0; i < pending.size();) {
+      std::size_t j = i;
+      bool wanted = false;
+      while (j < pending.size() && pending[j].client == pending[i].client) {
+        wanted |= pending[j].clock + pending[j].len > remote->get(pending[j].client);
+        ++j;
+      }
+      if (wanted) {
+        auto it = std::lower_bound(clients.begin(), clients.end(), pending[i].client,
+                                   [](const Client& c, ClientId id) { return c.id < id; });
+        if (it == clients.end() || it->id != pending[i].client) it = clients.insert(it, {pending[i].client, kNone});
+        it->pending_begin = i;
+        it->pending_end = j;
+      }
+      i = j;
+    }
+  }
+  std::sort(clients.begin(), clients.end(), [](const Client& a, const Client& b) { return a.id > b.id; });
   w.varuint(clients.size());
-  for (const auto& [id, c] : clients) {
-    std::uint32_t clock = from(c);
-    const auto& v = store.structs(c);
-    std::uint32_t pos = store.find_pos(c, clock);
-    w.varuint(v.size() - pos);
-    w.varuint(id);
-    w.varuint(clock);
-    write_item(w, store, v[pos], clock - store.item(v[pos]).clock);
-    for (std::size_t i = pos + 1; i < v.size(); ++i) write_item(w, store, v[i], 0);
+  Writer tail;
+  for (const Client& cl : clients) {
+    std::uint64_t start = 0, cursor = 0, count = 0;
+    std::uint32_t pos = kNone;
+    bool written = false;
+    if (cl.index != kNone && store.state(cl.index) > from(cl.index)) {
+      start = from(cl.index);
+      cursor = store.state(cl.index);
+      pos = store.find_pos(cl.index, static_cast<std::uint32_t>(start));
+      count = store.structs(cl.index).size() - pos;
+      written = true;
+    } else {
+      cursor = remote ? remote->get(cl.id) : 0;
+    }
+    // Pending structs after what the store holds: a skip over each gap, the
+    // first struct cut where the remote (or the store) already has its clocks.
+    tail.out.clear();
+    for (std::size_t k = cl.pending_begin; k < cl.pending_end; ++k) {
+      const PendingStruct& p = pending[k];
+      if (p.clock + p.len <= cursor) continue;
+      if (p.clock > cursor && written) {
+        tail.u8(10);
+        tail.varuint(p.clock - cursor);
+        ++count;
+      }
+      if (!written) start = std::max(cursor, p.clock);
+      write_raw_struct(tail, p, cursor > p.clock ? cursor - p.clock : 0);
+      ++count;
+      cursor = p.clock + p.len;
+      written = true;
+    }
+    w.varuint(count);
+    w.varuint(cl.id);
+    w.varuint(start);
+    if (pos != kNone) {
+      const auto& v = store.structs(cl.index);
+      write_item(w, store, v[pos], static_cast<std::uint32_t>(start) - store.item(v[pos]).clock);
+      for (std::size_t i = pos + 1; i < v.size(); ++i) write_item(w, store, v[i], 0);
+    }
+    w.bytes(tail.out.data(), tail.out.size());
   }
 }
 

@@ -415,7 +415,9 @@ std::uint32_t DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader&
 }
 
 void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
-  std::vector<StructStream> streams = std::move(store.pending);
+  std::vector<StructStream> streams;
+  streams.reserve(store.pending.size() + u.streams.size());
+  for (PendingStruct& p : store.pending) streams.push_back({std::move(p.bytes), p.pos, p.client, p.clock, 1});
   store.pending.clear();
   for (auto& s : u.streams) streams.push_back(std::move(s));
   std::vector<DecodedDsRange> ds = std::move(store.pending_ds);
@@ -470,8 +472,7 @@ void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
       }
     }
   }
-  for (auto& st : streams)
-    if (st.remaining > 0) store.pending.push_back(std::move(st));
+  keep_pending(streams);
 
   for (const DecodedDsRange& d : ds) {
     std::uint32_t client = store.client_index(d.client);
@@ -500,8 +501,46 @@ void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
       if (i == kNone) break;
     }
   }
+  merge_ranges(store.pending_ds);
   if (store.state(own) != own_before) t.remote_own = true;
 }
+
+void DocImpl::keep_pending(std::vector<StructStream>& streams) {
+  auto& out = store.pending;
+  RawStruct s;
+  for (StructStream& st : streams) {
+    Reader r(st.bytes->data(), st.bytes->size());
+    r.seek(st.pos);
+    std::uint64_t clock = st.clock;
+    for (; st.remaining > 0; --st.remaining) {
+      std::size_t pos = r.pos();
+      if (!read_struct(r, s)) vek::panic("collab: checked update failed to read again");
+      // A skip is a gap: what follows it waits for the gap to fill.
+      if (s.kind != RawStruct::Kind::Skip) out.push_back({st.bytes, pos, st.client, clock, s.len});
+      clock += s.len;
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const PendingStruct& a, const PendingStruct& b) {
+    if (a.client != b.client) return a.client < b.client;
+    return a.clock != b.clock ? a.clock < b.clock : a.len > b.len;
+  });
+  // Drop what the store holds or another pending struct covers (an update
+  // delivered twice).
+  std::size_t n = 0;
+  std::uint64_t covered = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i == 0 || out[i].client != out[i - 1].client) {
+      auto c = store.find_client(out[i].client);
+      covered = c ? store.state(*c) : 0;
+    }
+    if (out[i].clock + out[i].len <= covered) continue;
+    covered = out[i].clock + out[i].len;
+    if (n != i) out[n] = std::move(out[i]);
+    ++n;
+  }
+  out.resize(n);
+}
+
 
 }  // namespace detail
 
@@ -525,12 +564,17 @@ std::vector<std::uint8_t> Txn::encode_diff(const StateVector& remote) const {
   detail::Writer w;
   // Room for everything at once: the untouched tail costs address space only.
   w.out.reserve(s.arena_bytes() + std::size_t(s.item_count()) * 16 + 64);
-  detail::write_structs(w, s, [&](std::uint32_t c) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(remote.get(s.client_id(c)), s.state(c)));
-  });
+  // Structs and deletions still pending go along, so that the remote side
+  // gets everything this replica has seen.
+  detail::write_structs(
+      w, s,
+      [&](std::uint32_t c) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(remote.get(s.client_id(c)), s.state(c)));
+      },
+      &remote);
   detail::DeleteSet ds;
   s.delete_set(ds);
-  detail::write_delete_set(w, s, ds);
+  detail::write_delete_set(w, s, ds, s.pending_ds);
   return std::move(w.out);
 }
 

@@ -120,6 +120,20 @@ void DeleteSet::normalize() {
   ranges_.resize(w);
 }
 
+void merge_ranges(std::vector<DecodedDsRange>& ds) {
+  std::sort(ds.begin(), ds.end(), [](const DecodedDsRange& a, const DecodedDsRange& b) {
+    return a.client != b.client ? a.client < b.client : a.clock < b.clock;
+  });
+  std::size_t n = 0;
+  for (const DecodedDsRange& d : ds) {
+    if (n > 0 && ds[n - 1].client == d.client && ds[n - 1].clock + ds[n - 1].len >= d.clock)
+      ds[n - 1].len = std::max(ds[n - 1].clock + ds[n - 1].len, d.clock + d.len) - ds[n - 1].clock;
+    else
+      ds[n++] = d;
+  }
+  ds.resize(n);
+}
+
 bool DeleteSet::contains(std::uint32_t client, std::uint32_t clock) const {
   auto it = std::upper_bound(ranges_.begin(), ranges_.end(), std::pair(client, clock),
                              [](const std::pair<std::uint32_t, std::uint32_t>& k, const DsRange& r) {

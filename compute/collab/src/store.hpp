@@ -247,9 +247,21 @@ struct StructStream {
   std::uint64_t remaining = 0;
 };
 
+// A struct waiting for what it depends on, where it lies in an update's bytes.
+struct PendingStruct {
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  std::size_t pos = 0;
+  std::uint64_t client = 0;  // client id
+  std::uint64_t clock = 0;
+  std::uint64_t len = 0;
+};
+
 struct DecodedDsRange {
   std::uint64_t client, clock, len;
 };
+
+// Sorts by client id and clock and merges ranges that touch or overlap.
+void merge_ranges(std::vector<DecodedDsRange>& ds);
 
 }  // namespace vek::collab::detail
 
@@ -385,8 +397,10 @@ class Store {
     return (std::uint64_t(items_[i].client) << 32) | items_[i].clock;
   }
 
-  // Pending structs and deletions waiting for missing dependencies.
-  std::vector<StructStream> pending;
+  // Structs and deletions waiting for missing dependencies: structs one by
+  // one, sorted by client id and clock, none covered by others or held;
+  // deletions sorted by client id and clock, merged.
+  std::vector<PendingStruct> pending;
   std::vector<DecodedDsRange> pending_ds;
 
   std::string text_of(std::uint32_t type, bool prior) const;

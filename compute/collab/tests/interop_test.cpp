@@ -37,9 +37,10 @@ class YjsInterop : public ::testing::Test {
   }
 
   // Runs the peer; returns its exit code, its output in `out`.
-  int peer(const std::string& cmd, std::string* out = nullptr) {
+  int peer(const std::string& cmd, std::string* out = nullptr, const std::string& args = "") {
     std::string log = dir_ + "/peer.log";
-    std::string line = "node '" + kPeerDir + "/yjs_peer.js' " + cmd + " '" + dir_ + "' > '" + log + "' 2>&1";
+    std::string line =
+        "node '" + kPeerDir + "/yjs_peer.js' " + cmd + " '" + dir_ + "' " + args + " > '" + log + "' 2>&1";
     int rc = std::system(line.c_str());
     if (out) {
       auto bytes = read_file(log);
@@ -233,6 +234,110 @@ TEST_F(YjsInterop, TwoWaySyncOfConcurrentEditsConverges) {
     // Both sides chose the same winner for every key and the same order.
     EXPECT_NE(render_doc(a).find("\"title\":"), std::string::npos);
   }
+}
+
+// Random traces written by yjs (see randomTrace in yjs_peer.js): how many,
+// from which seed. A longer run sets VEK_YJS_TRACES=3000, and
+// VEK_YJS_FIRST_TRACE to move on to other seeds.
+int env_number(const char* name, int fallback) {
+  const char* v = getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+struct Trace {
+  std::string name, want;
+  std::vector<std::vector<std::uint8_t>> updates;
+  std::vector<std::uint8_t> split;  // per update: which of two replicas holds it
+};
+
+class YjsTraces : public YjsInterop {
+ protected:
+  std::vector<Trace> traces() {
+    const int first = env_number("VEK_YJS_FIRST_TRACE", 1);
+    const int count = env_number("VEK_YJS_TRACES", 120);
+    std::string out;
+    EXPECT_EQ(peer("traces", &out, fmt::format("{} {}", first, count)), 0) << out;
+    std::vector<Trace> all;
+    for (int seed = first; seed < first + count; ++seed) {
+      Trace t;
+      t.name = fmt::format("trace{}", seed);
+      t.want = text(t.name + ".json");
+      t.updates = unpack_updates(read_file(file(t.name + ".updates")));
+      t.split = read_file(file(t.name + ".split"));
+      all.push_back(std::move(t));
+    }
+    return all;
+  }
+  // Stops a run of many traces at the first few failures.
+  bool too_many_failures() { return ::testing::Test::HasFailure() && ++failed_ > 3; }
+  int failed_ = 0;
+};
+
+// Every update of a trace in the order yjs emitted them, in a shuffled order
+// and as yjs's full state; our own full state loads back in yjs.
+TEST_F(YjsTraces, RandomMultiClientTracesGiveWhatYjsGives) {
+  for (const Trace& t : traces()) {
+    SCOPED_TRACE(t.name);
+    Doc in_order(11);
+    for (const auto& u : t.updates) apply_bytes(in_order, u);
+    EXPECT_EQ(render_doc(in_order), t.want);
+
+    std::mt19937 rng(static_cast<unsigned>(t.updates.size()));
+    auto shuffled = t.updates;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    Doc mixed(12);
+    for (const auto& u : shuffled) apply_bytes(mixed, u);
+    EXPECT_EQ(render_doc(mixed), t.want);
+
+    Doc full(13);
+    apply_bytes(full, read_file(file(t.name + ".bin")));
+    EXPECT_EQ(render_doc(full), t.want);
+    write_file(file(t.name + ".ours.bin"), mixed.read().encode_state());
+    write_file(file(t.name + ".ours.json"), render_doc(mixed));
+    if (too_many_failures()) break;
+  }
+  std::string out;
+  ASSERT_EQ(peer("check", &out), 0) << out;
+}
+
+// Two replicas each holding part of a trace, with structs and deletions still
+// waiting for what they depend on, converge in one exchange of state vector
+// and diff each way: between two of ours, and between ours and yjs.
+TEST_F(YjsTraces, OneExchangeEachWayConverges) {
+  auto all = traces();
+  std::vector<std::unique_ptr<Doc>> ours_vs_yjs;
+  for (const Trace& t : all) {
+    SCOPED_TRACE(t.name);
+    Doc a(21), b(22);
+    auto yjs_side = std::make_unique<Doc>(23);
+    for (std::size_t i = 0; i < t.updates.size(); ++i) {
+      apply_bytes(t.split.at(i) == 0 ? a : b, t.updates[i]);
+      if (t.split[i] == 0) apply_bytes(*yjs_side, t.updates[i]);
+    }
+    StateVector sa = a.read().state_vector(), sb = b.read().state_vector();
+    auto to_b = a.read().encode_diff(sb);
+    auto to_a = b.read().encode_diff(sa);
+    apply_bytes(a, to_a);
+    apply_bytes(b, to_b);
+    EXPECT_EQ(render_doc(a), t.want);
+    EXPECT_EQ(render_doc(b), t.want);
+    write_file(file(t.name + ".ours.sv"), yjs_side->read().state_vector().encode());
+    ours_vs_yjs.push_back(std::move(yjs_side));
+    if (too_many_failures()) return;
+  }
+  std::string out;
+  ASSERT_EQ(peer("exchange", &out), 0) << out;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const Trace& t = all[k];
+    SCOPED_TRACE(t.name);
+    Doc& ours = *ours_vs_yjs[k];
+    auto sv = StateVector::decode(read_file(file(t.name + ".yjs.sv")));
+    ASSERT_TRUE(sv);
+    write_file(file(t.name + ".ours.diff"), ours.read().encode_diff(*sv));
+    apply_bytes(ours, read_file(file(t.name + ".yjs.diff")));
+    EXPECT_EQ(render_doc(ours), t.want);
+  }
+  ASSERT_EQ(peer("check", &out), 0) << out;
 }
 
 }  // namespace

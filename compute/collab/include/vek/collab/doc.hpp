@@ -91,7 +91,9 @@ class Txn {
   std::optional<std::string_view> origin() const;
 
   StateVector state_vector() const;
-  // Every struct this replica holds that `remote` lacks, and the whole delete set.
+  // Every struct this replica holds that `remote` lacks, and the whole delete
+  // set; structs and deletions still waiting for what they depend on go along
+  // too, so that one exchange each way brings two replicas level.
   std::vector<std::uint8_t> encode_diff(const StateVector& remote) const;
   // The diff against the empty state vector: the whole document.
   std::vector<std::uint8_t> encode_state() const;
