@@ -231,3 +231,51 @@ void BM_AxisRewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_AxisRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+namespace {
+// An update of n clients with one list entry each, every entry placed after
+// the previous client's. Clients are written from the highest id down, so
+// each struct comes before the one it depends on: applying must follow the
+// dependencies, not pass over the update again and again.
+void BM_ApplyStructsBeforeTheirDependencies(benchmark::State& state) {
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  std::vector<std::uint8_t> u;
+  auto put = [&](std::uint64_t v) {
+    for (; v > 0x7F; v >>= 7) u.push_back(static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
+    u.push_back(static_cast<std::uint8_t>(v));
+  };
+  put(n);
+  for (std::uint64_t c = n; c >= 1; --c) {
+    put(1);  // one struct of client c at clock 0
+    put(c);
+    put(0);
+    if (c == 1) {
+      u.push_back(8);  // any content in the root "list"
+      put(1);
+      put(4);
+      for (char ch : std::string_view("list")) u.push_back(static_cast<std::uint8_t>(ch));
+    } else {
+      u.push_back(8 | 0x80);  // after the entry of client c - 1
+      put(c - 1);
+      put(0);
+    }
+    put(1);
+    u.push_back(125);  // the integer c
+    put(c & 0x3F);
+  }
+  put(0);  // no deletions
+  for (auto _ : state) {
+    Doc doc(n + 1);
+    auto decoded = Update::decode(u);
+    if (!decoded) {
+      state.SkipWithError(decoded.error().display().c_str());
+      break;
+    }
+    auto w = doc.write();
+    auto r = w.apply_update(std::move(*decoded));
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_ApplyStructsBeforeTheirDependencies)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+}  // namespace

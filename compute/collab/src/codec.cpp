@@ -626,17 +626,31 @@ std::vector<std::uint8_t> StateVector::encode() const {
 }
 
 std::expected<StateVector, DocError> StateVector::decode(std::span<const std::uint8_t> bytes) {
-  Reader r(bytes.data(), bytes.size());
-  StateVector sv;
-  std::uint64_t n = r.varuint();
-  if (r.ok() && n > r.remaining()) r.fail("unexpected end of input");
-  for (std::uint64_t i = 0; i < n && r.ok(); ++i) {
-    std::uint64_t client = r.varuint();
-    std::uint64_t clock = r.varuint();
-    if (r.ok()) sv.set(client, clock);
-  }
-  if (!r.ok()) return std::unexpected(DocError{DocErrorKind::DecodeStateVector, r.error()});
-  return sv;
+  return detail::guarded(DocErrorKind::DecodeStateVector, [&]() -> std::expected<StateVector, DocError> {
+    Reader r(bytes.data(), bytes.size());
+    StateVector sv;
+    std::uint64_t n = r.varuint();
+    if (r.ok() && n > r.remaining()) r.fail("unexpected end of input");
+    if (r.ok()) sv.entries_.reserve(n);
+    for (std::uint64_t i = 0; i < n && r.ok(); ++i) {
+      std::uint64_t client = r.varuint();
+      std::uint64_t clock = r.varuint();
+      if (r.ok()) sv.entries_.emplace_back(client, clock);
+    }
+    if (!r.ok()) return std::unexpected(DocError{DocErrorKind::DecodeStateVector, r.error()});
+    // Sorted by client; of a client named twice, the later entry counts.
+    auto& e = sv.entries_;
+    std::stable_sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      if (w > 0 && e[w - 1].first == e[i].first)
+        e[w - 1] = e[i];
+      else
+        e[w++] = e[i];
+    }
+    e.resize(w);
+    return sv;
+  });
 }
 
 Update::Update() : impl_(std::make_unique<detail::DecodedUpdate>()) {}
@@ -648,6 +662,10 @@ std::size_t Update::struct_count() const { return impl_ ? impl_->structs : 0; }
 std::size_t Update::delete_range_count() const { return impl_ ? impl_->ds.size() : 0; }
 
 std::expected<Update, DocError> Update::decode(std::span<const std::uint8_t> bytes) {
+  return detail::guarded(DocErrorKind::DecodeUpdate, [&] { return decode_unguarded(bytes); });
+}
+
+std::expected<Update, DocError> Update::decode_unguarded(std::span<const std::uint8_t> bytes) {
   auto fail = [](std::string msg) { return std::unexpected(DocError{DocErrorKind::DecodeUpdate, std::move(msg)}); };
   if (bytes.empty()) return fail("empty input");
   auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());

@@ -3,6 +3,9 @@
 // update (structs and delete set) and state vectors.
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <expected>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +14,19 @@
 #include "store.hpp"
 
 namespace vek::collab::detail {
+
+// Runs `fn`; a failure to allocate, or any other standard exception, comes
+// back as the error of `kind`.
+template <class F>
+auto guarded(DocErrorKind kind, F&& fn) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(DocError{kind, "out of memory"});
+  } catch (const std::exception& e) {
+    return std::unexpected(DocError{kind, e.what()});
+  }
+}
 
 class Writer {
  public:

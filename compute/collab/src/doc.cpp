@@ -415,74 +415,120 @@ std::uint32_t DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader&
 }
 
 void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
+  // The pending structs and deletions stay in place until the new ones are
+  // ready: a failure on the way (memory) leaves them as they were.
   std::vector<StructStream> streams;
   streams.reserve(store.pending.size() + u.streams.size());
-  for (PendingStruct& p : store.pending) streams.push_back({std::move(p.bytes), p.pos, p.client, p.clock, 1});
-  store.pending.clear();
+  for (const PendingStruct& p : store.pending) streams.push_back({p.bytes, p.pos, p.client, p.clock, 1});
   for (auto& s : u.streams) streams.push_back(std::move(s));
-  std::vector<DecodedDsRange> ds = std::move(store.pending_ds);
-  store.pending_ds.clear();
+  std::vector<DecodedDsRange> ds;
+  ds.reserve(store.pending_ds.size() + u.ds.size());
+  ds.insert(ds.end(), store.pending_ds.begin(), store.pending_ds.end());
   ds.insert(ds.end(), u.ds.begin(), u.ds.end());
+  merge_ranges(ds);
   const std::uint32_t own_before = store.state(own);
   parent_cache_[0] = parent_cache_[1] = {};
   for (const StructStream& st : streams) store.reserve_structs(store.client_index(st.client), st.remaining);
 
-  RawStruct s;
-  auto dependency_ok = [&](bool has, std::uint64_t client, std::uint64_t clock) {
-    if (!has) return true;
-    auto c = store.find_client(client);
-    return c && clock < store.state(*c);
+  // Streams run until a struct waits for a clock of some client; they run
+  // again once that client's state passes it. Work stays proportional to the
+  // structs, whatever order their dependencies come in.
+  struct Wait {
+    std::uint64_t clock;  // runs again once the state passes this clock
+    std::uint32_t stream;
+    bool operator<(const Wait& o) const { return clock > o.clock; }  // min-heap
   };
-  bool progress = true;
-  while (progress) {
-    progress = false;
-    for (StructStream& st : streams) {
-      if (st.remaining == 0) continue;
-      Reader r(st.bytes->data(), st.bytes->size());
-      std::uint32_t client = store.client_index(st.client);
-      while (st.remaining > 0) {
-        r.seek(st.pos);
-        if (!read_struct(r, s, false)) vek::panic("collab: checked update failed to read again");
-        std::uint64_t state = store.state(client);
-        if (st.clock > state) break;
-        if (st.clock < state) {
-          // Already held in full, or in part: the length decides.
-          std::uint64_t len = s.len;
-          Reader skip = r;
-          if (s.kind == RawStruct::Kind::Item) check_content(skip, s.info, len);
-          if (st.clock + len <= state) {
-            st.pos = skip.pos();
-            st.clock += len;
-            --st.remaining;
-            continue;
-          }
-        }
-        if (s.kind == RawStruct::Kind::Skip) break;
-        if (s.kind == RawStruct::Kind::Item) {
-          bool ready = dependency_ok(s.has_origin, s.origin_client, s.origin_clock) &&
-                       dependency_ok(s.has_rorigin, s.rorigin_client, s.rorigin_clock) &&
-                       (s.parent != RawStruct::Parent::Id || dependency_ok(true, s.parent_client, s.parent_clock));
-          if (!ready) break;
-        }
-        std::uint32_t len = integrate_remote(t, s, r, client, static_cast<std::uint32_t>(st.clock));
-        st.pos = r.pos();
-        st.clock += len;
-        --st.remaining;
-        progress = true;
+  std::vector<std::vector<Wait>> waiting;  // by client index
+  std::vector<std::uint32_t> ready(streams.size());
+  for (std::uint32_t k = 0; k < ready.size(); ++k) ready[k] = static_cast<std::uint32_t>(ready.size() - 1 - k);
+  auto wait = [&](std::uint32_t client, std::uint64_t clock, std::uint32_t stream) {
+    if (waiting.size() <= client) waiting.resize(store.client_count());
+    auto& heap = waiting[client];
+    heap.push_back({clock, stream});
+    std::push_heap(heap.begin(), heap.end());
+  };
+  auto wake = [&](std::uint32_t client) {
+    if (client >= waiting.size()) return;
+    auto& heap = waiting[client];
+    while (!heap.empty() && heap.front().clock < store.state(client)) {
+      std::pop_heap(heap.begin(), heap.end());
+      ready.push_back(heap.back().stream);
+      heap.pop_back();
+    }
+  };
+  // The client whose state must pass `clock`, or kNone when the dependency is met.
+  auto missing = [&](bool has, std::uint64_t client, std::uint64_t clock) -> std::uint32_t {
+    if (!has) return kNone;
+    std::uint32_t c = store.client_index(client);
+    return clock < store.state(c) ? kNone : c;
+  };
+
+  RawStruct s;
+  while (!ready.empty()) {
+    const std::uint32_t k = ready.back();
+    ready.pop_back();
+    StructStream& st = streams[k];
+    Reader r(st.bytes->data(), st.bytes->size());
+    const std::uint32_t client = store.client_index(st.client);
+    while (st.remaining > 0) {
+      r.seek(st.pos);
+      if (!read_struct(r, s, false)) vek::panic("collab: checked update failed to read again");
+      std::uint64_t state = store.state(client);
+      if (st.clock > state) {
+        wait(client, st.clock - 1, k);
+        break;
       }
+      if (st.clock < state) {
+        // Already held in full, or in part: the length decides.
+        std::uint64_t len = s.len;
+        Reader skip = r;
+        if (s.kind == RawStruct::Kind::Item) check_content(skip, s.info, len);
+        if (st.clock + len <= state) {
+          st.pos = skip.pos();
+          st.clock += len;
+          --st.remaining;
+          continue;
+        }
+      }
+      if (s.kind == RawStruct::Kind::Skip) {  // a gap: what follows waits for it to fill
+        wait(client, st.clock + s.len - 1, k);
+        break;
+      }
+      if (s.kind == RawStruct::Kind::Item) {
+        std::uint32_t c = missing(s.has_origin, s.origin_client, s.origin_clock);
+        std::uint64_t clock = s.origin_clock;
+        if (c == kNone) {
+          c = missing(s.has_rorigin, s.rorigin_client, s.rorigin_clock);
+          clock = s.rorigin_clock;
+        }
+        if (c == kNone) {
+          c = missing(s.parent == RawStruct::Parent::Id, s.parent_client, s.parent_clock);
+          clock = s.parent_clock;
+        }
+        if (c != kNone) {
+          wait(c, clock, k);
+          break;
+        }
+      }
+      std::uint32_t len = integrate_remote(t, s, r, client, static_cast<std::uint32_t>(st.clock));
+      st.pos = r.pos();
+      st.clock += len;
+      --st.remaining;
+      wake(client);
     }
   }
-  keep_pending(streams);
+  std::vector<PendingStruct> pending = pending_of(streams);
 
+  std::vector<DecodedDsRange> pending_ds;
   for (const DecodedDsRange& d : ds) {
     std::uint32_t client = store.client_index(d.client);
     std::uint64_t state = store.state(client);
     std::uint64_t end = d.clock + d.len;
     if (d.clock >= state) {
-      store.pending_ds.push_back(d);
+      pending_ds.push_back(d);
       continue;
     }
-    if (state < end) store.pending_ds.push_back({d.client, state, end - state});
+    if (state < end) pending_ds.push_back({d.client, state, end - state});
     end = std::min(end, state);
     auto clock = static_cast<std::uint32_t>(d.clock);
     std::uint32_t i = store.find_item(client, clock);
@@ -501,18 +547,19 @@ void DocImpl::apply(TxnState& t, DecodedUpdate& u) {
       if (i == kNone) break;
     }
   }
-  merge_ranges(store.pending_ds);
+  store.pending.swap(pending);
+  store.pending_ds.swap(pending_ds);
   if (store.state(own) != own_before) t.remote_own = true;
 }
 
-void DocImpl::keep_pending(std::vector<StructStream>& streams) {
-  auto& out = store.pending;
+std::vector<PendingStruct> DocImpl::pending_of(const std::vector<StructStream>& streams) const {
+  std::vector<PendingStruct> out;
   RawStruct s;
-  for (StructStream& st : streams) {
+  for (const StructStream& st : streams) {
     Reader r(st.bytes->data(), st.bytes->size());
     r.seek(st.pos);
     std::uint64_t clock = st.clock;
-    for (; st.remaining > 0; --st.remaining) {
+    for (std::uint64_t left = st.remaining; left > 0; --left) {
       std::size_t pos = r.pos();
       if (!read_struct(r, s)) vek::panic("collab: checked update failed to read again");
       // A skip is a gap: what follows it waits for the gap to fill.
@@ -539,6 +586,7 @@ void DocImpl::keep_pending(std::vector<StructStream>& streams) {
     ++n;
   }
   out.resize(n);
+  return out;
 }
 
 
@@ -619,8 +667,10 @@ void WriteTxn::commit() {
 std::expected<void, DocError> WriteTxn::apply_update(Update update) {
   if (!doc_) vek::panic("collab: apply_update on a committed transaction");
   if (!update.impl_) return std::unexpected(DocError{DocErrorKind::ApplyUpdate, "empty update"});
-  doc_->apply(doc_->write_state(), *update.impl_);
-  return {};
+  return detail::guarded(DocErrorKind::ApplyUpdate, [&]() -> std::expected<void, DocError> {
+    doc_->apply(doc_->write_state(), *update.impl_);
+    return {};
+  });
 }
 
 MapRef WriteTxn::get_or_create_map(std::string_view name) {

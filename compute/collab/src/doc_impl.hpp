@@ -55,8 +55,9 @@ class DocImpl {
     std::uint32_t client = kNone, clock = 0, type = kNone;
   };
   ParentHit parent_cache_[2];  // the last parent ids resolved while applying
-  // Keeps what did not integrate as pending structs, one by one.
-  void keep_pending(std::vector<StructStream>& streams);
+  // What did not integrate, as pending structs one by one: sorted, without
+  // what the store holds or another one covers.
+  std::vector<PendingStruct> pending_of(const std::vector<StructStream>& streams) const;
   void deliver_events(const Txn& t, TxnState& s, const std::vector<std::shared_ptr<Registration>>& regs);
   std::uint32_t integrate_remote(TxnState& txn, const RawStruct& s, Reader& r, std::uint32_t client,
                         std::uint32_t clock);

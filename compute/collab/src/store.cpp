@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <unordered_set>
 
 #include "vek/types/panic.hpp"
 #include "vek/types/text.hpp"
@@ -25,6 +26,10 @@ namespace {
 constexpr std::size_t kArenaChunk = std::size_t(1) << 20;
 // Small sizes reuse exactly; larger ones by powers of two.
 std::size_t size_class(std::size_t n) { return n <= 64 ? n : std::bit_ceil(n); }
+// The free list of a size class: 0..64, then 65 for 128 bytes and on.
+std::size_t class_index(std::size_t cls) {
+  return cls <= 64 ? cls : 58 + static_cast<std::size_t>(std::countr_zero(cls));
+}
 }  // namespace
 
 char* ByteArena::alloc(std::size_t n, std::uint64_t& loc) {
@@ -38,13 +43,10 @@ char* ByteArena::alloc(std::size_t n, std::uint64_t& loc) {
     return chunks_.back().data.get();
   }
   std::size_t cls = size_class(n);
-  if (!free_.empty()) {
-    auto it = free_.find(cls);
-    if (it != free_.end() && !it->second.empty()) {
-      loc = it->second.back();
-      it->second.pop_back();
-      return chunks_[loc >> 32].data.get() + (loc & 0xFFFFFFFFu);
-    }
+  if (auto& list = free_[class_index(cls)]; !list.empty()) {
+    loc = list.back();
+    list.pop_back();
+    return chunks_[loc >> 32].data.get() + (loc & 0xFFFFFFFFu);
   }
   if (current_ == kNone || chunks_[current_].size - chunks_[current_].used < cls) {
     Chunk c;
@@ -68,7 +70,7 @@ void ByteArena::release(std::uint64_t loc, std::size_t n) {
     c.size = c.used = 0;
     return;
   }
-  free_[size_class(n)].push_back(loc);
+  free_[class_index(size_class(n))].push_back(loc);
 }
 
 std::uint64_t ByteArena::add(const void* data, std::size_t n) {
@@ -149,19 +151,24 @@ bool DeleteSet::contains(std::uint32_t client, std::uint32_t clock) const {
 Store::Store() = default;
 
 std::uint32_t Store::client_index(ClientId id) {
-  auto [it, inserted] = client_idx_.try_emplace(id, static_cast<std::uint32_t>(clients_.size()));
-  if (inserted) {
-    clients_.push_back(id);
-    structs_.emplace_back();
-    state_.push_back(0);
-  }
-  return it->second;
+  if (auto c = find_client(id)) return *c;
+  // Everything that allocates first, so that a failure changes nothing.
+  room_for_one(clients_);
+  room_for_one(structs_);
+  room_for_one(state_);
+  client_idx_.reserve_one();
+  auto c = static_cast<std::uint32_t>(clients_.size());
+  clients_.push_back(id);
+  structs_.emplace_back();
+  state_.push_back(0);
+  client_idx_.insert(mix64(id), c);
+  return c;
 }
 
 std::optional<std::uint32_t> Store::find_client(ClientId id) const {
-  auto it = client_idx_.find(id);
-  if (it == client_idx_.end()) return std::nullopt;
-  return it->second;
+  std::uint32_t c = client_idx_.find(mix64(id), [&](std::uint32_t i) { return clients_[i] == id; });
+  if (c == kNone) return std::nullopt;
+  return c;
 }
 
 std::uint64_t hash_bytes(std::string_view s) {
@@ -188,12 +195,15 @@ std::uint32_t Store::intern(std::string_view key) {
     return key_len_[id] == key.size() && std::memcmp(bytes_.at(key_loc_[id]), key.data(), key.size()) == 0;
   });
   if (found != kNone) return found;
+  keys_.reserve_one();
   std::uint32_t id = new_key(key);
   keys_.insert(h, id);
   return id;
 }
 
 std::uint32_t Store::new_key(std::string_view key) {
+  room_for_one(key_loc_);
+  room_for_one(key_len_);
   std::uint64_t loc = bytes_.add(key.data(), key.size());
   auto id = static_cast<std::uint32_t>(key_loc_.size());
   key_loc_.push_back(loc);
@@ -351,26 +361,31 @@ std::uint32_t Store::new_type(TK kind) {
   return t;
 }
 
+std::uint32_t Store::root_of_key(std::uint32_t k) const {
+  return roots_.find(mix64(k), [&](std::uint32_t t) { return types_[t].name == k; });
+}
+
 std::uint32_t Store::root(std::string_view name, TK kind) {
   std::uint32_t k = intern(name);
-  auto it = roots_.find(k);
-  if (it != roots_.end()) {
-    Type& t = types_[it->second];
+  std::uint32_t found = root_of_key(k);
+  if (found != kNone) {
+    Type& t = types_[found];
     if (t.kind == TK::Undefined && kind != TK::Undefined) t.kind = kind;
-    return it->second;
+    return found;
   }
+  roots_.reserve_one();
   std::uint32_t t = new_type(kind);
   types_[t].name = k;
-  roots_.emplace(k, t);
+  roots_.insert(mix64(k), t);
   return t;
 }
 
 std::optional<std::uint32_t> Store::find_root(std::string_view name) const {
   auto k = find_key(name);
   if (!k) return std::nullopt;
-  auto it = roots_.find(*k);
-  if (it == roots_.end()) return std::nullopt;
-  return it->second;
+  std::uint32_t t = root_of_key(*k);
+  if (t == kNone) return std::nullopt;
+  return t;
 }
 
 std::uint32_t Store::find_pos(std::uint32_t client, std::uint32_t clock) const {
@@ -401,6 +416,31 @@ std::uint32_t Store::find_item(std::uint32_t client, std::uint32_t clock) const 
 }
 
 std::uint32_t Store::split(TxnState* txn, std::uint32_t li, std::uint32_t diff) {
+  // Everything that allocates comes first: a failure leaves the item whole.
+  auto& v = structs_[items_[li].client];
+  room_for_one(v);
+  if (txn) room_for_one(txn->merge_ids);
+  std::uint32_t rc = kNone;  // the right part's string cell
+  if (items_[li].kind == CK::String) {
+    const Cell lc = cells_[items_[li].content];
+    std::string_view s = cell_string(lc);
+    bool pair = false;
+    std::size_t at = utf16_to_byte(s, diff, &pair);
+    Cell left = lc, right{CT::String, static_cast<std::uint32_t>(s.size() - at), lc.data + at};
+    left.len = static_cast<std::uint32_t>(at);
+    if (pair) {
+      // A surrogate pair cut in two: both halves become U+FFFD.
+      std::string l(s.substr(0, at));
+      l += "\xEF\xBF\xBD";
+      std::string r = "\xEF\xBF\xBD";
+      r += s.substr(std::min(s.size(), at + 4));
+      set_string(left, CT::String, l);
+      set_string(right, CT::String, r);
+    }
+    rc = add_cells(1);
+    cells_[rc] = right;
+    cells_[items_[li].content] = left;
+  }
   std::uint32_t ri = new_item();
   Item& l = items_[li];
   Item& r = items_[ri];
@@ -422,28 +462,9 @@ std::uint32_t Store::split(TxnState* txn, std::uint32_t li, std::uint32_t diff) 
     case CK::Json:
       r.content = l.content + diff;
       break;
-    case CK::String: {
-      Cell& lc = cells_[l.content];
-      std::string_view s = cell_string(lc);
-      bool pair = false;
-      std::size_t at = utf16_to_byte(s, diff, &pair);
-      std::uint32_t rc = add_cells(1);
-      Cell& lcell = cells_[l.content];
-      if (!pair) {
-        cells_[rc] = Cell{CT::String, static_cast<std::uint32_t>(s.size() - at), lcell.data + at};
-        lcell.len = static_cast<std::uint32_t>(at);
-      } else {
-        // A surrogate pair cut in two: both halves become U+FFFD.
-        std::string left(s.substr(0, at));
-        left += "\xEF\xBF\xBD";
-        std::string right = "\xEF\xBF\xBD";
-        right += s.substr(std::min(s.size(), at + 4));
-        set_string(lcell, CT::String, left);
-        set_string(cells_[rc], CT::String, right);
-      }
+    case CK::String:
       r.content = rc;
       break;
-    }
     default:
       r.content = l.content;
       break;
@@ -460,11 +481,10 @@ std::uint32_t Store::split(TxnState* txn, std::uint32_t li, std::uint32_t diff) 
     if (r.parent_sub == kNone) {
       if (pt.last == li) pt.last = ri;
     } else if (r.right == kNone) {
-      map_set(r.parent, r.parent_sub, ri);
+      map_set(r.parent, r.parent_sub, ri);  // the key is there: allocates nothing
     }
   }
-  // Insert into the client's struct list after the left part.
-  auto& v = structs_[l.client];
+  // Into the client's struct list after the left part.
   std::uint32_t pos = find_pos(l.client, l.clock);
   v.insert(v.begin() + pos + 1, ri);
   if (txn) txn->merge_ids.emplace_back(r.client, r.clock);
@@ -518,6 +538,7 @@ std::uint32_t Store::map_get_w(std::uint32_t type, std::uint32_t key) {
 
 void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
   Type& t = types_[type];
+  std::unique_ptr<MapIndex> made;  // the entries leave the type when a third key comes
   if (!t.big) {
     for (std::uint8_t i = 0; i < t.small; ++i)
       if (t.inline_entries[i].key == key) {
@@ -528,23 +549,35 @@ void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
       t.inline_entries[t.small++] = {key, item};
       return;
     }
-    t.big = std::make_unique<MapIndex>();
-    t.big->entries.assign(t.inline_entries, t.inline_entries + t.small);
-    t.small = 0;
+    made = std::make_unique<MapIndex>();
+    made->entries.assign(t.inline_entries, t.inline_entries + t.small);
+  } else {
+    std::uint32_t pos =
+        (last_lookup_.type == type && last_lookup_.key == key) ? last_lookup_.pos : map_pos(t, key);
+    if (pos != kNone) {
+      t.big->entries[pos].item = item;
+      last_lookup_ = {type, key, pos};
+      return;
+    }
   }
-  auto& e = t.big->entries;
-  std::uint32_t pos = (last_lookup_.type == type && last_lookup_.key == key) ? last_lookup_.pos : map_pos(t, key);
-  if (pos != kNone) {
-    e[pos].item = item;
-    last_lookup_ = {type, key, pos};
-    return;
+  // A new key. What allocates comes first: a failure leaves the map as it was.
+  MapIndex& m = made ? *made : *t.big;
+  auto& e = m.entries;
+  room_for_one(e);
+  const auto pos = static_cast<std::uint32_t>(e.size());
+  if (pos + 1 == 9) {  // the index starts with the ninth key
+    IndexTable index;
+    for (std::uint32_t p = 0; p < pos; ++p) index.insert(hash_bytes(this->key(e[p].key)), p);
+    index.reserve_one();
+    m.index = std::move(index);
+  } else if (pos + 1 > 9) {
+    m.index.reserve_one();
   }
   e.push_back({key, item});
-  pos = static_cast<std::uint32_t>(e.size() - 1);
-  if (e.size() == 9) {
-    for (std::uint32_t p = 0; p < e.size(); ++p) t.big->index.insert(hash_bytes(this->key(e[p].key)), p);
-  } else if (e.size() > 9) {
-    t.big->index.insert(hash_bytes(this->key(key)), pos);
+  if (pos + 1 >= 9) m.index.insert(hash_bytes(this->key(key)), pos);
+  if (made) {
+    t.big = std::move(made);
+    t.small = 0;
   }
   last_lookup_ = {type, key, pos};
 }
@@ -727,9 +760,16 @@ void Store::add_changed(TxnState& txn, std::uint32_t type, std::uint32_t sub) {
     const Item& ti = items_[t.item];
     if (ti.clock >= txn.before_of(ti.client) || ti.deleted()) return;
   }
-  auto [it, inserted] = txn.changed_pos.try_emplace(type, static_cast<std::uint32_t>(txn.changed.size()));
-  if (inserted) txn.changed.push_back({type, {}});
-  auto& subs = txn.changed[it->second].subs;
+  const std::uint64_t h = mix64(type);
+  std::uint32_t pos = txn.changed_pos.find(h, [&](std::uint32_t p) { return txn.changed[p].type == type; });
+  if (pos == kNone) {
+    room_for_one(txn.changed);
+    txn.changed_pos.reserve_one();
+    pos = static_cast<std::uint32_t>(txn.changed.size());
+    txn.changed.push_back({type, {}});
+    txn.changed_pos.insert(h, pos);
+  }
+  auto& subs = txn.changed[pos].subs;
   // Most transactions touch a key once; duplicates are removed when events are built.
   if (subs.empty() || subs.back() != sub) subs.push_back(sub);
 }
@@ -739,8 +779,11 @@ static bool same_id(std::uint32_t ac, std::uint32_t ak, std::uint32_t bc, std::u
 }
 
 void Store::integrate(TxnState& txn, std::uint32_t id) {
+  // What allocates comes before the item is linked in: a failure to allocate
+  // leaves the document without it, and whole.
   Item& it = items_[id];
   const std::uint32_t parent = it.parent;
+  room_for_one(structs_[it.client]);
   bool scan = (it.left == kNone && (it.right == kNone || items_[it.right].left != kNone)) ||
               (it.left != kNone && items_[it.left].right != it.right);
   if (scan) {
@@ -754,8 +797,8 @@ void Store::integrate(TxnState& txn, std::uint32_t id) {
     } else {
       o = types_[parent].start;
     }
-    absl::flat_hash_set<std::uint32_t> conflicting;
-    absl::flat_hash_set<std::uint32_t> before_origin;
+    std::unordered_set<std::uint32_t> conflicting;
+    std::unordered_set<std::uint32_t> before_origin;
     const ClientId my_client = clients_[it.client];
     while (o != kNone && o != it.right) {
       before_origin.insert(o);
@@ -786,30 +829,29 @@ void Store::integrate(TxnState& txn, std::uint32_t id) {
     it.left = left;
   }
   Type& pt = types_[parent];
+  std::uint32_t right;
   if (it.left != kNone) {
-    it.right = items_[it.left].right;
-    items_[it.left].right = id;
-  } else {
-    std::uint32_t r;
-    if (it.parent_sub != kNone) {
-      r = map_get_w(parent, it.parent_sub);
-      while (r != kNone && items_[r].left != kNone) r = items_[r].left;
-    } else {
-      r = pt.start;
-      pt.start = id;
-    }
-    it.right = r;
-  }
-  if (it.right != kNone) {
-    items_[it.right].left = id;
+    right = items_[it.left].right;
   } else if (it.parent_sub != kNone) {
-    map_set(parent, it.parent_sub, id);
-    if (it.left != kNone) delete_item(txn, it.left);
+    right = map_get_w(parent, it.parent_sub);
+    while (right != kNone && items_[right].left != kNone) right = items_[right].left;
   } else {
-    pt.last = id;
+    right = pt.start;
   }
+  if (right == kNone && it.parent_sub != kNone) map_set(parent, it.parent_sub, id);  // the last of its key
+  // Linked in: nothing below fails before the item is in the client's list.
+  it.right = right;
+  if (it.left != kNone)
+    items_[it.left].right = id;
+  else if (it.parent_sub == kNone)
+    pt.start = id;
+  if (right != kNone)
+    items_[right].left = id;
+  else if (it.parent_sub == kNone)
+    pt.last = id;
   if (it.parent_sub == kNone && it.live_countable()) pt.length += it.length;
   add_struct(id);
+  if (right == kNone && it.parent_sub != kNone && it.left != kNone) delete_item(txn, it.left);
   add_changed(txn, parent, it.parent_sub);
   bool parent_deleted = pt.item != kNone && items_[pt.item].deleted();
   if (parent_deleted || (it.parent_sub != kNone && it.right != kNone)) delete_item(txn, id);
@@ -822,10 +864,12 @@ void Store::delete_item(TxnState& txn, std::uint32_t first) {
     stack.pop_back();
     Item& it = items_[i];
     if (it.deleted()) continue;
+    // What allocates first: a failure leaves the item as it was.
+    if (it.parent != kNone) add_changed(txn, it.parent, it.parent_sub);
+    txn.ds.reserve_one();
     if (it.parent_sub == kNone && it.countable() && it.parent != kNone) types_[it.parent].length -= it.length;
     it.flags |= kDeleted;
     txn.ds.add(it.client, it.clock, it.length);
-    if (it.parent != kNone) add_changed(txn, it.parent, it.parent_sub);
     if (it.kind == CK::Type) {
       std::uint32_t t = it.content;
       Type& ty = types_[t];
@@ -841,11 +885,9 @@ void Store::delete_item(TxnState& txn, std::uint32_t first) {
         else if (items_[e.item].clock < txn.before_of(items_[e.item].client))
           txn.merge_ids.emplace_back(items_[e.item].client, items_[e.item].clock);
       }
-      auto cp = txn.changed_pos.find(t);
-      if (cp != txn.changed_pos.end()) {
-        txn.changed[cp->second].type = kNone;
-        txn.changed_pos.erase(cp);
-      }
+      // No event for a type deleted: its entry no longer matches any type.
+      std::uint32_t cp = txn.changed_pos.find(mix64(t), [&](std::uint32_t p) { return txn.changed[p].type == t; });
+      if (cp != kNone) txn.changed[cp].type = kNone;
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vek/collab/doc.hpp"
@@ -24,6 +25,13 @@
 namespace vek::collab::detail {
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Room for one more element, growing geometrically: the next push_back
+// allocates nothing. Steps that must not fail half way allocate this way first.
+template <class V>
+void room_for_one(V& v) {
+  if (v.size() == v.capacity()) v.reserve(v.size() < 4 ? 4 : v.size() * 2);
+}
 
 // A growable array of T in fixed chunks: no reallocation copies, stable addresses.
 template <class T, unsigned kShift = 14>
@@ -65,9 +73,11 @@ class ByteArena {
     std::unique_ptr<char[]> data;
     std::size_t size = 0, used = 0;
   };
+  // Size classes: exact up to 64 bytes, then powers of two up to a quarter chunk.
+  static constexpr std::size_t kClasses = 65 + 13;
   std::vector<Chunk> chunks_;
   std::uint32_t current_ = 0xFFFFFFFFu;
-  absl::flat_hash_map<std::size_t, std::vector<std::uint64_t>> free_;  // by size class
+  std::vector<std::uint64_t> free_[kClasses];  // locations given back, by size class
 };
 
 // Content kinds, numbered as the update format numbers them.
@@ -114,9 +124,13 @@ class IndexTable {
       if (s.tag == tag && eq(s.value)) return s.value;
     }
   }
+  // Room for one more value: after this, the next insert allocates nothing.
+  void reserve_one() {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+  }
   // `value` must not be present.
   void insert(std::uint64_t hash, std::uint32_t value) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    reserve_one();
     place(static_cast<std::uint32_t>(hash >> 32), value);
     ++size_;
   }
@@ -133,11 +147,11 @@ class IndexTable {
     while (slots_[i].value != kNone) i = (i + 1) & mask;
     slots_[i] = Slot{value, tag};
   }
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    std::size_t n = old.empty() ? 16 : old.size() * 2;
+  void grow() {  // a failure to allocate leaves the table as it was
+    std::size_t n = slots_.empty() ? 16 : slots_.size() * 2;
     if (n > (std::size_t(1) << 31)) vek::panic("collab: index table too large");
-    slots_.assign(n, Slot{});
+    std::vector<Slot> old(n);
+    old.swap(slots_);
     shift_ = 32 - std::countr_zero(n);
     for (const Slot& s : old)
       if (s.value != kNone) place(s.tag, s.value);
@@ -206,6 +220,7 @@ struct DsRange {
 class DeleteSet {
  public:
   void add(std::uint32_t client, std::uint32_t clock, std::uint32_t len);
+  void reserve_one() { room_for_one(ranges_); }
   void normalize();  // sort and merge
   bool contains(std::uint32_t client, std::uint32_t clock) const;  // needs normalize()
   bool empty() const { return ranges_.empty(); }
@@ -231,7 +246,7 @@ struct TxnState {
   std::vector<std::uint32_t> before;  // client index -> clock at start
   DeleteSet ds;
   std::vector<ChangedType> changed;
-  absl::flat_hash_map<std::uint32_t, std::uint32_t> changed_pos;
+  IndexTable changed_pos;  // positions in `changed`, by type
   std::vector<std::pair<std::uint32_t, std::uint32_t>> merge_ids;  // split or uncovered structs
   bool remote_own = false;  // a remote update wrote under our own client id
   bool committing = false;  // observers running: prior views active
@@ -392,7 +407,8 @@ class Store {
 
   // Items an undo manager re-created: (client, clock) of the original start ->
   // (client, clock) of the copy.
-  absl::flat_hash_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> redone;
+  // (A node map: inserting into it leaves it whole when memory runs out.)
+  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> redone;
   std::uint64_t id_key(std::uint32_t i) const {
     return (std::uint64_t(items_[i].client) << 32) | items_[i].clock;
   }
@@ -407,8 +423,11 @@ class Store {
   bool in_scope(std::uint32_t item, std::uint32_t root_type) const;  // item below root_type
 
  private:
+  // Tables that change while an update applies stay whole when memory runs
+  // out (an abseil table would not), so that a failed update leaves a sound
+  // document.
   std::vector<ClientId> clients_;
-  absl::flat_hash_map<ClientId, std::uint32_t> client_idx_;
+  IndexTable client_idx_;  // client indexes by id
   std::vector<std::vector<std::uint32_t>> structs_;
   std::vector<std::uint32_t> state_;
 
@@ -422,9 +441,10 @@ class Store {
   std::vector<std::uint64_t> key_loc_;  // key id -> arena location
   std::vector<std::uint32_t> key_len_;
   IndexTable keys_;
-  absl::flat_hash_map<std::uint32_t, std::uint32_t> roots_;  // key id -> type
+  IndexTable roots_;  // root types by name (key id)
 
   void unlink_gc(std::uint32_t item);
+  std::uint32_t root_of_key(std::uint32_t key) const;  // kNone when none
   std::uint32_t map_pos(const Type& t, std::uint32_t key) const;  // position in big entries
   std::uint32_t new_key(std::string_view key);
   struct {

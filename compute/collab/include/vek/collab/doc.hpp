@@ -70,6 +70,8 @@ class Update {
   Update& operator=(Update&&) noexcept;
   ~Update();
 
+  // Allocates in proportion to the bytes given, never to counts or lengths
+  // they declare.
   static std::expected<Update, DocError> decode(std::span<const std::uint8_t> bytes);
 
   std::size_t struct_count() const;  // structs of all clients (skips included)
@@ -77,6 +79,7 @@ class Update {
 
  private:
   friend class WriteTxn;
+  static std::expected<Update, DocError> decode_unguarded(std::span<const std::uint8_t> bytes);
   std::unique_ptr<detail::DecodedUpdate> impl_;
 };
 
@@ -136,6 +139,9 @@ class WriteTxn : public Txn {
 
   // Applies a decoded update. Structs whose dependencies are missing, and
   // deletions of structs not yet seen, are kept pending until they arrive.
+  // Fails only when memory runs out: then the structs and deletions applied
+  // so far stay (each whole), the rest of the update is not applied, and the
+  // document stays sound; applying the update again completes it.
   std::expected<void, DocError> apply_update(Update update);
 
   MapRef get_or_create_map(std::string_view name);
