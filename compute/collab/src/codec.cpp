@@ -100,7 +100,10 @@ void load_any(Store* store, Reader& r, std::uint32_t cell, int depth) {
     case 116: {
       std::string_view s = r.string();
       if (!r.ok()) return;
-      if (store) store->set_string(c, tag == 119 ? CT::String : CT::Bytes, s);
+      if (store && tag == 119)
+        store->set_text_value(c, s);
+      else if (store)
+        store->set_string(c, CT::Bytes, s);
       break;
     }
     case 118:
@@ -500,10 +503,11 @@ void write_item(Writer& w, const Store& store, std::uint32_t i, std::uint32_t of
     w.varuint(it.length - offset);
     return;
   }
-  bool has_origin = offset > 0 || it.origin_client != kNone;
-  std::uint32_t oc = offset > 0 ? it.client : it.origin_client;
-  std::uint32_t ok = offset > 0 ? it.clock + offset - 1 : it.origin_clock;
-  bool has_rorigin = it.rorigin_client != kNone;
+  const Origins o = store.origins(i);
+  bool has_origin = offset > 0 || o.origin_client != kNone;
+  std::uint32_t oc = offset > 0 ? it.client : o.origin_client;
+  std::uint32_t ok = offset > 0 ? it.clock + offset - 1 : o.origin_clock;
+  bool has_rorigin = o.rorigin_client != kNone;
   std::uint8_t info = static_cast<std::uint8_t>(it.kind) | (has_origin ? 0x80 : 0) | (has_rorigin ? 0x40 : 0) |
                       (it.parent_sub != kNone ? 0x20 : 0);
   w.u8(info);
@@ -512,8 +516,8 @@ void write_item(Writer& w, const Store& store, std::uint32_t i, std::uint32_t of
     w.varuint(ok);
   }
   if (has_rorigin) {
-    w.varuint(store.client_id(it.rorigin_client));
-    w.varuint(it.rorigin_clock);
+    w.varuint(store.client_id(o.rorigin_client));
+    w.varuint(o.rorigin_clock);
   }
   if (!has_origin && !has_rorigin) {
     const Type& pt = store.type(it.parent);

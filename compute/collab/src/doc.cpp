@@ -393,16 +393,14 @@ std::uint32_t DocImpl::integrate_remote(TxnState& t, const RawStruct& s, Reader&
   std::uint32_t length = 0;
   std::uint32_t content = load_content(store, r, s.info, offset, kind, length);
   if (!r.ok()) vek::panic("collab: checked update failed to read again");
+  store.set_origins(id, Origins{left != kNone ? oc : kNone, ok, right != kNone ? rc : kNone, rk});
+  if (kind == CK::Deleted) t.ds.reserve_one();
   Item& it = store.item(id);
   it.client = client;
   it.clock = clock + offset;
   it.length = length;
   it.left = left;
   it.right = right;
-  it.origin_client = left != kNone ? oc : kNone;
-  it.origin_clock = ok;
-  it.rorigin_client = right != kNone ? rc : kNone;
-  it.rorigin_clock = rk;
   it.parent = parent;
   it.parent_sub = sub;
   it.kind = kind;
@@ -763,8 +761,8 @@ std::size_t MapRef::size(const Txn& txn) const {
   const Store& s = doc_->store;
   if (s.type(type_).dead) return 0;
   std::size_t n = 0;
-  for (const detail::MapEntry& e : s.type(type_).entries())
-    if (s.map_lookup(type_, e.key, prior_) != kNone) ++n;
+  for (std::uint32_t e : s.type(type_).entries())
+    if (s.map_lookup(type_, s.item(e).parent_sub, prior_) != kNone) ++n;
   return n;
 }
 
@@ -774,7 +772,7 @@ void MapRef::for_each(const Txn& txn, const std::function<void(std::string_view,
   if (s.type(type_).dead) return;
   // Positions, not iterators: the callback may add keys through a write transaction.
   for (std::size_t k = 0; k < s.type(type_).entries().size(); ++k) {
-    std::uint32_t key = s.type(type_).entries()[k].key;
+    std::uint32_t key = s.item(s.type(type_).entries()[k]).parent_sub;
     std::uint32_t i = s.map_lookup(type_, key, prior_);
     if (i == kNone) continue;
     fn(s.key(key), s.item_value(i, s.item(i).length - 1, prior_));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <random>
 #include <unordered_set>
 
 #include "vek/types/panic.hpp"
@@ -24,11 +25,14 @@ std::size_t utf16_to_byte(std::string_view s, std::uint32_t units, bool* split_p
 
 namespace {
 constexpr std::size_t kArenaChunk = std::size_t(1) << 20;
-// Small sizes reuse exactly; larger ones by powers of two.
-std::size_t size_class(std::size_t n) { return n <= 64 ? n : std::bit_ceil(n); }
-// The free list of a size class: 0..64, then 65 for 128 bytes and on.
+// Size classes of given-back bytes: exact up to 64 bytes, then steps of 16
+// up to 1 KiB, then powers of two. A request takes a block from the class of
+// the smallest size that surely fits it; a block given back goes to the class
+// of the largest size it surely holds.
+std::size_t class_up(std::size_t n) { return n <= 64 ? n : n <= 1024 ? (n + 15) & ~std::size_t(15) : std::bit_ceil(n); }
+std::size_t class_down(std::size_t n) { return n <= 64 ? n : n < 2048 ? std::min<std::size_t>(n & ~std::size_t(15), 1024) : std::bit_floor(n); }
 std::size_t class_index(std::size_t cls) {
-  return cls <= 64 ? cls : 58 + static_cast<std::size_t>(std::countr_zero(cls));
+  return cls <= 64 ? cls : cls <= 1024 ? 64 + (cls - 64) / 16 : 114 + static_cast<std::size_t>(std::countr_zero(cls));
 }
 }  // namespace
 
@@ -42,13 +46,13 @@ char* ByteArena::alloc(std::size_t n, std::uint64_t& loc) {
     loc = std::uint64_t(chunks_.size() - 1) << 32;
     return chunks_.back().data.get();
   }
-  std::size_t cls = size_class(n);
-  if (auto& list = free_[class_index(cls)]; !list.empty()) {
+  if (auto& list = free_[class_index(class_up(n))]; !list.empty()) {
     loc = list.back();
     list.pop_back();
     return chunks_[loc >> 32].data.get() + (loc & 0xFFFFFFFFu);
   }
-  if (current_ == kNone || chunks_[current_].size - chunks_[current_].used < cls) {
+  // Fresh bytes are taken exactly: no rounding.
+  if (current_ == kNone || chunks_[current_].size - chunks_[current_].used < n) {
     Chunk c;
     c.data.reset(new char[kArenaChunk]);
     c.size = kArenaChunk;
@@ -58,7 +62,7 @@ char* ByteArena::alloc(std::size_t n, std::uint64_t& loc) {
   Chunk& c = chunks_[current_];
   loc = (std::uint64_t(current_) << 32) | c.used;
   char* p = c.data.get() + c.used;
-  c.used += cls;
+  c.used += n;
   return p;
 }
 
@@ -70,7 +74,7 @@ void ByteArena::release(std::uint64_t loc, std::size_t n) {
     c.size = c.used = 0;
     return;
   }
-  free_[class_index(size_class(n))].push_back(loc);
+  free_[class_index(class_down(n))].push_back(loc);
 }
 
 std::uint64_t ByteArena::add(const void* data, std::size_t n) {
@@ -161,19 +165,32 @@ std::uint32_t Store::client_index(ClientId id) {
   clients_.push_back(id);
   structs_.emplace_back();
   state_.push_back(0);
-  client_idx_.insert(mix64(id), c);
+  client_idx_.insert(hash_id(id), c);
   return c;
 }
 
 std::optional<std::uint32_t> Store::find_client(ClientId id) const {
-  std::uint32_t c = client_idx_.find(mix64(id), [&](std::uint32_t i) { return clients_[i] == id; });
+  std::uint32_t c = client_idx_.find(hash_id(id), [&](std::uint32_t i) { return clients_[i] == id; });
   if (c == kNone) return std::nullopt;
   return c;
 }
 
+std::uint64_t hash_seed() {
+  static const std::uint64_t seed = [] {
+    std::uint64_t s = 0x2545F4914F6CDD1Dull ^ reinterpret_cast<std::uintptr_t>(&s);
+    try {
+      std::random_device rd;
+      s ^= (std::uint64_t(rd()) << 32) | rd();
+    } catch (const std::exception&) {  // the address alone then
+    }
+    return mix64(s);
+  }();
+  return seed;
+}
+
 std::uint64_t hash_bytes(std::string_view s) {
   constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = k ^ s.size();
+  std::uint64_t h = hash_seed() ^ k ^ s.size();
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
@@ -189,11 +206,14 @@ std::uint64_t hash_bytes(std::string_view s) {
   return mix64(h);
 }
 
+bool Store::key_is(std::uint32_t id, std::string_view key) const {
+  const KeyRef& k = keys_by_id_[id];
+  return k.len == key.size() && std::memcmp(bytes_.at(k.loc()), key.data(), key.size()) == 0;
+}
+
 std::uint32_t Store::intern(std::string_view key) {
   std::uint64_t h = hash_bytes(key);
-  std::uint32_t found = keys_.find(h, [&](std::uint32_t id) {
-    return key_len_[id] == key.size() && std::memcmp(bytes_.at(key_loc_[id]), key.data(), key.size()) == 0;
-  });
+  std::uint32_t found = keys_.find(h, [&](std::uint32_t id) { return key_is(id, key); });
   if (found != kNone) return found;
   keys_.reserve_one();
   std::uint32_t id = new_key(key);
@@ -201,34 +221,58 @@ std::uint32_t Store::intern(std::string_view key) {
   return id;
 }
 
+namespace {
+// First and last eight bytes of a long text: ids that share a prefix of
+// zeros still differ here.
+std::uint64_t fingerprint(std::string_view s) {
+  std::uint64_t a, b;
+  std::memcpy(&a, s.data(), 8);
+  std::memcpy(&b, s.data() + s.size() - 8, 8);
+  return a ^ (b * 0x9E3779B97F4A7C15ull) ^ s.size();
+}
+}  // namespace
+
+std::uint32_t Store::recent_key(std::string_view s) const {
+  if (s.size() <= kShortKey) return kNone;
+  const std::uint64_t f = fingerprint(s);
+  for (const RecentKey& r : recent_keys_)
+    if (r.fingerprint == f && r.id != kNone && key_is(r.id, s)) return r.id;
+  return kNone;
+}
+
 std::uint32_t Store::new_key(std::string_view key) {
-  room_for_one(key_loc_);
-  room_for_one(key_len_);
-  std::uint64_t loc = bytes_.add(key.data(), key.size());
-  auto id = static_cast<std::uint32_t>(key_loc_.size());
-  key_loc_.push_back(loc);
-  key_len_.push_back(static_cast<std::uint32_t>(key.size()));
+  // A long key equal to one stored a moment ago (a cell id that keys two
+  // maps, say) shares its bytes: keys live as long as the document.
+  const std::uint32_t same = recent_key(key);
+  const std::uint64_t loc = same != kNone ? keys_by_id_[same].loc() : bytes_.add(key.data(), key.size());
+  const std::uint32_t id = keys_by_id_.grow(1);
+  keys_by_id_[id] = KeyRef::of(loc, static_cast<std::uint32_t>(key.size()));
+  if (key.size() > kShortKey && same == kNone)
+    recent_keys_[recent_next_++ % std::size(recent_keys_)] = {id, fingerprint(key)};
   return id;
+}
+
+void Store::set_text_value(Cell& c, std::string_view s) {
+  if (std::uint32_t k = recent_key(s); k != kNone) {
+    c = Cell{CT::String, true, static_cast<std::uint32_t>(s.size()), keys_by_id_[k].loc()};
+    return;
+  }
+  set_string(c, CT::String, s);
 }
 
 std::optional<std::uint32_t> Store::map_find_key(std::uint32_t type, std::string_view key) const {
   if (key.size() <= kShortKey) return find_key(key);
   const Type& t = types_[type];
-  auto same = [&](std::uint32_t id) { return key_len_[id] == key.size() && this->key(id) == key; };
-  if (!t.big) {
-    for (std::uint8_t i = 0; i < t.small; ++i)
-      if (same(t.inline_entries[i].key)) return t.inline_entries[i].key;
+  auto same = [&](std::uint32_t id) { return key_is(id, key); };
+  if (!t.big || t.big->entries.size() <= 8) {
+    for (std::uint32_t item : t.entries())
+      if (same(entry_key(item))) return entry_key(item);
     return std::nullopt;
   }
   const auto& e = t.big->entries;
-  if (e.size() <= 8) {
-    for (const MapEntry& m : e)
-      if (same(m.key)) return m.key;
-    return std::nullopt;
-  }
-  std::uint32_t pos = t.big->index.find(hash_bytes(key), [&](std::uint32_t p) { return same(e[p].key); });
+  std::uint32_t pos = t.big->index.find(hash_bytes(key), [&](std::uint32_t p) { return same(entry_key(e[p])); });
   if (pos == kNone) return std::nullopt;
-  return e[pos].key;
+  return entry_key(e[pos]);
 }
 
 std::uint32_t Store::map_key_for(std::uint32_t type, std::string_view key) {
@@ -240,15 +284,15 @@ std::uint32_t Store::map_key_for(std::uint32_t type, std::string_view key) {
 }
 
 std::optional<std::uint32_t> Store::find_key(std::string_view key) const {
-  std::uint64_t h = hash_bytes(key);
-  std::uint32_t found = keys_.find(h, [&](std::uint32_t id) {
-    return key_len_[id] == key.size() && std::memcmp(bytes_.at(key_loc_[id]), key.data(), key.size()) == 0;
-  });
+  std::uint32_t found = keys_.find(hash_bytes(key), [&](std::uint32_t id) { return key_is(id, key); });
   if (found == kNone) return std::nullopt;
   return found;
 }
 
-std::string_view Store::key(std::uint32_t id) const { return {bytes_.at(key_loc_[id]), key_len_[id]}; }
+std::string_view Store::key(std::uint32_t id) const {
+  const KeyRef& k = keys_by_id_[id];
+  return {bytes_.at(k.loc()), k.len};
+}
 
 std::uint32_t Store::add_cells(std::uint32_t n) {
   if (n == 0) return cells_.size();
@@ -277,7 +321,7 @@ void Store::free_cells(std::uint32_t first, std::uint32_t n, bool payload) {
           case CT::String:
           case CT::Bytes:
           case CT::Raw:
-            if (c.len) bytes_.release(c.data, c.len);
+            if (c.len && !c.key_bytes) bytes_.release(c.data, c.len);
             break;
           case CT::List:
             if (c.len) work.emplace_back(static_cast<std::uint32_t>(c.data), c.len);
@@ -303,7 +347,7 @@ std::uint32_t Store::clone_cells(std::uint32_t src, std::uint32_t n) {
       case CT::String:
       case CT::Bytes:
       case CT::Raw:
-        if (c.len) c.data = bytes_.add(bytes_.at(c.data), c.len);
+        if (c.len && !c.key_bytes) c.data = bytes_.add(bytes_.at(c.data), c.len);
         break;
       case CT::List:
         c.data = clone_cells(static_cast<std::uint32_t>(c.data), c.len);
@@ -351,8 +395,34 @@ std::uint32_t Store::new_item() {
 }
 
 void Store::free_item(std::uint32_t i) {
+  release_origins(i);
   items_[i].flags = kFree;
   free_items_.push_back(i);
+}
+
+void Store::set_origins(std::uint32_t item, const Origins& o) {
+  if (o.origin_client == kNone && o.rorigin_client == kNone) {
+    release_origins(item);
+    return;
+  }
+  std::uint32_t slot = items_[item].origins;
+  if (slot == kNone) {
+    if (free_origins_.empty()) {
+      slot = origins_.grow(1);
+    } else {
+      slot = free_origins_.back();
+      free_origins_.pop_back();
+    }
+    items_[item].origins = slot;
+  }
+  origins_[slot] = o;
+}
+
+void Store::release_origins(std::uint32_t item) {
+  std::uint32_t slot = items_[item].origins;
+  if (slot == kNone) return;
+  items_[item].origins = kNone;
+  free_origins_.push_back(slot);
 }
 
 std::uint32_t Store::new_type(TK kind) {
@@ -362,7 +432,7 @@ std::uint32_t Store::new_type(TK kind) {
 }
 
 std::uint32_t Store::root_of_key(std::uint32_t k) const {
-  return roots_.find(mix64(k), [&](std::uint32_t t) { return types_[t].name == k; });
+  return roots_.find(hash_id(k), [&](std::uint32_t t) { return types_[t].name == k; });
 }
 
 std::uint32_t Store::root(std::string_view name, TK kind) {
@@ -376,7 +446,7 @@ std::uint32_t Store::root(std::string_view name, TK kind) {
   roots_.reserve_one();
   std::uint32_t t = new_type(kind);
   types_[t].name = k;
-  roots_.insert(mix64(k), t);
+  roots_.insert(hash_id(k), t);
   return t;
 }
 
@@ -426,7 +496,7 @@ std::uint32_t Store::split(TxnState* txn, std::uint32_t li, std::uint32_t diff) 
     std::string_view s = cell_string(lc);
     bool pair = false;
     std::size_t at = utf16_to_byte(s, diff, &pair);
-    Cell left = lc, right{CT::String, static_cast<std::uint32_t>(s.size() - at), lc.data + at};
+    Cell left = lc, right{CT::String, false, static_cast<std::uint32_t>(s.size() - at), lc.data + at};
     left.len = static_cast<std::uint32_t>(at);
     if (pair) {
       // A surrogate pair cut in two: both halves become U+FFFD.
@@ -442,6 +512,10 @@ std::uint32_t Store::split(TxnState* txn, std::uint32_t li, std::uint32_t diff) 
     cells_[items_[li].content] = left;
   }
   std::uint32_t ri = new_item();
+  Origins ro = origins(li);
+  ro.origin_client = items_[li].client;
+  ro.origin_clock = items_[li].clock + diff - 1;
+  set_origins(ri, ro);
   Item& l = items_[li];
   Item& r = items_[ri];
   r.client = l.client;
@@ -449,10 +523,6 @@ std::uint32_t Store::split(TxnState* txn, std::uint32_t li, std::uint32_t diff) 
   r.length = l.length - diff;
   r.left = li;
   r.right = l.right;
-  r.origin_client = l.client;
-  r.origin_clock = l.clock + diff - 1;
-  r.rorigin_client = l.rorigin_client;
-  r.rorigin_clock = l.rorigin_clock;
   r.parent = l.parent;
   r.parent_sub = l.parent_sub;
   r.kind = l.kind;
@@ -512,28 +582,28 @@ std::uint32_t Store::map_pos(const Type& t, std::uint32_t key) const {
   const auto& e = t.big->entries;
   if (e.size() <= 8) {
     for (std::uint32_t p = 0; p < e.size(); ++p)
-      if (e[p].key == key) return p;
+      if (entry_key(e[p]) == key) return p;
     return kNone;
   }
-  return t.big->index.find(hash_bytes(this->key(key)), [&](std::uint32_t p) { return e[p].key == key; });
+  return t.big->index.find(hash_bytes(this->key(key)), [&](std::uint32_t p) { return entry_key(e[p]) == key; });
 }
 
 std::uint32_t Store::map_get(std::uint32_t type, std::uint32_t key) const {
   const Type& t = types_[type];
   if (!t.big) {
     for (std::uint8_t i = 0; i < t.small; ++i)
-      if (t.inline_entries[i].key == key) return t.inline_entries[i].item;
+      if (entry_key(t.inline_entries[i]) == key) return t.inline_entries[i];
     return kNone;
   }
   std::uint32_t pos = map_pos(t, key);
-  return pos == kNone ? kNone : t.big->entries[pos].item;
+  return pos == kNone ? kNone : t.big->entries[pos];
 }
 
 std::uint32_t Store::map_get_w(std::uint32_t type, std::uint32_t key) {
   const Type& t = types_[type];
   if (!t.big) return map_get(type, key);
   if (last_lookup_.type != type || last_lookup_.key != key) last_lookup_ = {type, key, map_pos(t, key)};
-  return last_lookup_.pos == kNone ? kNone : t.big->entries[last_lookup_.pos].item;
+  return last_lookup_.pos == kNone ? kNone : t.big->entries[last_lookup_.pos];
 }
 
 void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
@@ -541,12 +611,12 @@ void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
   std::unique_ptr<MapIndex> made;  // the entries leave the type when a third key comes
   if (!t.big) {
     for (std::uint8_t i = 0; i < t.small; ++i)
-      if (t.inline_entries[i].key == key) {
-        t.inline_entries[i].item = item;
+      if (entry_key(t.inline_entries[i]) == key) {
+        t.inline_entries[i] = item;
         return;
       }
     if (t.small < 2) {
-      t.inline_entries[t.small++] = {key, item};
+      t.inline_entries[t.small++] = item;
       return;
     }
     made = std::make_unique<MapIndex>();
@@ -555,7 +625,7 @@ void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
     std::uint32_t pos =
         (last_lookup_.type == type && last_lookup_.key == key) ? last_lookup_.pos : map_pos(t, key);
     if (pos != kNone) {
-      t.big->entries[pos].item = item;
+      t.big->entries[pos] = item;
       last_lookup_ = {type, key, pos};
       return;
     }
@@ -567,13 +637,13 @@ void Store::map_set(std::uint32_t type, std::uint32_t key, std::uint32_t item) {
   const auto pos = static_cast<std::uint32_t>(e.size());
   if (pos + 1 == 9) {  // the index starts with the ninth key
     IndexTable index;
-    for (std::uint32_t p = 0; p < pos; ++p) index.insert(hash_bytes(this->key(e[p].key)), p);
+    for (std::uint32_t p = 0; p < pos; ++p) index.insert(hash_bytes(this->key(entry_key(e[p]))), p);
     index.reserve_one();
     m.index = std::move(index);
   } else if (pos + 1 > 9) {
     m.index.reserve_one();
   }
-  e.push_back({key, item});
+  e.push_back(item);
   if (pos + 1 >= 9) m.index.insert(hash_bytes(this->key(key)), pos);
   if (made) {
     t.big = std::move(made);
@@ -681,22 +751,22 @@ void Store::write_in_value(std::uint32_t c, const InValue& v) {
   // container's children are adjacent. Nesting depth is the caller's.
   switch (v.kind()) {
     case InValue::Kind::Undefined:
-      cells_[c] = Cell{CT::Undefined, 0, 0};
+      cells_[c] = Cell{CT::Undefined, false, 0, 0};
       break;
     case InValue::Kind::Null:
-      cells_[c] = Cell{CT::Null, 0, 0};
+      cells_[c] = Cell{CT::Null, false, 0, 0};
       break;
     case InValue::Kind::Bool:
-      cells_[c] = Cell{v.as_bool() ? CT::True : CT::False, 0, 0};
+      cells_[c] = Cell{v.as_bool() ? CT::True : CT::False, false, 0, 0};
       break;
     case InValue::Kind::Double:
-      cells_[c] = Cell{CT::Double, 0, std::bit_cast<std::uint64_t>(v.as_double())};
+      cells_[c] = Cell{CT::Double, false, 0, std::bit_cast<std::uint64_t>(v.as_double())};
       break;
     case InValue::Kind::Int64:
-      cells_[c] = Cell{CT::Int64, 0, static_cast<std::uint64_t>(v.as_int64())};
+      cells_[c] = Cell{CT::Int64, false, 0, static_cast<std::uint64_t>(v.as_int64())};
       break;
     case InValue::Kind::String:
-      set_string(cells_[c], CT::String, v.as_string());
+      set_text_value(cells_[c], v.as_string());
       break;
     case InValue::Kind::Bytes: {
       auto b = v.as_bytes();
@@ -707,7 +777,7 @@ void Store::write_in_value(std::uint32_t c, const InValue& v) {
     case InValue::Kind::Array: {
       auto items = v.items();
       std::uint32_t first = add_cells(static_cast<std::uint32_t>(items.size()));
-      cells_[c] = Cell{CT::List, static_cast<std::uint32_t>(items.size()), first};
+      cells_[c] = Cell{CT::List, false, static_cast<std::uint32_t>(items.size()), first};
       for (std::uint32_t i = 0; i < items.size(); ++i) write_in_value(first + i, items[i]);
       break;
     }
@@ -715,7 +785,7 @@ void Store::write_in_value(std::uint32_t c, const InValue& v) {
     case InValue::Kind::Map: {
       auto entries = v.entries();
       std::uint32_t first = add_cells(static_cast<std::uint32_t>(entries.size() * 2));
-      cells_[c] = Cell{CT::Object, static_cast<std::uint32_t>(entries.size()), first};
+      cells_[c] = Cell{CT::Object, false, static_cast<std::uint32_t>(entries.size()), first};
       for (std::uint32_t i = 0; i < entries.size(); ++i) {
         set_string(cells_[first + 2 * i], CT::String, entries[i].key);
         write_in_value(first + 2 * i + 1, entries[i].value);
@@ -760,7 +830,7 @@ void Store::add_changed(TxnState& txn, std::uint32_t type, std::uint32_t sub) {
     const Item& ti = items_[t.item];
     if (ti.clock >= txn.before_of(ti.client) || ti.deleted()) return;
   }
-  const std::uint64_t h = mix64(type);
+  const std::uint64_t h = hash_id(type);
   std::uint32_t pos = txn.changed_pos.find(h, [&](std::uint32_t p) { return txn.changed[p].type == type; });
   if (pos == kNone) {
     room_for_one(txn.changed);
@@ -800,19 +870,21 @@ void Store::integrate(TxnState& txn, std::uint32_t id) {
     std::unordered_set<std::uint32_t> conflicting;
     std::unordered_set<std::uint32_t> before_origin;
     const ClientId my_client = clients_[it.client];
+    const Origins mine = origins(id);
     while (o != kNone && o != it.right) {
       before_origin.insert(o);
       conflicting.insert(o);
       const Item& oi = items_[o];
-      if (same_id(it.origin_client, it.origin_clock, oi.origin_client, oi.origin_clock)) {
+      const Origins theirs = origins(o);
+      if (same_id(mine.origin_client, mine.origin_clock, theirs.origin_client, theirs.origin_clock)) {
         if (clients_[oi.client] < my_client) {
           left = o;
           conflicting.clear();
-        } else if (same_id(it.rorigin_client, it.rorigin_clock, oi.rorigin_client, oi.rorigin_clock)) {
+        } else if (same_id(mine.rorigin_client, mine.rorigin_clock, theirs.rorigin_client, theirs.rorigin_clock)) {
           break;
         }
-      } else if (oi.origin_client != kNone) {
-        std::uint32_t oo = find_item(oi.origin_client, oi.origin_clock);
+      } else if (theirs.origin_client != kNone) {
+        std::uint32_t oo = find_item(theirs.origin_client, theirs.origin_clock);
         if (oo != kNone && before_origin.contains(oo)) {
           if (!conflicting.contains(oo)) {
             left = o;
@@ -879,14 +951,14 @@ void Store::delete_item(TxnState& txn, std::uint32_t first) {
         else if (items_[r].clock < txn.before_of(items_[r].client))
           txn.merge_ids.emplace_back(items_[r].client, items_[r].clock);
       }
-      for (const MapEntry& e : ty.entries()) {
-        if (!items_[e.item].deleted())
-          stack.push_back(e.item);
-        else if (items_[e.item].clock < txn.before_of(items_[e.item].client))
-          txn.merge_ids.emplace_back(items_[e.item].client, items_[e.item].clock);
+      for (std::uint32_t e : ty.entries()) {
+        if (!items_[e].deleted())
+          stack.push_back(e);
+        else if (items_[e].clock < txn.before_of(items_[e].client))
+          txn.merge_ids.emplace_back(items_[e].client, items_[e].clock);
       }
       // No event for a type deleted: its entry no longer matches any type.
-      std::uint32_t cp = txn.changed_pos.find(mix64(t), [&](std::uint32_t p) { return txn.changed[p].type == t; });
+      std::uint32_t cp = txn.changed_pos.find(hash_id(t), [&](std::uint32_t p) { return txn.changed[p].type == t; });
       if (cp != kNone) txn.changed[cp].type = kNone;
     }
   }
@@ -918,14 +990,16 @@ std::uint32_t Store::local_item(TxnState& txn, std::uint32_t own, std::uint32_t 
   it.length = length;
   it.left = left;
   it.right = right;
+  Origins o;
   if (left != kNone) {
-    it.origin_client = items_[left].client;
-    it.origin_clock = items_[left].clock + items_[left].length - 1;
+    o.origin_client = items_[left].client;
+    o.origin_clock = items_[left].clock + items_[left].length - 1;
   }
   if (right != kNone) {
-    it.rorigin_client = items_[right].client;
-    it.rorigin_clock = items_[right].clock;
+    o.rorigin_client = items_[right].client;
+    o.rorigin_clock = items_[right].clock;
   }
+  set_origins(id, o);
   it.parent = parent;
   it.parent_sub = parent_sub;
   it.kind = kind;
@@ -1026,8 +1100,8 @@ std::uint32_t Store::list_insert_after(TxnState& txn, std::uint32_t own, std::ui
       if (l.client == own && l.kind == CK::Any && !l.deleted() && l.clock >= txn.before_of(own) &&
           l.clock + l.length == state(own) && l.right == right && l.content + l.length == first &&
           l.parent == type && l.parent_sub == kNone &&
-          same_id(l.rorigin_client, l.rorigin_clock, right == kNone ? kNone : items_[right].client,
-                  right == kNone ? 0 : items_[right].clock) &&
+          same_id(origins(left).rorigin_client, origins(left).rorigin_clock,
+                  right == kNone ? kNone : items_[right].client, right == kNone ? 0 : items_[right].clock) &&
           std::uint64_t(l.clock) + l.length + n < kNone) {
         l.length += n;
         state_[own] += n;
@@ -1069,6 +1143,7 @@ void Store::list_delete(TxnState& txn, std::uint32_t type, std::uint32_t index, 
 
 void Store::unlink_gc(std::uint32_t i) {
   release_content(i);
+  release_origins(i);
   Item& it = items_[i];
   it.kind = CK::GC;
   it.parent = kNone;
@@ -1087,9 +1162,10 @@ bool Store::try_merge(std::uint32_t li, std::uint32_t ri) {
     return true;
   }
   if (l.kind != r.kind) return false;
-  if (!(r.origin_client == l.client && r.origin_clock == l.clock + l.length - 1)) return false;
+  const Origins lo = origins(li), ro = origins(ri);
+  if (!(ro.origin_client == l.client && ro.origin_clock == l.clock + l.length - 1)) return false;
   if (l.right != ri) return false;
-  if (!same_id(l.rorigin_client, l.rorigin_clock, r.rorigin_client, r.rorigin_clock)) return false;
+  if (!same_id(lo.rorigin_client, lo.rorigin_clock, ro.rorigin_client, ro.rorigin_clock)) return false;
   if (l.client != r.client || l.clock + l.length != r.clock) return false;
   if (!redone.empty() && (redone.contains(id_key(li)) || redone.contains(id_key(ri)))) return false;
   switch (l.kind) {
@@ -1176,8 +1252,8 @@ void Store::gc_and_merge(TxnState& txn) {
     ty.dead = true;
     std::vector<std::uint32_t> children;
     for (std::uint32_t r = ty.start; r != kNone; r = items_[r].right) children.push_back(r);
-    for (const MapEntry& e : ty.entries())
-      for (std::uint32_t r = e.item; r != kNone; r = items_[r].left) children.push_back(r);
+    for (std::uint32_t e : ty.entries())
+      for (std::uint32_t r = e; r != kNone; r = items_[r].left) children.push_back(r);
     for (std::uint32_t c : children) {
       if (items_[c].kind == CK::Type) work.push_back(items_[c].content);
     }
@@ -1236,11 +1312,11 @@ void Store::delete_set(DeleteSet& out) const {
 }
 
 std::size_t Store::memory() const {
-  std::size_t m = bytes_.memory() + cells_.memory() + items_.memory() + types_.memory();
+  std::size_t m = bytes_.memory() + cells_.memory() + items_.memory() + types_.memory() + origins_.memory();
   for (const auto& v : structs_) m += v.capacity() * 4;
-  m += keys_.memory() + key_loc_.capacity() * 16;
+  m += keys_.memory() + keys_by_id_.memory();
   for (std::uint32_t t = 0; t < types_.size(); ++t) {
-    if (types_[t].big) m += types_[t].big->entries.capacity() * sizeof(MapEntry) + types_[t].big->index.memory();
+    if (types_[t].big) m += types_[t].big->entries.capacity() * 4 + types_[t].big->index.memory();
   }
   return m;
 }

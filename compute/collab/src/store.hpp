@@ -73,8 +73,8 @@ class ByteArena {
     std::unique_ptr<char[]> data;
     std::size_t size = 0, used = 0;
   };
-  // Size classes: exact up to 64 bytes, then powers of two up to a quarter chunk.
-  static constexpr std::size_t kClasses = 65 + 13;
+  // Size classes of given-back bytes (see class_index in store.cpp).
+  static constexpr std::size_t kClasses = 133;
   std::vector<Chunk> chunks_;
   std::uint32_t current_ = 0xFFFFFFFFu;
   std::vector<std::uint64_t> free_[kClasses];  // locations given back, by size class
@@ -85,16 +85,23 @@ enum class CK : std::uint8_t { GC = 0, Deleted = 1, Json = 2, Binary = 3, String
 
 enum ItemFlag : std::uint8_t { kDeleted = 1, kKeep = 2, kCountable = 4, kFree = 8 };
 
+// Where an item was inserted: the ids of its left and right neighbours then.
+struct Origins {
+  std::uint32_t origin_client = kNone, origin_clock = 0;
+  std::uint32_t rorigin_client = kNone, rorigin_clock = 0;
+};
+
+// 40 bytes. Most map entries of a document are written once and have no
+// origins; the items that have them keep them aside (Store::origins).
 struct Item {
   std::uint32_t client = 0;  // client index
   std::uint32_t clock = 0;
   std::uint32_t length = 0;
   std::uint32_t left = kNone, right = kNone;
-  std::uint32_t origin_client = kNone, origin_clock = 0;
-  std::uint32_t rorigin_client = kNone, rorigin_clock = 0;
   std::uint32_t parent = kNone;      // shared type; kNone for GC structs
   std::uint32_t parent_sub = kNone;  // key id for map entries
   std::uint32_t content = kNone;     // first cell, or the type for CK::Type
+  std::uint32_t origins = kNone;     // slot of its origins; kNone: neither
   CK kind = CK::GC;
   std::uint8_t flags = 0;
 
@@ -125,8 +132,10 @@ class IndexTable {
     }
   }
   // Room for one more value: after this, the next insert allocates nothing.
+  // Tables fill up to 7/8: the tags keep probing cheap, and a full table
+  // stays in fewer cache lines (measured faster than 3/4 on big maps).
   void reserve_one() {
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    if ((size_ + 1) * 8 > slots_.size() * 7) grow();
   }
   // `value` must not be present.
   void insert(std::uint64_t hash, std::uint32_t value) {
@@ -170,16 +179,18 @@ inline std::uint64_t mix64(std::uint64_t x) {
   return x;
 }
 
+// Hashes for the index tables, seeded once per process: keys and ids come
+// from outside, and must not be able to pile up in one place of a table.
+std::uint64_t hash_seed();
 std::uint64_t hash_bytes(std::string_view s);
+inline std::uint64_t hash_id(std::uint64_t x) { return mix64(x ^ hash_seed()); }
 
-struct MapEntry {
-  std::uint32_t key;
-  std::uint32_t item;  // the rightmost item of the key
-};
+// The entries of a map are the rightmost items of its keys; an item's
+// parent_sub names its key.
 
 // Entries of a map with more than two keys, in first-seen order.
 struct MapIndex {
-  std::vector<MapEntry> entries;
+  std::vector<std::uint32_t> entries;
   IndexTable index;  // positions in entries, built past a few entries
 };
 
@@ -192,11 +203,11 @@ struct Type {
   TK kind = TK::Undefined;
   bool dead = false;  // its item was collected
   std::uint8_t small = 0;  // entries held inline
-  MapEntry inline_entries[2];
+  std::uint32_t inline_entries[2];
   std::unique_ptr<MapIndex> big;
 
-  std::span<const MapEntry> entries() const {
-    return big ? std::span<const MapEntry>(big->entries) : std::span<const MapEntry>(inline_entries, small);
+  std::span<const std::uint32_t> entries() const {
+    return big ? std::span<const std::uint32_t>(big->entries) : std::span<const std::uint32_t>(inline_entries, small);
   }
 };
 
@@ -206,6 +217,7 @@ enum class CT : std::uint8_t { Undefined, Null, False, True, Double, Int64, Stri
 
 struct Cell {
   CT tag = CT::Undefined;
+  bool key_bytes = false;  // a string whose bytes are a key's: never given back
   std::uint32_t len = 0;   // bytes of a string, elements of a list or object
   std::uint64_t data = 0;  // double bits, int64, arena location, first child
 };
@@ -326,8 +338,11 @@ class Store {
   Cell& cell(std::uint32_t i) { return cells_[i]; }
   const Cell& cell(std::uint32_t i) const { return cells_[i]; }
   std::string_view cell_string(const Cell& c) const { return {bytes_.at(c.data), c.len}; }
+  // A text value: shares the bytes of a long key stored a moment ago when equal.
+  void set_text_value(Cell& c, std::string_view s);
   void set_string(Cell& c, CT tag, std::string_view s) {
     c.tag = tag;
+    c.key_bytes = false;
     c.len = static_cast<std::uint32_t>(s.size());
     c.data = s.empty() ? 0 : bytes_.add(s.data(), s.size());
   }
@@ -339,6 +354,12 @@ class Store {
   const Item& item(std::uint32_t i) const { return items_[i]; }
   std::uint32_t new_item();
   void free_item(std::uint32_t i);
+  Origins origins(std::uint32_t item) const {
+    std::uint32_t o = items_[item].origins;
+    return o == kNone ? Origins{} : origins_[o];
+  }
+  // Allocates before it changes anything.
+  void set_origins(std::uint32_t item, const Origins& o);
   Type& type(std::uint32_t i) { return types_[i]; }
   const Type& type(std::uint32_t i) const { return types_[i]; }
   std::uint32_t new_type(TK kind);
@@ -436,17 +457,35 @@ class Store {
   Pool<Item, 14> items_;
   Pool<Type, 12> types_;
   std::vector<std::uint32_t> free_items_;
+  Pool<Origins, 12> origins_;
+  std::vector<std::uint32_t> free_origins_;
+  void release_origins(std::uint32_t item);
   std::multimap<std::uint32_t, std::uint32_t> free_cells_;  // length -> first cell
 
-  std::vector<std::uint64_t> key_loc_;  // key id -> arena location
-  std::vector<std::uint32_t> key_len_;
-  IndexTable keys_;
+  struct KeyRef {  // where a key's bytes lie: 12 bytes
+    std::uint32_t loc_low, loc_high, len;
+    std::uint64_t loc() const { return std::uint64_t(loc_high) << 32 | loc_low; }
+    static KeyRef of(std::uint64_t loc, std::uint32_t len) {
+      return {static_cast<std::uint32_t>(loc), static_cast<std::uint32_t>(loc >> 32), len};
+    }
+  };
+  Pool<KeyRef, 12> keys_by_id_;
+  IndexTable keys_;  // short keys by text
+  struct RecentKey {
+    std::uint32_t id = kNone;
+    std::uint64_t fingerprint = 0;
+  };
+  RecentKey recent_keys_[4];  // the last long keys stored
+  std::uint32_t recent_next_ = 0;
   IndexTable roots_;  // root types by name (key id)
 
   void unlink_gc(std::uint32_t item);
   std::uint32_t root_of_key(std::uint32_t key) const;  // kNone when none
   std::uint32_t map_pos(const Type& t, std::uint32_t key) const;  // position in big entries
+  std::uint32_t entry_key(std::uint32_t item) const { return items_[item].parent_sub; }
   std::uint32_t new_key(std::string_view key);
+  bool key_is(std::uint32_t id, std::string_view key) const;
+  std::uint32_t recent_key(std::string_view s) const;  // kNone when none
   struct {
     std::uint32_t type = kNone, key = kNone, pos = kNone;
   } last_lookup_;

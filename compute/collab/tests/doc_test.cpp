@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <random>
 #include <thread>
 
 #include "render.hpp"
@@ -440,6 +442,53 @@ TEST(DocUpdates, OneUpdatePerChangingTransactionInCommitOrder) {
   sub.reset();
   { auto w = d.write(); m.insert(w, "c", 3.0); }
   EXPECT_EQ(updates.size(), 3u);
+}
+
+// Texts of many lengths rewritten over and over, and text values equal to
+// long keys (a cell id keying one map and naming it in another): storage
+// given back is reused, and no live text or key is ever overwritten.
+TEST(DocStorage, ReusedStorageNeverOverwritesLiveTextsOrKeys) {
+  Doc d(1);
+  std::mt19937 rng(3);
+  std::map<std::string, std::string> texts;  // key -> live text under "t"
+  std::vector<std::string> cell_keys;
+  for (int round = 0; round < 60; ++round) {
+    auto w = d.write();
+    MapRef t = w.get_or_create_map("t");
+    MapRef cells = w.get_or_create_map("cells"), pos = w.get_or_create_map("pos"), ids = w.get_or_create_map("ids");
+    for (int k = 0; k < 12; ++k) {
+      std::string key = fmt::format("t{}", rng() % 20);
+      std::string text(1 + rng() % (rng() % 4 == 0 ? 3000 : 90), static_cast<char>('a' + round % 26));
+      text.back() = static_cast<char>('A' + k);
+      t.insert(w, key, text);
+      texts[key] = text;
+    }
+    // As the workbook writes a cell: its id keys `cells` and `ids` and is the
+    // value under its position in `pos`. The previous round's position goes.
+    std::string cell = fmt::format("{:032x}", 0x1000 + round), at = fmt::format("{:032x}:{:032x}", round, round + 1);
+    cells.insert(w, cell, InValue::number(round));
+    pos.insert(w, at, cell);
+    ids.insert(w, cell, at);
+    if (round > 0) {
+      pos.remove(w, fmt::format("{:032x}:{:032x}", round - 1, round));
+      ids.remove(w, cell_keys.back());
+    }
+    cell_keys.push_back(cell);
+  }
+  auto check = [&](Doc& doc) {
+    auto r = doc.read();
+    MapRef t = *doc.find_map(r, "t");
+    for (const auto& [key, text] : texts) EXPECT_EQ(t.get(r, key)->as_string(), text) << key;
+    std::vector<std::string> keys;
+    doc.find_map(r, "cells")->for_each(r, [&](std::string_view k, const Value&) { keys.emplace_back(k); });
+    EXPECT_EQ(keys, cell_keys);
+    EXPECT_EQ(doc.find_map(r, "pos")->get(r, fmt::format("{:032x}:{:032x}", 59, 60))->as_string(), cell_keys.back());
+    EXPECT_EQ(doc.find_map(r, "ids")->get(r, cell_keys.back())->as_string(), fmt::format("{:032x}:{:032x}", 59, 60));
+  };
+  check(d);
+  Doc e(2);
+  apply_bytes(e, full_state(d));
+  check(e);
 }
 
 }  // namespace
