@@ -3,9 +3,6 @@
 // live in chunked pools addressed by 32-bit indexes; strings and byte buffers
 // in a chunked byte arena. Nothing moves once written, so indexes and views
 // stay valid for the life of the document.
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +107,7 @@ struct Item {
   bool keep() const { return flags & kKeep; }
   bool live_countable() const { return (flags & (kDeleted | kCountable)) == kCountable; }
 };
+static_assert(sizeof(Item) == 40);
 
 enum class TK : std::uint8_t { Undefined = 255, Array = 0, Map = 1, Text = 2, XmlElement = 3, XmlFragment = 4, XmlHook = 5, XmlText = 6 };
 

@@ -378,6 +378,77 @@ TEST(DocSync, PendingStructsWaitForTheirDependencies) {
   EXPECT_EQ(render_doc(b), render_doc(a));
 }
 
+// A pending struct that the other side holds in part goes out cut where the
+// other side's state ends: text (a surrogate pair cut in two becomes U+FFFD
+// on both sides, as when the struct itself is cut) and plain values.
+TEST(DocSync, PendingStructsGoOutCutWhereTheOtherSideHoldsTheirStart) {
+  // Structs of client 7 from `clock`, one after the other: the first in the
+  // root when it starts at clock 0, else after clock - 1.
+  struct Piece {
+    std::uint8_t content;  // 4 text, 8 values
+    std::vector<std::uint8_t> body;
+    std::uint8_t length;  // in clocks
+  };
+  auto update = [](std::string_view root, std::uint8_t clock, const std::vector<Piece>& pieces) {
+    std::vector<std::uint8_t> u = {1, static_cast<std::uint8_t>(pieces.size()), 7, clock};
+    for (const Piece& p : pieces) {
+      if (clock == 0) {
+        u.insert(u.end(), {p.content, 1, static_cast<std::uint8_t>(root.size())});
+        u.insert(u.end(), root.begin(), root.end());
+      } else {
+        u.insert(u.end(), {static_cast<std::uint8_t>(p.content | 0x80), 7, static_cast<std::uint8_t>(clock - 1)});
+      }
+      u.insert(u.end(), p.body.begin(), p.body.end());
+      clock = static_cast<std::uint8_t>(clock + p.length);
+    }
+    u.push_back(0);  // no deletions
+    return u;
+  };
+  auto text = [](std::string_view t, std::uint8_t utf16_length) {
+    Piece p{4, {static_cast<std::uint8_t>(t.size())}, utf16_length};
+    p.body.insert(p.body.end(), t.begin(), t.end());
+    return p;
+  };
+  auto numbers = [](std::initializer_list<std::uint8_t> v) {
+    Piece p{8, {static_cast<std::uint8_t>(v.size())}, static_cast<std::uint8_t>(v.size())};
+    for (std::uint8_t n : v) p.body.insert(p.body.end(), {125, n});
+    return p;
+  };
+  const std::string pair = "\xF0\x9F\x98\x80", replaced = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> held;     // what the other side holds of client 7
+    std::vector<std::uint8_t> pending;  // the struct waiting here
+    std::string want;
+  } cases[] = {
+      {"text cut between characters", update("text", 0, {text("xy", 2), text("ab", 2)}),
+       update("text", 2, {text("ab" + pair + "cd", 6)}), "{\"text\":{\"$text\":\"xyab" + pair + "cd\"}}"},
+      {"text cut inside a surrogate pair", update("text", 0, {text("xy", 2), text("ab" + replaced, 3)}),
+       update("text", 2, {text("ab" + pair + "cd", 6)}),
+       "{\"text\":{\"$text\":\"xyab" + replaced + replaced + "cd\"}}"},
+      {"values", update("list", 0, {numbers({1, 2}), numbers({3, 4})}), update("list", 2, {numbers({3, 4, 5, 6})}),
+       "{\"list\":{\"$array\":[1,2,3,4,5,6]}}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc here(1), there(2), direct(3);
+    apply_bytes(here, c.pending);
+    EXPECT_EQ(render_doc(here), "{}");
+    apply_bytes(there, c.held);
+    apply_bytes(direct, c.held);
+    apply_bytes(direct, c.pending);
+    StateVector sv = there.read().state_vector();
+    apply_bytes(there, here.read().encode_diff(sv));
+    EXPECT_EQ(render_doc(there), c.want);
+    EXPECT_EQ(render_doc(direct), c.want);
+    // The whole pending struct goes to a side that holds nothing of it.
+    Doc fresh(4);
+    apply_bytes(fresh, here.read().encode_state());
+    apply_bytes(fresh, c.held);
+    EXPECT_EQ(render_doc(fresh), render_doc(direct));
+  }
+}
+
 TEST(DocTxn, ReadersRunTogetherAndWritersWaitOrFailAtOnce) {
   Doc d(1);
   MapRef m = d.root_map("workbook");
