@@ -38,13 +38,18 @@ CellValue shape_body(std::span<const CellValue> args) {
   return t(out);
 }
 
-const FunctionDef kAbs{"ABS", 1, 1, false, false, kAllScalar, nullptr, nullptr, abs_body};
-const FunctionDef kPower{"POWER", 2, 2, false, false, kAllScalar, nullptr, nullptr, power_body};
-const FunctionDef kWhole{"ISNUMBER", 1, 1, false, false, kNoScalar, nullptr, nullptr, shape_body};
-const FunctionDef kArrayResult{"TRANSPOSE", 1, 1, false, true, kAllScalar, nullptr, nullptr, shape_body};
-const FunctionDef kFirstOnly{"SWITCH", 3, kUnboundedArgs, false, false, ScalarPositions{1, false}, nullptr, nullptr,
-                             shape_body};
-const FunctionDef kAllShape{"SHAPE", 1, kUnboundedArgs, false, false, kAllScalar, nullptr, nullptr, shape_body};
+const FunctionRow kAbsRow{"ABS", 1, 1};
+const FunctionRow kPowerRow{"POWER", 2, 2};
+const FunctionRow kWholeRow{"ISNUMBER", 1, 1, catalog::kNoTraits, kNoScalar};
+const FunctionRow kArrayResultRow{"TRANSPOSE", 1, 1, catalog::kArrayResult};
+const FunctionRow kFirstOnlyRow{"SWITCH", 3, kUnboundedArgs, catalog::kNoTraits, ScalarPositions{1, false}};
+const FunctionRow kAllShapeRow{"SHAPE", 1, kUnboundedArgs};
+const RegisteredFunction kAbs(kAbsRow, abs_body);
+const RegisteredFunction kPower(kPowerRow, power_body);
+const RegisteredFunction kWhole(kWholeRow, shape_body);
+const RegisteredFunction kArrayResult(kArrayResultRow, shape_body);
+const RegisteredFunction kFirstOnly(kFirstOnlyRow, shape_body);
+const RegisteredFunction kAllShape(kAllShapeRow, shape_body);
 
 constexpr CriteriaParam kCountIfParams[] = {{"range", CriteriaParamKind::Range, false},
                                             {"criteria", CriteriaParamKind::Criteria, false}};
@@ -52,18 +57,19 @@ constexpr CriteriaArgSpec kCountIfSpec{2, kCountIfParams, std::nullopt, 2};
 constexpr CriteriaParam kScalarParams[] = {{"x", CriteriaParamKind::Scalar, false},
                                            {"criteria", CriteriaParamKind::Criteria, false}};
 constexpr CriteriaArgSpec kScalarSpec{std::nullopt, kScalarParams, std::nullopt, 1};
-const FunctionDef kCountIf{"COUNTIF", 2, 2, false, false, kNoScalar, nullptr, &kCountIfSpec, shape_body};
-const FunctionDef kCriteriaScalar{"CRIT", 1, kUnboundedArgs, false, false, kNoScalar, nullptr, &kScalarSpec,
-                                  shape_body};
+const FunctionRow kCountIfRow{"COUNTIF", 2, 2, catalog::kNoTraits, kNoScalar, nullptr, &kCountIfSpec};
+const FunctionRow kCriteriaScalarRow{"CRIT", 1, kUnboundedArgs, catalog::kNoTraits, kNoScalar, nullptr, &kScalarSpec};
+const RegisteredFunction kCountIf(kCountIfRow, shape_body);
+const RegisteredFunction kCriteriaScalar(kCriteriaScalarRow, shape_body);
 
-CellValue lift(const FunctionDef& def, std::vector<CellValue> args) {
-  return array_lift(RegisteredFunction(def), args);
+CellValue lift(const RegisteredFunction& function, std::vector<CellValue> args) {
+  return array_lift(function, args);
 }
 
 TEST(ArrayLift, SingleLiftedPosition) {
   struct Case {
     const char* what;
-    const FunctionDef* def;
+    const RegisteredFunction* def;
     std::vector<CellValue> args;
     CellValue expected;
   };
@@ -87,7 +93,7 @@ TEST(ArrayLift, SingleLiftedPosition) {
 TEST(ArrayLift, SeveralLiftedPositionsBroadcast) {
   struct Case {
     const char* what;
-    const FunctionDef* def;
+    const RegisteredFunction* def;
     std::vector<CellValue> args;
     CellValue expected;
   };

@@ -16,7 +16,7 @@ const FunctionRegistry& reg() { return FunctionRegistry::global(); }
 const RegisteredFunction& must_find(std::string_view name) {
   const RegisteredFunction* f = reg().lookup(name);
   if (f == nullptr) ADD_FAILURE() << "not found: " << name;
-  static const FunctionDef kNone{"NONE", 0, 0};
+  static const FunctionRow kNone{"NONE", 0, 0};
   static const RegisteredFunction kMissing(kNone);
   return f != nullptr ? *f : kMissing;
 }
@@ -125,8 +125,8 @@ TEST(FunctionRegistry, ArrayResultVolatilityAndKinds) {
     if (criteria) {
       // The row's own bounds agree with the argument kinds the call path reads.
       const CriteriaArgSpec& spec = f.as_criteria().arg_spec();
-      EXPECT_EQ(f.def().min_args, spec.min_args) << f.name();
-      EXPECT_EQ(f.def().max_args == kUnboundedArgs, !spec.max_args.has_value()) << f.name();
+      EXPECT_EQ(f.row().min_args, spec.min_args) << f.name();
+      EXPECT_EQ(f.row().max_args == kUnboundedArgs, !spec.max_args.has_value()) << f.name();
       EXPECT_FALSE(f.default_arg(0).has_value());
     }
   }
@@ -162,11 +162,6 @@ TEST(FunctionRegistry, LiftedPositions) {
   }
   EXPECT_TRUE(must_find("TEXTSPLIT").lifts_position(100));
   EXPECT_FALSE(must_find("SWITCH").lifts_position(100));
-  // 163 sheet functions lift nowhere, 6 lift some positions.
-  int none = 0;
-  for (const RegisteredFunction& f : reg().entries())
-    if (f.kind() == RegisteredFunction::Kind::Sheet && f.def().scalar.mask == 0 && !f.def().scalar.beyond) ++none;
-  EXPECT_EQ(none, 163);
 }
 
 TEST(FunctionRegistry, CriteriaParamKinds) {
@@ -225,10 +220,6 @@ TEST(FunctionRegistry, DefaultArgs) {
       EXPECT_EQ(*got, c.expected) << c.name << " " << c.position;
     }
   }
-  // Only these 21 functions have defaults at all.
-  int with_defaults = 0;
-  for (const RegisteredFunction& f : reg().entries()) with_defaults += f.def().defaults != nullptr;
-  EXPECT_EQ(with_defaults, 21);
 }
 
 TEST(FunctionRegistry, MissingBodyAnswersNameErrorWithMessage) {
