@@ -182,8 +182,7 @@ ASTNode rebuild(const ASTNode& n, std::span<const ASTNode> kids, AstArena& arena
       return ASTNode{ASTNode::UnaryOp{n.as<ASTNode::UnaryOp>().op, child(0)}};
     case NodeKind::Function: {
       const auto& f = n.as<ASTNode::Function>();
-      FunctionName name = f.name.is_static() ? f.name
-                                             : FunctionName::from_owned(arena.text(f.name.text()));
+      FunctionName name = f.name.is_static() ? f.name : f.name.with_text(arena.text(f.name.text()));
       return ASTNode{ASTNode::Function{name, arena.nodes(kids)}};
     }
     case NodeKind::Paren:

@@ -11,22 +11,6 @@ namespace vek::parser {
 
 namespace {
 
-constexpr std::string_view kDynamicArrayFunctions[] = {
-    "MAP",    "SORT",   "SCAN",   "BYROW",    "BYCOL",     "SPLIT",      "SORTBY",
-    "FILTER", "UNIQUE", "SEQUENCE", "RANDARRAY", "MAKEARRAY", "ANCHORARRAY",
-};
-constexpr std::string_view kVolatileFunctions[] = {
-    "NOW", "RAND", "TODAY", "OFFSET", "INDIRECT", "RANDARRAY", "RANDBETWEEN",
-};
-
-template <std::size_t N>
-bool in_list(std::string_view name, const std::string_view (&list)[N]) noexcept {
-  for (std::string_view entry : list) {
-    if (types::eq_ignore_ascii_case(name, entry)) return true;
-  }
-  return false;
-}
-
 constexpr std::uint64_t kMaxColumn = kMaxColIndex + 1;
 constexpr std::uint64_t kMaxRow = kMaxRowIndex + 1;
 
@@ -90,9 +74,12 @@ void scan_formula_function_flags(const ASTNode& tree, FunctionFlags& flags) {
     const ASTNode* n = stack.back();
     stack.pop_back();
     if (const auto* f = n->get_if<ASTNode::Function>()) {
-      std::string_view name = f->name.text();
-      if (in_list(name, kDynamicArrayFunctions)) flags.is_dynamic_array = true;
-      if (in_list(name, kVolatileFunctions)) flags.is_volatile = true;
+      // The function table's traits of the name as written (a prefixed name
+      // has none).
+      if (const catalog::FunctionRow* row = f->name.exact_row()) {
+        if (row->has(catalog::kDynamicArray)) flags.is_dynamic_array = true;
+        if (row->is_volatile()) flags.is_volatile = true;
+      }
     }
     for_each_child(*n, [&](const ASTNode& c) { stack.push_back(&c); });
   }

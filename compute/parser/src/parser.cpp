@@ -74,68 +74,33 @@ std::string FormulaParseFailure::text() const {
   return fmt::format("{}{}: {}", kFailurePrefix, position, error.text());
 }
 
-// ---------------------------------------------------------------- name table
+// ---------------------------------------------------------------- function names
 
 namespace {
 
-// Sorted in byte order.
-constexpr std::array<std::string_view, 162> kFunctionNames = {
-    "ABS",         "ADDRESS",      "AND",         "AREAS",       "ARRAYFORMULA",
-    "AVERAGE",     "AVERAGEIF",    "AVERAGEIFS",  "BAHTTEXT",    "BYCOL",
-    "BYROW",       "CEILING",      "CELL",        "CHAR",        "CHOOSE",
-    "CHOOSECOLS",  "CHOOSEROWS",   "CLEAN",       "CODE",        "COLUMN",
-    "COLUMNS",     "CONCAT",       "CONCATENATE", "COUNT",       "COUNTA",
-    "COUNTBLANK",  "COUNTIF",      "COUNTIFS",    "DATE",        "DAY",
-    "DOLLAR",      "DROP",         "ENCODEURL",   "EPOCHTODATE", "ERROR.TYPE",
-    "EXACT",       "EXP",          "EXPAND",      "FALSE",       "FILTER",
-    "FIND",        "FIXED",        "FLOOR",       "FORMULATEXT", "GETPIVOTDATA",
-    "HLOOKUP",     "HOUR",         "HSTACK",      "HYPERLINK",   "IF",
-    "IFERROR",     "IFNA",         "IFS",         "INDEX",       "INDIRECT",
-    "INFO",        "INT",          "ISBETWEEN",   "ISBLANK",     "ISDATE",
-    "ISEMAIL",     "ISERROR",      "ISFORMULA",   "ISLOGICAL",   "ISNA",
-    "ISNUMBER",    "ISOMITTED",    "ISTEXT",      "ISURL",       "JOIN",
-    "LAMBDA",      "LARGE",        "LEFT",        "LEN",         "LET",
-    "LN",          "LOG",          "LOOKUP",      "LOWER",       "MAKEARRAY",
-    "MAP",         "MATCH",        "MAX",         "MAXIFS",      "MEDIAN",
-    "MID",         "MIN",          "MINIFS",      "MINUTE",      "MOD",
-    "MONTH",       "N",            "NA",          "NOT",         "NOW",
-    "NUMBERVALUE", "OFFSET",       "OR",          "PERCENTILE",  "PI",
-    "POWER",       "PRODUCT",      "PROPER",      "RAND",        "RANDARRAY",
-    "RANK",        "REDUCE",       "REPLACE",     "REPT",        "RIGHT",
-    "ROUND",       "ROUNDDOWN",    "ROUNDUP",     "ROW",         "ROWS",
-    "SCAN",        "SEARCH",       "SECOND",      "SEQUENCE",    "SHEET",
-    "SHEETS",      "SIGN",         "SMALL",       "SORT",        "SORTBY",
-    "SPLIT",       "SQRT",         "STDEV",       "SUBSTITUTE",  "SUM",
-    "SUMIF",       "SUMIFS",       "SUMPRODUCT",  "SWITCH",      "T",
-    "TAKE",        "TEXT",         "TEXTJOIN",    "TOCOL",       "TODAY",
-    "TOROW",       "TO_DATE",      "TO_DOLLARS",  "TO_PERCENT",  "TO_PURE_NUMBER",
-    "TO_TEXT",     "TRANSPOSE",    "TRIM",        "TRUE",        "TYPE",
-    "UNIQUE",      "UPPER",        "VALUE",       "VAR",         "VLOOKUP",
-    "VSTACK",      "WRAPCOLS",     "WRAPROWS",    "XLOOKUP",     "XMATCH",
-    "XOR",         "YEAR",
-};
-
-constexpr std::size_t kLongestFunctionName = 14;  // TO_PURE_NUMBER
-
+// The spill operator # after a reference is a call of this function.
 constexpr std::string_view kAnchorArray = "ANCHORARRAY";
+
+// Longer than any name of the function table.
+constexpr std::size_t kLongestStaticName = 32;
 
 }  // namespace
 
 std::optional<std::string_view> lookup_function_name(std::string_view name) noexcept {
-  if (name.empty() || name.size() > kLongestFunctionName) return std::nullopt;
-  char buf[kLongestFunctionName];
+  if (name.empty() || name.size() > kLongestStaticName) return std::nullopt;
+  char buf[kLongestStaticName];
   for (std::size_t i = 0; i < name.size(); ++i) buf[i] = types::ascii_upper(name[i]);
-  std::string_view upper(buf, name.size());
-  auto it = std::lower_bound(kFunctionNames.begin(), kFunctionNames.end(), upper);
-  if (it != kFunctionNames.end() && *it == upper) return *it;
-  return std::nullopt;
+  const catalog::FunctionRow* row = catalog::find_function(std::string_view(buf, name.size()));
+  if (row == nullptr || !row->has(catalog::kParserName)) return std::nullopt;
+  return row->name;
 }
 
 namespace detail {
 
 FunctionName intern_function_name(ParserState& st, std::string_view name) {
-  if (auto entry = lookup_function_name(name)) return FunctionName::from_static(*entry);
-  return FunctionName::from_owned(st.arena.text(name));
+  catalog::CallBinding binding = catalog::bind_call(name);
+  if (auto entry = lookup_function_name(name)) return FunctionName::bound(*entry, true, binding);
+  return FunctionName::bound(st.arena.text(name), false, binding);
 }
 
 // ---------------------------------------------------------------- expressions

@@ -3,7 +3,7 @@
 //
 // Nodes live in an arena owned by the tree (`Ast`): a node holds its children
 // as pointers or lists into that arena and its texts as views into it (or into
-// the static function-name table). Nodes are trivially copyable views; the
+// the function table, for static function names). Nodes are trivially copyable views; the
 // tree as a whole owns everything and copying it (`Ast::clone`) is deep.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "vek/catalog/function_table.hpp"
 #include "vek/types/cell_error_kind.hpp"
 #include "vek/types/grid_bounds.hpp"
 #include "vek/types/ids.hpp"
@@ -181,26 +182,57 @@ struct ExternalWorkbookToken {
   friend bool operator==(const ExternalWorkbookToken&, const ExternalWorkbookToken&) = default;
 };
 
-// A function's name: either an entry of the static name table (canonical
-// upper case, shared) or a name kept as written.
+// A function's name: either an entry of the function table kept by the
+// parser as a static name (its canonical upper-case text, shared) or a name
+// kept as written. Either way the name carries the row of the function
+// table that a call of it is bound to, found once when the name is made.
 class FunctionName {
  public:
   constexpr FunctionName() noexcept = default;
-  static constexpr FunctionName from_static(std::string_view entry) noexcept {
-    return FunctionName(entry, true);
+  // A static name: the row's canonical text.
+  static FunctionName from_static(std::string_view entry) {
+    return FunctionName(entry, true, catalog::bind_call(entry));
   }
-  static constexpr FunctionName from_owned(std::string_view text) noexcept {
-    return FunctionName(text, false);
+  // A name kept as written (the text must outlive the name).
+  static FunctionName from_owned(std::string_view text) {
+    return FunctionName(text, false, catalog::bind_call(text));
+  }
+  static constexpr FunctionName bound(std::string_view text, bool is_static, catalog::CallBinding binding) noexcept {
+    return FunctionName(text, is_static, binding);
+  }
+  // The same name and binding with its text held elsewhere (a copy of it).
+  constexpr FunctionName with_text(std::string_view copy) const noexcept {
+    FunctionName out = *this;
+    out.data_ = copy.data();
+    out.size_ = static_cast<std::uint32_t>(copy.size());
+    return out;
   }
   constexpr std::string_view text() const noexcept { return {data_, size_}; }
   constexpr bool is_static() const noexcept { return static_; }
+  // How the name relates to its row, and the row (nullptr when none).
+  constexpr catalog::NameMatch match() const noexcept { return match_; }
+  const catalog::FunctionRow* row() const noexcept {
+    return match_ == catalog::NameMatch::None ? nullptr : &catalog::function_table()[row_];
+  }
+  // The row when the name, with ASCII letters upper-cased, is exactly the
+  // row's name (the lists of the formula flags, the sub-expression cache and
+  // the lambda memo match only such names; a prefixed name does not).
+  const catalog::FunctionRow* exact_row() const noexcept {
+    return match_ == catalog::NameMatch::Exact ? &catalog::function_table()[row_] : nullptr;
+  }
 
  private:
-  constexpr FunctionName(std::string_view text, bool is_static) noexcept
-      : data_(text.data()), size_(static_cast<std::uint32_t>(text.size())), static_(is_static) {}
+  constexpr FunctionName(std::string_view text, bool is_static, catalog::CallBinding binding) noexcept
+      : data_(text.data()),
+        size_(static_cast<std::uint32_t>(text.size())),
+        row_(binding.row),
+        static_(is_static),
+        match_(binding.match) {}
   const char* data_ = "";
   std::uint32_t size_ = 0;
+  std::uint16_t row_ = 0;
   bool static_ = false;
+  catalog::NameMatch match_ = catalog::NameMatch::None;
 };
 
 struct ASTNode {

@@ -86,8 +86,8 @@ struct ParsedFormula {
 std::expected<ParsedFormula, FormulaParseFailure> parse_formula(
     std::string_view text, const ReferenceResolver* resolver = nullptr);
 
-// The static entry of the function-name table matching `name` after ASCII
-// upper-casing, if any.
+// The canonical name of the function-table row that the parser keeps as a
+// static name and that `name` matches after ASCII upper-casing, if any.
 std::optional<std::string_view> lookup_function_name(std::string_view name) noexcept;
 
 // Column letters to a 0-based index (A -> 0, XFD -> 16383); none on an empty
