@@ -243,7 +243,7 @@ TEST(OrderStatistics, PercentilesRanksMedianMode) {
 }
 
 // A context that serves order statistics from a shared sorted range cache.
-class CachedWorkbook : public EvalDataAccess {
+class CachedWorkbook : public EvalContext {
  public:
   explicit CachedWorkbook(MemoryWorkbook& wb) : wb_(wb) {}
   CellValue cell_value(const CellRef& r) const override { return wb_.cell_value(r); }

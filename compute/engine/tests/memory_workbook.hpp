@@ -15,7 +15,7 @@
 
 namespace vek::engine::testing {
 
-class MemoryWorkbook final : public EvalDataAccess {
+class MemoryWorkbook final : public EvalContext {
  public:
   SheetId add_sheet(std::string_view name) {
     changed();
@@ -96,7 +96,7 @@ class MemoryWorkbook final : public EvalDataAccess {
     return sync_block_on(parsed->ast.root(), *this);
   }
 
-  // EvalDataAccess
+  // EvalContext
   CellValue cell_value(const CellRef& ref) const override {
     auto p = corner(ref);
     if (!p) return CellValue::error(CellErrorKind::Ref);

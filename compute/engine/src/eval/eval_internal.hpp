@@ -80,12 +80,10 @@ OperandArea eval_reference_function(EvalState& state, const ASTNode& node,
 EvalResult<EvalValue> implicit_intersection(EvalState& state, const ASTNode& node);
 
 // A reference corner as (sheet, row, column), resolving cell ids.
-struct CornerPos {
-  SheetId sheet;
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-};
-std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef& ref);
+using CornerPos = CellLocation;
+inline std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef& ref) {
+  return ctx.resolve_cell_ref(ref);
+}
 
 // How many levels below its starting node a recursive analysis of a tree
 // (the sub-expression cache's keys, the lambda memo's invariant search) looks

@@ -29,7 +29,7 @@ std::string quoted_message(std::string_view prefix, std::string_view name) {
 // the cell being evaluated.
 class EvaluatorParseContext final : public parser::ReferenceResolver {
  public:
-  explicit EvaluatorParseContext(const EvalDataAccess& ctx) : ctx_(ctx) {}
+  explicit EvaluatorParseContext(const EvalContext& ctx) : ctx_(ctx) {}
   CellRef resolve_cell(SheetId sheet, std::uint32_t row, std::uint32_t col) const override {
     return CellRef::positional(sheet, row, col);
   }
@@ -42,7 +42,7 @@ class EvaluatorParseContext final : public parser::ReferenceResolver {
   }
 
  private:
-  const EvalDataAccess& ctx_;
+  const EvalContext& ctx_;
 };
 
 // Evaluates a defined name's entry; `with_messages` selects the unqualified
@@ -66,7 +66,7 @@ EvalResult<EvalValue> evaluate_name_entry(EvalState& s, const DefinedNameEntry& 
     }
     return out;
   }
-  return EvalValue(s.ctx.name_value(s, target));
+  return EvalValue(s.ctx.name_value(target));
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ const DefinedNameEntry* resolve_defined_name(const Mirror& mirror, std::string_v
   return nullptr;
 }
 
-std::optional<CellLocation> locate_cell_id(const EvalDataAccess& ctx, CellId cell) {
+std::optional<CellLocation> locate_cell_id(const EvalContext& ctx, CellId cell) {
   const Mirror& m = ctx.mirror();
   auto sheet_it = m.cell_sheets.find(cell);
   SheetId sheet = sheet_it != m.cell_sheets.end() ? sheet_it->second : ctx.current_sheet();
@@ -161,7 +161,7 @@ NameTarget parse_name_literal(std::string_view text) {
   return NameTarget{NameTarget::FormulaText{std::string(text)}};
 }
 
-NameTarget resolve_name_target(const EvalDataAccess& ctx, const DefinedNameEntry& entry) {
+NameTarget resolve_name_target(const EvalContext& ctx, const DefinedNameEntry& entry) {
   const Mirror& m = ctx.mirror();
   if (!entry.identity_refs.empty()) {
     const IdentityRef& ref = entry.identity_refs.front();
@@ -260,20 +260,6 @@ EvalResult<EvalValue> evaluate_qualified_name(EvalState& s, SheetId sheet, std::
   const DefinedNameEntry* entry = resolve_defined_name(s.ctx.mirror(), name, scopes);
   if (entry == nullptr) return EvalValue(err(CellErrorKind::Name));
   return evaluate_name_entry(s, *entry, name, false);
-}
-
-CellValue EvalDataAccess::name_value(EvalState&, const NameTarget& target) const {
-  if (const auto* v = std::get_if<NameTarget::Value>(&target.value)) return v->value;
-  if (const auto* e = std::get_if<NameTarget::Error>(&target.value)) return err(e->kind);
-  if (const auto* c = std::get_if<NameTarget::Cell>(&target.value))
-    return cell_value(CellRef::positional(c->sheet, c->row, c->col));
-  if (const auto* r = std::get_if<NameTarget::Range>(&target.value)) {
-    auto v = range_values(CellRef::positional(r->sheet, r->start_row, r->start_col),
-                          CellRef::positional(r->sheet, r->end_row, r->end_col), RangeType::CellRange);
-    if (!v) return err(v.error());
-    return std::move(*v);
-  }
-  return err(CellErrorKind::Name);
 }
 
 }  // namespace vek::engine

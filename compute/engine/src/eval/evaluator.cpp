@@ -308,20 +308,6 @@ EvalResult<EvalValue> evaluate_kind(EvalState& s, const ASTNode& node) {
 
 }  // namespace
 
-ComputeError EvalFailure::to_compute_error() const {
-  switch (kind_) {
-    case Kind::OperationLimit:
-      return ComputeError::OperationLimit{};
-    case Kind::DepthLimit:
-      return ComputeError::DepthLimit{};
-    case Kind::DeadlineExceeded:
-      return ComputeError::DeadlineExceeded{};
-    case Kind::Eval:
-      break;
-  }
-  return ComputeError::Eval{std::string(text())};
-}
-
 CellValue EvalValue::into_cell_value() && {
   if (is_value()) return std::move(std::get<0>(v_));
   return err(CellErrorKind::Calc);
@@ -337,7 +323,7 @@ void Scope::bind(std::string name, EvalValue value) {
   bindings.emplace_back(std::move(name), std::move(value));
 }
 
-EvalState::EvalState(const EvalDataAccess& context) noexcept : ctx(context), stack_floor(thread_stack_floor()) {}
+EvalState::EvalState(const EvalContext& context) noexcept : ctx(context), stack_floor(thread_stack_floor()) {}
 
 std::optional<EvalFailure> charge_step(EvalState& s) {
   ++s.steps;
@@ -410,7 +396,7 @@ EvalResult<CellValue> apply_lambda(EvalState& s, const EvalValue& callee, std::s
   return std::move(*out).into_cell_value();
 }
 
-std::expected<CellValue, ComputeError> sync_block_on(const ASTNode& root, const EvalDataAccess& ctx) {
+std::expected<CellValue, ComputeError> sync_block_on(const ASTNode& root, const EvalContext& ctx) {
   EvalState state(ctx);
   auto out = evaluate_boxed(state, root);
   if (!out) return std::unexpected(out.error().to_compute_error());

@@ -206,12 +206,6 @@ EvalResult<CellValue> evaluate_mode(EvalState& s, Args args) {
   return CellValue::number(best);
 }
 
-SortedNumbers EvalDataAccess::sorted_numbers_of_arg(const ASTNode&, std::span<const CellValue> values) const {
-  return sorted_numbers_cached(values);
-}
-
-const std::vector<CellValue>* EvalDataAccess::direct_column_values(SheetId, std::uint32_t) const { return nullptr; }
-
 SortedRangeCache::Shard& SortedRangeCache::shard_of(const SortedRangeKey& key) {
   return shards_[absl::HashOf(key) % kShards];
 }
@@ -245,7 +239,7 @@ void SortedRangeCache::evict_if_full() {
   evictions_.fetch_add(victims.size(), std::memory_order_relaxed);
 }
 
-SortedNumbers SortedRangeCache::lookup(const EvalDataAccess& ctx, const ASTNode& node,
+SortedNumbers SortedRangeCache::lookup(const EvalContext& ctx, const ASTNode& node,
                                        std::span<const CellValue> values) {
   const ASTNode* n = &node;
   if (const auto* p = n->get_if<ASTNode::Paren>()) n = p->inner;

@@ -249,13 +249,6 @@ bool names_this_row(const parser::StructuredRef& ref) {
   return false;
 }
 
-std::optional<CornerPos> resolve_corner(const EvalDataAccess& ctx, const CellRef& ref) {
-  if (const auto* p = ref.as_positional()) return CornerPos{p->sheet, p->row, p->col};
-  auto loc = locate_cell_id(ctx, ref.as_resolved()->cell);
-  if (!loc) return std::nullopt;
-  return CornerPos{loc->sheet, loc->row, loc->col};
-}
-
 CellValue external_workbook_error() { return error_with_message(CellErrorKind::Ref, kExternalWorkbookMessage); }
 
 ASTNode retarget_to_sheet(const ASTNode& node, SheetId sheet, AstArena& arena) {

@@ -10,25 +10,19 @@
 
 namespace vek::engine {
 
-struct CellLocation {
-  SheetId sheet;
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-};
-
 std::optional<SheetId> sheet_id_by_name(const Mirror& mirror, std::string_view name);
 
 // The first scope of the list that defines `name` (ASCII case ignored).
 const DefinedNameEntry* resolve_defined_name(const Mirror& mirror, std::string_view name,
                                              std::span<const NameScope> scopes);
 
-NameTarget resolve_name_target(const EvalDataAccess& ctx, const DefinedNameEntry& entry);
+NameTarget resolve_name_target(const EvalContext& ctx, const DefinedNameEntry& entry);
 
 // A stored name text: blank or #REF! give the #REF! target, a constant its
 // value, anything else the whole text as formula text.
 NameTarget parse_name_literal(std::string_view text);
 
-std::optional<CellLocation> locate_cell_id(const EvalDataAccess& ctx, CellId cell);
+std::optional<CellLocation> locate_cell_id(const EvalContext& ctx, CellId cell);
 
 // The text with the five predefined XML entities and numeric character
 // references replaced by their characters.

@@ -1,7 +1,8 @@
 #pragma once
 // What a node evaluates to (a plain value, a lambda or the marker of an
-// omitted optional parameter), lambda values, frames of local bindings and
-// the engine errors that stop an evaluation.
+// omitted optional parameter), lambda values and frames of local bindings.
+// The engine errors that stop an evaluation are those of the evaluation
+// interface (EvalFailure).
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "vek/functions/eval_access.hpp"
 #include "vek/parser/ast.hpp"
 #include "vek/types/cell_value.hpp"
 #include "vek/types/compute_error.hpp"
@@ -22,36 +24,8 @@ using types::CellErrorKind;
 using types::CellValue;
 using types::ComputeError;
 
-// An engine error raised by an evaluation: a compact form of the four
-// ComputeError variants the evaluator produces, converted at the entry.
-class EvalFailure {
- public:
-  enum class Kind : std::uint8_t { OperationLimit, DepthLimit, DeadlineExceeded, Eval };
-
-  static EvalFailure operation_limit() noexcept { return EvalFailure(Kind::OperationLimit); }
-  static EvalFailure depth_limit() noexcept { return EvalFailure(Kind::DepthLimit); }
-  static EvalFailure deadline_exceeded() noexcept { return EvalFailure(Kind::DeadlineExceeded); }
-  static EvalFailure eval(std::string_view text) {
-    EvalFailure f(Kind::Eval);
-    f.text_ = types::SharedText(text);
-    return f;
-  }
-
-  Kind kind() const noexcept { return kind_; }
-  std::string_view text() const noexcept { return text_.view(); }
-  ComputeError to_compute_error() const;
-  friend bool operator==(const EvalFailure& a, const EvalFailure& b) noexcept {
-    return a.kind_ == b.kind_ && a.text_ == b.text_;
-  }
-
- private:
-  explicit EvalFailure(Kind kind) noexcept : kind_(kind) {}
-  Kind kind_;
-  types::SharedText text_;
-};
-
-template <class T>
-using EvalResult = std::expected<T, EvalFailure>;
+using functions::EvalFailure;
+using functions::EvalResult;
 
 struct LambdaParam {
   std::string name;

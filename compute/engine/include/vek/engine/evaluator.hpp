@@ -18,11 +18,11 @@ namespace vek::engine {
 
 // The state of one formula evaluation; lives on the caller's stack.
 struct EvalState {
-  explicit EvalState(const EvalDataAccess& context) noexcept;
+  explicit EvalState(const EvalContext& context) noexcept;
 
   std::vector<Scope> scopes;
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  const EvalDataAccess& ctx;
+  const EvalContext& ctx;
   // The higher-order functions' memo of lambda-invariant sub-expressions.
   std::optional<absl::flat_hash_set<const ASTNode*>> invariant_nodes;
   absl::flat_hash_map<const ASTNode*, EvalValue> invariant_memo;
@@ -38,7 +38,7 @@ struct EvalState {
 
 // Evaluates a formula's tree against a context: its value, or the engine
 // error that stopped it. A lambda left at the root becomes #CALC!.
-std::expected<CellValue, ComputeError> sync_block_on(const ASTNode& root, const EvalDataAccess& ctx);
+std::expected<CellValue, ComputeError> sync_block_on(const ASTNode& root, const EvalContext& ctx);
 
 // The guarded evaluation of one node: charges the step and depth budgets,
 // polls the deadline, then evaluates the node.

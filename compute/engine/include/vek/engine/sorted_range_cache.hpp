@@ -47,7 +47,7 @@ class SortedRangeCache {
 
   // The ascending numbers of `node`'s values: from the cache for a plain
   // single-column range, otherwise from the per-thread sorted lists.
-  SortedNumbers lookup(const EvalDataAccess& ctx, const ASTNode& node, std::span<const CellValue> values);
+  SortedNumbers lookup(const EvalContext& ctx, const ASTNode& node, std::span<const CellValue> values);
 
   std::size_t size() const;
   std::uint64_t hits() const noexcept { return hits_.load(std::memory_order_relaxed); }

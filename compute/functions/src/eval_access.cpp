@@ -1,0 +1,45 @@
+#include "vek/functions/eval_access.hpp"
+
+namespace vek::functions {
+
+ComputeError EvalFailure::to_compute_error() const {
+  switch (kind_) {
+    case Kind::OperationLimit:
+      return ComputeError::OperationLimit{};
+    case Kind::DepthLimit:
+      return ComputeError::DepthLimit{};
+    case Kind::DeadlineExceeded:
+      return ComputeError::DeadlineExceeded{};
+    case Kind::Eval:
+      break;
+  }
+  return ComputeError::Eval{std::string(text())};
+}
+
+CellValue EvalDataAccess::name_value(const NameTarget& target) const {
+  if (const auto* v = std::get_if<NameTarget::Value>(&target.value)) return v->value;
+  if (const auto* e = std::get_if<NameTarget::Error>(&target.value)) return CellValue::error(e->kind);
+  if (const auto* c = std::get_if<NameTarget::Cell>(&target.value))
+    return cell_value(CellRef::positional(c->sheet, c->row, c->col));
+  if (const auto* r = std::get_if<NameTarget::Range>(&target.value)) {
+    auto v = range_values(CellRef::positional(r->sheet, r->start_row, r->start_col),
+                          CellRef::positional(r->sheet, r->end_row, r->end_col), RangeType::CellRange);
+    if (!v) return CellValue::error(v.error());
+    return std::move(*v);
+  }
+  return CellValue::error(CellErrorKind::Name);
+}
+
+std::expected<SortedNumbers, CellErrorKind> EvalDataAccess::sorted_numbers_of_arg(
+    const ASTNode&, std::span<const CellValue> values) const {
+  return sorted_numbers_cached(values);
+}
+
+const std::vector<CellValue>* EvalDataAccess::direct_column_values(SheetId, std::uint32_t) const { return nullptr; }
+
+std::optional<CellLocation> EvalDataAccess::resolve_cell_ref(const CellRef& ref) const {
+  if (const auto* p = ref.as_positional()) return CellLocation{p->sheet, p->row, p->col};
+  return locate_cell(ref.as_resolved()->cell);
+}
+
+}  // namespace vek::functions
