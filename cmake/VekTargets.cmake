@@ -1,6 +1,10 @@
 # vek_add_library(<name> [DEPS ...] [PRIVATE_DEPS ...])
 #   A component in the current directory: include/ is its public header root,
 #   src/*.cpp its sources. Creates the static library vek_<name> (alias vek::<name>).
+# vek_add_testing(<name> [DEPS ...])
+#   The test support that other components test against: testing/include/ is
+#   its public header root, testing/src/*.cpp its sources (none: header only).
+#   Creates vek_<name>_testing (alias vek::<name>_testing), linking vek_<name>.
 # vek_add_test(<name> [DEPS ...])
 #   tests/*.cpp of the current component into vek_<name>_tests, registered with
 #   ctest test by test and labelled with the component name.
@@ -18,6 +22,22 @@ function(vek_add_library name)
                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(vek_${name} PRIVATE ${VEK_WARNINGS})
   target_link_libraries(vek_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+function(vek_add_testing name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/src/*.cpp)
+  if(sources)
+    add_library(vek_${name}_testing STATIC ${sources})
+    target_compile_options(vek_${name}_testing PRIVATE ${VEK_WARNINGS})
+    set(scope PUBLIC)
+  else()
+    add_library(vek_${name}_testing INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  add_library(vek::${name}_testing ALIAS vek_${name}_testing)
+  target_include_directories(vek_${name}_testing ${scope} ${CMAKE_CURRENT_SOURCE_DIR}/testing/include)
+  target_link_libraries(vek_${name}_testing ${scope} vek_${name} ${ARG_DEPS})
 endfunction()
 
 function(vek_add_test name)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../compute/engine/tests/memory_workbook.hpp"
+#include "vek/engine/testing/memory_workbook.hpp"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
-#include "../src/eval/eval_internal.hpp"
 #include "vek/engine/sorted_range_cache.hpp"
 
 namespace vek::engine::testing {

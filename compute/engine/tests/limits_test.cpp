@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "../src/eval/eval_internal.hpp"
 #include "test_support.hpp"
 
 namespace vek::engine::testing {

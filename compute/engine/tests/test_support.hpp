@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "memory_workbook.hpp"
+#include "vek/engine/testing/memory_workbook.hpp"
 #include "vek/types/value_display.hpp"
 
 namespace vek::engine::testing {

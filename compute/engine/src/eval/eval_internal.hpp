@@ -50,7 +50,6 @@ EvalResult<EvalValue> evaluate_concatenation_chain(EvalState& state, const ASTNo
 // Local bindings.
 const EvalValue* find_binding_exact(const Scope& scope, std::string_view name);
 const EvalValue* find_binding_ignore_case(std::span<const Scope> scopes, std::string_view name);
-std::string reference_key_text(const CellRef& ref);
 void pop_scope(std::vector<Scope>& scopes);
 void pop_scopes(std::vector<Scope>& scopes, std::size_t n);
 EvalResult<EvalValue> evaluate_qualified_name(EvalState& state, SheetId sheet, std::string_view name);
@@ -172,11 +171,8 @@ EvalResult<CellValue> evaluate_rank_avg(EvalState& state, Args args);
 double now_serial();
 EvalResult<CellValue> evaluate_inline_primitive(EvalState& state, std::string_view name, Args args, bool& handled);
 
-// The invariant memo scope of the higher-order functions. The search looks
-// kAnalysisDepthLimit levels into the body; a body it cannot see whole for
-// LET-bound names gets no memo.
-absl::flat_hash_set<const ASTNode*> collect_invariant_subexpressions(const ASTNode& body,
-                                                                    std::span<const LambdaParam> params);
+// The invariant memo scope of the higher-order functions, over the set of
+// collect_invariant_subexpressions.
 class InvariantMemoScope {
  public:
   InvariantMemoScope(EvalState& state, const EvalValue& callee);

@@ -3,6 +3,7 @@
 // their entries and targets, and cell ids to positions.
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "vek/engine/eval_context.hpp"
@@ -23,6 +24,12 @@ NameTarget resolve_name_target(const EvalContext& ctx, const DefinedNameEntry& e
 NameTarget parse_name_literal(std::string_view text);
 
 std::optional<CellLocation> locate_cell_id(const EvalContext& ctx, CellId cell);
+
+// The text by which a reference written where a name stands (a LET name or
+// a lambda parameter shaped like a cell) is bound and matched: the column
+// letters and row number of a position ("AB10"), or "__resolved_" and the
+// cell id as a UUID.
+std::string reference_key_text(const CellRef& ref);
 
 // The text with the five predefined XML entities and numeric character
 // references replaced by their characters.

@@ -63,4 +63,12 @@ struct SubexprCacheSize {
 SubexprCacheSize subexpr_cache_size();
 void subexpr_cache_clear();
 
+// The largest sub-trees of a lambda's body whose value is the same at every
+// application (they mention no parameter and call nothing volatile): what
+// the higher-order functions compute once per loop. The search looks a
+// bounded number of levels into the body; a body it cannot see whole for
+// LET-bound names gets none.
+absl::flat_hash_set<const ASTNode*> collect_invariant_subexpressions(const ASTNode& body,
+                                                                    std::span<const LambdaParam> params);
+
 }  // namespace vek::engine
