@@ -133,11 +133,17 @@ CellValue array_lift(const RegisteredFunction& function, std::span<const CellVal
   return CellValue::new_array(std::move(results), result_cols);
 }
 
+CellValue call_registered_function(const RegisteredFunction& function, std::string_view name_as_written,
+                                   std::span<const CellValue> args) {
+  if (std::optional<CellValue> error = check_arg_count(function, name_as_written, args.size()))
+    return std::move(*error);
+  return array_lift(function, args);
+}
+
 CellValue call_registry_function(std::string_view name, std::span<const CellValue> args) {
   const RegisteredFunction* function = FunctionRegistry::global().lookup(name);
   if (function == nullptr) return unknown_function_error(name);
-  if (std::optional<CellValue> error = check_arg_count(*function, name, args.size())) return std::move(*error);
-  return array_lift(*function, args);
+  return call_registered_function(*function, name, args);
 }
 
 }  // namespace vek::functions

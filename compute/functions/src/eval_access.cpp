@@ -37,6 +37,21 @@ std::expected<SortedNumbers, CellErrorKind> EvalDataAccess::sorted_numbers_of_ar
 
 const std::vector<CellValue>* EvalDataAccess::direct_column_values(SheetId, std::uint32_t) const { return nullptr; }
 
+EvalResult<std::vector<CellValue>> collect_argument_values(Evaluation& evaluation, NodeList args) {
+  std::vector<CellValue> out;
+  for (const ASTNode& a : args) {
+    auto v = evaluation.value(a);
+    if (!v) return std::unexpected(v.error());
+    if (v->is_array()) {
+      std::span<const CellValue> data = v->as_array().data();
+      out.insert(out.end(), data.begin(), data.end());
+    } else {
+      out.push_back(std::move(*v));
+    }
+  }
+  return out;
+}
+
 std::optional<CellLocation> EvalDataAccess::resolve_cell_ref(const CellRef& ref) const {
   if (const auto* p = ref.as_positional()) return CellLocation{p->sheet, p->row, p->col};
   return locate_cell(ref.as_resolved()->cell);

@@ -5,8 +5,10 @@ namespace vek::functions::detail {
 // Each family of functions defines its body table in its own source file and
 // adds it here.
 std::span<const std::span<const BodyRow>> family_bodies() {
-  static constexpr std::span<const BodyRow> kFamilies[] = {
-      {},
+  static const std::span<const BodyRow> kFamilies[] = {
+      date_clock_bodies(),
+      reference_info_bodies(),
+      stat_order_bodies(),
   };
   return kFamilies;
 }

@@ -1,20 +1,31 @@
 #pragma once
-// The bodies of the registered functions, one table per family of functions,
-// attached to the table rows by name when the registry is built.
+// The bodies of the functions, one table per family of functions, attached
+// to the rows of the function table by name when the registry is built.
 #include <span>
 #include <string_view>
 
+#include "vek/functions/eval_access.hpp"
 #include "vek/functions/registry.hpp"
 
 namespace vek::functions::detail {
 
 struct BodyRow {
   std::string_view name;
-  FunctionBody body;
+  FunctionBody body = nullptr;  // over values, for a registered row
+  NodeBody nodes = nullptr;     // over the argument nodes, for a row whose road reads the workbook
 };
 
-// Every family's body table. A name that is not registered, or a name given
-// a body twice, is a broken invariant when the registry is built.
+constexpr BodyRow over_values(std::string_view name, FunctionBody body) { return BodyRow{name, body, nullptr}; }
+constexpr BodyRow over_nodes(std::string_view name, NodeBody body) { return BodyRow{name, nullptr, body}; }
+
+// Every family's body table. A name that is not in the function table, a
+// body of a kind its row does not take, or a name given a body of one kind
+// twice is a broken invariant when the registry is built.
 std::span<const std::span<const BodyRow>> family_bodies();
+
+// The family tables.
+std::span<const BodyRow> date_clock_bodies();
+std::span<const BodyRow> reference_info_bodies();
+std::span<const BodyRow> stat_order_bodies();
 
 }  // namespace vek::functions::detail

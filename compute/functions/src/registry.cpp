@@ -75,6 +75,8 @@ struct FunctionRegistry::Impl {
   std::vector<RegisteredFunction> entries;
   // Position in `entries` of each row of the function table; -1: not registered.
   std::vector<std::int16_t> by_row;
+  // The body over argument nodes of each row of the function table.
+  std::vector<NodeBody> node_bodies;
 };
 
 FunctionRegistry::FunctionRegistry() {
@@ -82,10 +84,20 @@ FunctionRegistry::FunctionRegistry() {
   std::span<const FunctionRow> table = catalog::function_table();
   impl->entries.reserve(kRegisteredFunctionCount);
   impl->by_row.assign(table.size(), -1);
+  impl->node_bodies.assign(table.size(), nullptr);
 
   absl::flat_hash_map<std::string_view, FunctionBody> bodies;
   for (std::span<const detail::BodyRow> family : detail::family_bodies()) {
     for (const detail::BodyRow& row : family) {
+      if (row.nodes != nullptr) {
+        const FunctionRow* target = catalog::find_function(row.name);
+        if (target == nullptr || target->body != catalog::BodyKind::Workbook)
+          vek::panic(std::string("function body over nodes for a row that reads no workbook: ") +
+                     std::string(row.name));
+        NodeBody& slot = impl->node_bodies[catalog::row_index(*target)];
+        if (slot != nullptr) vek::panic(std::string("function body given twice: ") + std::string(row.name));
+        slot = row.nodes;
+      }
       if (row.body == nullptr) continue;
       if (!bodies.emplace(row.name, row.body).second)
         vek::panic(std::string("function body given twice: ") + std::string(row.name));
@@ -124,6 +136,11 @@ const RegisteredFunction* FunctionRegistry::entry(const FunctionRow& row) const 
   if (index >= impl_->by_row.size()) return nullptr;
   std::int16_t at = impl_->by_row[index];
   return at < 0 ? nullptr : &impl_->entries[static_cast<std::size_t>(at)];
+}
+
+NodeBody FunctionRegistry::node_body(const FunctionRow& row) const noexcept {
+  std::size_t index = catalog::row_index(row);
+  return index < impl_->node_bodies.size() ? impl_->node_bodies[index] : nullptr;
 }
 
 std::span<const RegisteredFunction> FunctionRegistry::entries() const noexcept { return impl_->entries; }

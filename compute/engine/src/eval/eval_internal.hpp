@@ -32,8 +32,11 @@ inline CellValue err(CellErrorKind kind) { return CellValue::error(kind); }
 EvalResult<EvalValue> evaluate_node(EvalState& state, const ASTNode& node);
 // Reference kinds of node evaluation.
 EvalResult<EvalValue> evaluate_reference_node(EvalState& state, const ASTNode& node);
-// Function calls other than LET and LAMBDA; `name` is upper-cased.
-EvalResult<CellValue> dispatch_function_call(EvalState& state, std::string_view name, Args args);
+// The row a call of the name dispatches to by name (not through a prefix);
+// nullptr for none.
+const catalog::FunctionRow* dispatch_row(const parser::FunctionName& name) noexcept;
+// Function calls other than LET and LAMBDA.
+EvalResult<CellValue> dispatch_function_call(EvalState& state, const ASTNode::Function& call);
 
 // Charges one step (and polls the deadline) without touching the depth.
 std::optional<EvalFailure> charge_step(EvalState& state);
@@ -119,16 +122,12 @@ std::optional<CellValue> subexpr_cache_get(std::uint64_t epoch, std::uint64_t ke
 void subexpr_cache_put(std::uint64_t epoch, std::uint64_t key, const ASTNode& node, const CellValue& value);
 
 // Argument collection and shared value operations.
-EvalResult<std::vector<CellValue>> collect_argument_values(EvalState& state, Args args);
-void push_flattened(const CellValue& value, std::vector<CellValue>& out);
+using functions::collect_argument_values;
 std::optional<CellValue> clone_optional_value(const CellValue* value);
 std::expected<double, CellErrorKind> product_operand_number(const CellValue& value);
 using functions::coerce_to_bool;
 using functions::flatten_values;
 using functions::numbers_only;
-using functions::percentile_exc_sorted;
-using functions::percentile_inc_sorted;
-using functions::sorted_numbers_cached;
 
 // The evaluator's own routines.
 enum class AggregateKind : std::uint8_t { Sum, Average, Count, CountA, CountBlank, Min, Max };
@@ -140,36 +139,15 @@ EvalResult<CellValue> evaluate_not(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_iferror(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_ifna(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_ifs(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_row(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_column(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_rows(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_columns(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_sheets(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_cell(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_single(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_isomitted(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_isformula(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_arrayformula(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_map(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_reduce(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_scan(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_byrow(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_bycol(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_makearray(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_percentile_inc(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_percentile_exc(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_quartile_inc(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_quartile_exc(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_percentrank_inc(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_percentrank_exc(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_median(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_mode(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_small(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_large(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_rank_eq(EvalState& state, Args args);
-EvalResult<CellValue> evaluate_rank_avg(EvalState& state, Args args);
-// NOW, TODAY, TABLE, AREAS, ARRAYFORMULA, FORMULATEXT.
-double now_serial();
-EvalResult<CellValue> evaluate_inline_primitive(EvalState& state, std::string_view name, Args args, bool& handled);
 
 // The invariant memo scope of the higher-order functions, over the set of
 // collect_invariant_subexpressions.
@@ -186,6 +164,5 @@ class InvariantMemoScope {
   absl::flat_hash_map<const ASTNode*, EvalValue> saved_memo_;
 };
 
-using functions::call_registry_function;
 
 }  // namespace vek::engine

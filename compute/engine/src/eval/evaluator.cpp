@@ -2,7 +2,6 @@
 // dispatch: literals, names, array literals, operator chains, LET, LAMBDA
 // and the direct call of a lambda.
 #include <pthread.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,42 +39,6 @@ const char* thread_stack_floor() {
 EvalValue number_literal(double x) {
   if (!std::isfinite(x)) return EvalValue(err(CellErrorKind::Num));
   return EvalValue(CellValue::number(x == 0 ? 0.0 : x));
-}
-
-// The function name in upper case; canonical table names are already.
-std::string_view upper_name(const parser::FunctionName& name, std::string& buf) {
-  std::string_view text = name.text();
-  if (name.is_static()) return text;
-  bool ascii = true;
-  bool lower = false;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    if (c >= 'a' && c <= 'z') lower = true;
-  }
-  if (ascii && !lower) return text;
-  buf.clear();
-  if (ascii) {
-    for (char c : text) buf.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-    return buf;
-  }
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n <= 0) {
-      buf.push_back(static_cast<char>(*p));
-      ++p;
-      --left;
-      continue;
-    }
-    utf8proc_uint8_t out[4];
-    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_toupper(cp), out);
-    buf.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(m));
-    p += n;
-    left -= n;
-  }
-  return buf;
 }
 
 bool ascii_ieq(std::string_view a, std::string_view b) { return types::eq_ignore_ascii_case(a, b); }
@@ -256,11 +219,11 @@ EvalResult<EvalValue> call_with_nodes(EvalState& s, const EvalResult<EvalValue>&
         return call_with_nodes(s, callee, f.args);
       }
   }
-  std::string buf;
-  std::string_view name = upper_name(f.name, buf);
-  if (name == "LET") return evaluate_let(s, f.args);
-  if (name == "LAMBDA") return evaluate_lambda(s, f.args);
-  auto v = dispatch_function_call(s, name, f.args);
+  if (const catalog::FunctionRow* row = dispatch_row(f.name)) {
+    if (row->form == catalog::SpecialForm::Let) return evaluate_let(s, f.args);
+    if (row->form == catalog::SpecialForm::Lambda) return evaluate_lambda(s, f.args);
+  }
+  auto v = dispatch_function_call(s, f);
   if (!v) return std::unexpected(v.error());
   return EvalValue(std::move(*v));
 }
@@ -324,6 +287,8 @@ void Scope::bind(std::string name, EvalValue value) {
 }
 
 EvalState::EvalState(const EvalContext& context) noexcept : ctx(context), stack_floor(thread_stack_floor()) {}
+
+EvalResult<CellValue> EvalState::value(const ASTNode& node) { return evaluate_value(*this, node); }
 
 std::optional<EvalFailure> charge_step(EvalState& s) {
   ++s.steps;

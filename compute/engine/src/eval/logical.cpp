@@ -1,5 +1,4 @@
-// IF, AND, OR, NOT, IFERROR, IFNA and IFS; argument collection and the
-// shared value operations.
+// IF, AND, OR, NOT, IFERROR, IFNA and IFS, and shared value operations.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -201,25 +200,6 @@ EvalResult<CellValue> evaluate_ifs(EvalState& s, Args args) {
   out.reserve(n);
   for (auto& slot : slots) out.push_back(slot ? std::move(*slot) : err(CellErrorKind::Na));
   return CellValue::new_array(std::move(out), cols);
-}
-
-EvalResult<std::vector<CellValue>> collect_argument_values(EvalState& s, Args args) {
-  std::vector<CellValue> out;
-  for (const ASTNode& a : args) {
-    auto v = evaluate_value(s, a);
-    if (!v) return std::unexpected(v.error());
-    push_flattened(*v, out);
-  }
-  return out;
-}
-
-void push_flattened(const CellValue& value, std::vector<CellValue>& out) {
-  if (value.is_array()) {
-    const auto data = value.as_array().data();
-    out.insert(out.end(), data.begin(), data.end());
-  } else {
-    out.push_back(value);
-  }
 }
 
 std::optional<CellValue> clone_optional_value(const CellValue* value) {

@@ -16,9 +16,15 @@
 
 namespace vek::engine {
 
-// The state of one formula evaluation; lives on the caller's stack.
-struct EvalState {
+// The state of one formula evaluation; lives on the caller's stack. It is
+// the Evaluation that bodies over argument nodes receive.
+struct EvalState final : functions::Evaluation {
   explicit EvalState(const EvalContext& context) noexcept;
+  EvalState(const EvalState&) = delete;
+  EvalState& operator=(const EvalState&) = delete;
+
+  EvalResult<CellValue> value(const ASTNode& node) override;
+  const EvalDataAccess& workbook() const noexcept override { return ctx; }
 
   std::vector<Scope> scopes;
   std::optional<std::chrono::steady_clock::time_point> deadline;

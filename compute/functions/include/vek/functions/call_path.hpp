@@ -40,6 +40,10 @@ std::optional<types::CellValue> check_arg_count(const RegisteredFunction& functi
 // count must already lie within the function's bounds.
 types::CellValue array_lift(const RegisteredFunction& function, std::span<const types::CellValue> args);
 
+// Checks the count (messages use `name_as_written`) and calls array_lift.
+types::CellValue call_registered_function(const RegisteredFunction& function, std::string_view name_as_written,
+                                          std::span<const types::CellValue> args);
+
 // Resolves the name, checks the count and calls array_lift; every failure is
 // an error value.
 types::CellValue call_registry_function(std::string_view name, std::span<const types::CellValue> args);

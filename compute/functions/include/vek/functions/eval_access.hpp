@@ -194,8 +194,12 @@ class Evaluation {
   ~Evaluation() = default;
 };
 
-// A body over the argument nodes of a call, reading the workbook through the
-// evaluation interface.
-using NodeBody = EvalResult<CellValue> (*)(Evaluation& evaluation, NodeList args);
+// The values of argument nodes in order, each evaluated through the
+// evaluation, arrays flattened into their elements row by row.
+EvalResult<std::vector<CellValue>> collect_argument_values(Evaluation& evaluation, NodeList args);
+
+// A body over the argument nodes of a call (of the function of `row`),
+// reading the workbook through the evaluation interface.
+using NodeBody = EvalResult<CellValue> (*)(Evaluation& evaluation, const catalog::FunctionRow& row, NodeList args);
 
 }  // namespace vek::functions

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "vek/catalog/function_table.hpp"
+#include "vek/functions/eval_access.hpp"
 #include "vek/types/cell_value.hpp"
 
 namespace vek::functions {
@@ -121,6 +122,10 @@ class FunctionRegistry {
   // The entry of a row of the function table; nullptr for a row the
   // registry does not hold.
   const RegisteredFunction* entry(const FunctionRow& row) const noexcept;
+
+  // The body over argument nodes of a row whose road reads the workbook;
+  // nullptr while none is attached.
+  NodeBody node_body(const FunctionRow& row) const noexcept;
 
   // Every entry in registration order.
   std::span<const RegisteredFunction> entries() const noexcept;

@@ -1,26 +1,34 @@
 // Percentiles, quartiles, ranks, k-th values, MEDIAN, MODE and percent
-// rank over the ascending numbers of an argument; the sorted range cache.
+// rank over the ascending numbers of an argument, which the workbook may
+// serve from its sorted range cache when the argument is a range.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 
 #include "absl/container/flat_hash_map.h"
-#include "eval_internal.hpp"
-#include "vek/engine/sorted_range_cache.hpp"
+#include "family_bodies.hpp"
+#include "vek/functions/eval_access.hpp"
+#include "vek/functions/flatten.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/types/value_coercion.hpp"
 
-namespace vek::engine {
+namespace vek::functions {
 
 namespace {
 
-using Numbers = std::shared_ptr<const std::vector<double>>;
+using catalog::FunctionRow;
+using Args = NodeList;
+
+CellValue err(CellErrorKind kind) { return CellValue::error(kind); }
+CellValue number_result(double x) noexcept { return finite_number_result(x); }
+EvalResult<CellValue> evaluate_value(Evaluation& s, const ASTNode& node) { return s.value(node); }
 
 std::expected<double, CellErrorKind> read_number(const CellValue& v) { return types::coerce_to_number(v); }
 
 enum class Rule : std::uint8_t { Inclusive, Exclusive };
 
-EvalResult<CellValue> percentile(EvalState& s, Args args, bool quartile, Rule rule) {
+EvalResult<CellValue> percentile(Evaluation& s, Args args, bool quartile, Rule rule) {
   if (args.size() != 2) return err(CellErrorKind::Value);
   auto data = evaluate_value(s, args[0]);
   if (!data) return data;
@@ -36,7 +44,7 @@ EvalResult<CellValue> percentile(EvalState& s, Args args, bool quartile, Rule ru
   if (!ok) return err(CellErrorKind::Num);
   double p = quartile ? static_cast<double>(static_cast<std::int32_t>(x)) * 0.25 : x;
   std::vector<CellValue> flat = flatten_values(std::span<const CellValue>(&*data, 1));
-  SortedNumbers sorted = s.ctx.sorted_numbers_of_arg(args[0], flat);
+  auto sorted = s.workbook().sorted_numbers_of_arg(args[0], flat);
   if (!sorted) return err(sorted.error());
   const std::vector<double>& v = **sorted;
   if (v.empty()) return err(CellErrorKind::Num);
@@ -46,7 +54,7 @@ EvalResult<CellValue> percentile(EvalState& s, Args args, bool quartile, Rule ru
   return number_result(*r);
 }
 
-EvalResult<CellValue> kth(EvalState& s, Args args, bool largest) {
+EvalResult<CellValue> kth(Evaluation& s, Args args, bool largest) {
   if (args.size() != 2) return err(CellErrorKind::Value);
   auto list = evaluate_value(s, args[0]);
   if (!list) return list;
@@ -58,7 +66,7 @@ EvalResult<CellValue> kth(EvalState& s, Args args, bool largest) {
   if (std::isnan(*k) || *k < 1) return err(CellErrorKind::Num);
   std::uint64_t pos =
       *k >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(*k);
-  SortedNumbers sorted = s.ctx.sorted_numbers_of_arg(args[0], flat);
+  auto sorted = s.workbook().sorted_numbers_of_arg(args[0], flat);
   if (!sorted) return err(sorted.error());
   const std::vector<double>& v = **sorted;
   if (v.empty() || pos > v.size()) return err(CellErrorKind::Num);
@@ -72,7 +80,7 @@ std::int32_t saturating_i32(double x) {
   return static_cast<std::int32_t>(x);
 }
 
-EvalResult<CellValue> rank(EvalState& s, Args args, bool average) {
+EvalResult<CellValue> rank(Evaluation& s, Args args, bool average) {
   if (args.size() < 2 || args.size() > 3) return err(CellErrorKind::Value);
   auto xv = evaluate_value(s, args[0]);
   if (!xv) return xv;
@@ -89,7 +97,7 @@ EvalResult<CellValue> rank(EvalState& s, Args args, bool average) {
     if (!o) return err(o.error());
     ascending = saturating_i32(*o) != 0;
   }
-  SortedNumbers sorted = s.ctx.sorted_numbers_of_arg(args[1], flat);
+  auto sorted = s.workbook().sorted_numbers_of_arg(args[1], flat);
   if (!sorted) return err(sorted.error());
   const std::vector<double>& v = **sorted;
   if (v.empty()) return err(CellErrorKind::Na);
@@ -105,7 +113,7 @@ EvalResult<CellValue> rank(EvalState& s, Args args, bool average) {
   return CellValue::number((base + 1) + (ties - 1) * 0.5);
 }
 
-EvalResult<CellValue> percentrank(EvalState& s, Args args, bool exclusive) {
+EvalResult<CellValue> percentrank(Evaluation& s, Args args, bool exclusive) {
   if (args.size() < 2 || args.size() > 3) return err(CellErrorKind::Value);
   auto list = evaluate_value(s, args[0]);
   if (!list) return list;
@@ -126,7 +134,7 @@ EvalResult<CellValue> percentrank(EvalState& s, Args args, bool exclusive) {
     f = std::pow(10.0, std::trunc(*d));
   }
   std::vector<CellValue> flat = flatten_values(std::span<const CellValue>(&*list, 1));
-  SortedNumbers sorted = s.ctx.sorted_numbers_of_arg(args[0], flat);
+  auto sorted = s.workbook().sorted_numbers_of_arg(args[0], flat);
   if (!sorted) return err(sorted.error());
   const std::vector<double>& a = **sorted;
   std::size_t n = a.size();
@@ -147,29 +155,27 @@ EvalResult<CellValue> percentrank(EvalState& s, Args args, bool exclusive) {
   return CellValue::number(out == 0 ? 0.0 : out);
 }
 
-}  // namespace
-
-EvalResult<CellValue> evaluate_percentile_inc(EvalState& s, Args args) {
+EvalResult<CellValue> evaluate_percentile_inc(Evaluation& s, const FunctionRow&, Args args) {
   return percentile(s, args, false, Rule::Inclusive);
 }
-EvalResult<CellValue> evaluate_percentile_exc(EvalState& s, Args args) {
+EvalResult<CellValue> evaluate_percentile_exc(Evaluation& s, const FunctionRow&, Args args) {
   return percentile(s, args, false, Rule::Exclusive);
 }
-EvalResult<CellValue> evaluate_quartile_inc(EvalState& s, Args args) { return percentile(s, args, true, Rule::Inclusive); }
-EvalResult<CellValue> evaluate_quartile_exc(EvalState& s, Args args) { return percentile(s, args, true, Rule::Exclusive); }
-EvalResult<CellValue> evaluate_small(EvalState& s, Args args) { return kth(s, args, false); }
-EvalResult<CellValue> evaluate_large(EvalState& s, Args args) { return kth(s, args, true); }
-EvalResult<CellValue> evaluate_rank_eq(EvalState& s, Args args) { return rank(s, args, false); }
-EvalResult<CellValue> evaluate_rank_avg(EvalState& s, Args args) { return rank(s, args, true); }
-EvalResult<CellValue> evaluate_percentrank_inc(EvalState& s, Args args) { return percentrank(s, args, false); }
-EvalResult<CellValue> evaluate_percentrank_exc(EvalState& s, Args args) { return percentrank(s, args, true); }
+EvalResult<CellValue> evaluate_quartile_inc(Evaluation& s, const FunctionRow&, Args args) { return percentile(s, args, true, Rule::Inclusive); }
+EvalResult<CellValue> evaluate_quartile_exc(Evaluation& s, const FunctionRow&, Args args) { return percentile(s, args, true, Rule::Exclusive); }
+EvalResult<CellValue> evaluate_small(Evaluation& s, const FunctionRow&, Args args) { return kth(s, args, false); }
+EvalResult<CellValue> evaluate_large(Evaluation& s, const FunctionRow&, Args args) { return kth(s, args, true); }
+EvalResult<CellValue> evaluate_rank_eq(Evaluation& s, const FunctionRow&, Args args) { return rank(s, args, false); }
+EvalResult<CellValue> evaluate_rank_avg(Evaluation& s, const FunctionRow&, Args args) { return rank(s, args, true); }
+EvalResult<CellValue> evaluate_percentrank_inc(Evaluation& s, const FunctionRow&, Args args) { return percentrank(s, args, false); }
+EvalResult<CellValue> evaluate_percentrank_exc(Evaluation& s, const FunctionRow&, Args args) { return percentrank(s, args, true); }
 
-EvalResult<CellValue> evaluate_median(EvalState& s, Args args) {
+EvalResult<CellValue> evaluate_median(Evaluation& s, const FunctionRow&, Args args) {
   if (args.empty()) return err(CellErrorKind::Value);
   auto values = collect_argument_values(s, args);
   if (!values) return std::unexpected(values.error());
-  SortedNumbers sorted =
-      args.size() == 1 ? s.ctx.sorted_numbers_of_arg(args[0], *values) : sorted_numbers_cached(*values);
+  auto sorted =
+      args.size() == 1 ? s.workbook().sorted_numbers_of_arg(args[0], *values) : sorted_numbers_cached(*values);
   if (!sorted) return err(sorted.error());
   const std::vector<double>& v = **sorted;
   std::size_t n = v.size();
@@ -178,7 +184,7 @@ EvalResult<CellValue> evaluate_median(EvalState& s, Args args) {
   return number_result(m);
 }
 
-EvalResult<CellValue> evaluate_mode(EvalState& s, Args args) {
+EvalResult<CellValue> evaluate_mode(Evaluation& s, const FunctionRow&, Args args) {
   auto values = collect_argument_values(s, args);
   if (!values) return std::unexpected(values.error());
   auto numbers = numbers_only(*values);
@@ -206,80 +212,30 @@ EvalResult<CellValue> evaluate_mode(EvalState& s, Args args) {
   return CellValue::number(best);
 }
 
-SortedRangeCache::Shard& SortedRangeCache::shard_of(const SortedRangeKey& key) {
-  return shards_[absl::HashOf(key) % kShards];
-}
+constexpr detail::BodyRow kBodies[] = {
+    detail::over_nodes("PERCENTILE", evaluate_percentile_inc),
+    detail::over_nodes("PERCENTILE.INC", evaluate_percentile_inc),
+    detail::over_nodes("PERCENTILE.EXC", evaluate_percentile_exc),
+    detail::over_nodes("QUARTILE", evaluate_quartile_inc),
+    detail::over_nodes("QUARTILE.INC", evaluate_quartile_inc),
+    detail::over_nodes("QUARTILE.EXC", evaluate_quartile_exc),
+    detail::over_nodes("PERCENTRANK", evaluate_percentrank_inc),
+    detail::over_nodes("PERCENTRANK.INC", evaluate_percentrank_inc),
+    detail::over_nodes("PERCENTRANK.EXC", evaluate_percentrank_exc),
+    detail::over_nodes("MEDIAN", evaluate_median),
+    detail::over_nodes("MODE", evaluate_mode),
+    detail::over_nodes("MODE.SNGL", evaluate_mode),
+    detail::over_nodes("SMALL", evaluate_small),
+    detail::over_nodes("LARGE", evaluate_large),
+    detail::over_nodes("RANK", evaluate_rank_eq),
+    detail::over_nodes("RANK.EQ", evaluate_rank_eq),
+    detail::over_nodes("RANK.AVG", evaluate_rank_avg),
+};
 
-std::size_t SortedRangeCache::size() const {
-  std::size_t total = 0;
-  for (const Shard& sh : shards_) {
-    std::shared_lock lock(sh.mutex);
-    total += sh.map.size();
-  }
-  return total;
-}
+}  // namespace
 
-void SortedRangeCache::evict_if_full() {
-  if (size() < kCapacity) return;
-  std::vector<SortedRangeKey> victims;
-  victims.reserve(kEvictBatch);
-  for (Shard& sh : shards_) {
-    std::shared_lock lock(sh.mutex);
-    for (const auto& [key, entry] : sh.map) {
-      if (victims.size() >= kEvictBatch) break;
-      victims.push_back(key);
-    }
-    if (victims.size() >= kEvictBatch) break;
-  }
-  for (const SortedRangeKey& key : victims) {
-    Shard& sh = shard_of(key);
-    std::unique_lock lock(sh.mutex);
-    sh.map.erase(key);
-  }
-  evictions_.fetch_add(victims.size(), std::memory_order_relaxed);
-}
+namespace detail {
+std::span<const BodyRow> stat_order_bodies() { return kBodies; }
+}  // namespace detail
 
-SortedNumbers SortedRangeCache::lookup(const EvalContext& ctx, const ASTNode& node,
-                                       std::span<const CellValue> values) {
-  const ASTNode* n = &node;
-  if (const auto* p = n->get_if<ASTNode::Paren>()) n = p->inner;
-  else if (const auto* sr = n->get_if<ASTNode::SheetRef>()) n = sr->inner;
-  const auto* range = n->get_if<ASTNode::Range>();
-  if (range == nullptr) return sorted_numbers_cached(values);
-  auto a = resolve_corner(ctx, range->start);
-  auto b = resolve_corner(ctx, range->end);
-  if (!a || !b || a->sheet != b->sheet || a->col != b->col) return sorted_numbers_cached(values);
-  SortedRangeKey key{a->sheet, a->col, std::min(a->row, b->row), std::max(a->row, b->row)};
-  const Mirror& m = ctx.mirror();
-  Shard& sh = shard_of(key);
-  {
-    std::shared_lock lock(sh.mutex);
-    auto it = sh.map.find(key);
-    if (it != sh.map.end()) {
-      bool valid = true;
-      for (const ColumnVersionStamp& st : it->second.stamps)
-        if (m.column_version(st.sheet, st.col) != st.version) valid = false;
-      if (valid) {
-        hits_.fetch_add(1, std::memory_order_relaxed);
-        return it->second.numbers;
-      }
-    }
-  }
-  misses_.fetch_add(1, std::memory_order_relaxed);
-  rebuilds_.fetch_add(1, std::memory_order_relaxed);
-  auto numbers = numbers_only(values);
-  if (!numbers) return sorted_numbers_cached(values);
-  std::sort(numbers->begin(), numbers->end());
-  auto shared = std::make_shared<const std::vector<double>>(std::move(*numbers));
-  SortedRangeEntry entry;
-  entry.stamps.push_back(ColumnVersionStamp{key.sheet, key.col, m.column_version(key.sheet, key.col)});
-  entry.numbers = shared;
-  evict_if_full();
-  {
-    std::unique_lock lock(sh.mutex);
-    sh.map.insert_or_assign(key, std::move(entry));
-  }
-  return shared;
-}
-
-}  // namespace vek::engine
+}  // namespace vek::functions
