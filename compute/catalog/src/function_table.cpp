@@ -181,8 +181,8 @@ constexpr FunctionRow kFunctionTable[] = {
     reads_workbook("OFFSET", kVolatile | kParserName),
     reads_workbook("INDIRECT", kVolatile | kParserName),
     reads_workbook("ANCHORARRAY", kDynamicArray),
-    reads_workbook("SUBTOTAL"),
-    reads_workbook("AGGREGATE"),
+    reads_workbook("SUBTOTAL", kAggregateFormula),
+    reads_workbook("AGGREGATE", kAggregateFormula),
     reads_workbook("SUMPRODUCT", kParserName),
     reads_workbook("GETPIVOTDATA", kParserName),
 

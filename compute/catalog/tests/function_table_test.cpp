@@ -210,6 +210,8 @@ TEST(FunctionTable, FormulaFlagsCacheAndMemo) {
   // the position of the formula's own cell.
   EXPECT_EQ(rows_where([](const FunctionRow& r) { return r.has(kReadsPositionBare); }), names("ROW, COLUMN"));
   EXPECT_EQ(rows_where([](const FunctionRow& r) { return r.has(kReadsPosition); }), names("SINGLE"));
+  // A formula whose top-level call is one of these is an aggregate formula.
+  EXPECT_EQ(rows_where([](const FunctionRow& r) { return r.has(kAggregateFormula); }), names("AGGREGATE, SUBTOTAL"));
 }
 
 TEST(FunctionTable, ParserNames) {

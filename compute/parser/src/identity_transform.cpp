@@ -18,7 +18,6 @@ using types::RowId;
 namespace {
 
 constexpr std::string_view kXlfnPrefix = "_xlfn.";
-constexpr std::string_view kAggregateNames[] = {"AGGREGATE", "SUBTOTAL"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -340,10 +339,10 @@ bool is_aggregate_call(const ASTNode& root) {
   if (name.size() >= kXlfnPrefix.size() && types::eq_ignore_ascii_case(name.substr(0, kXlfnPrefix.size()), kXlfnPrefix)) {
     name.remove_prefix(kXlfnPrefix.size());
   }
-  for (std::string_view candidate : kAggregateNames) {
-    if (types::eq_ignore_ascii_case(name, candidate)) return true;
-  }
-  return false;
+  std::string upper(name);
+  for (char& c : upper) c = types::ascii_upper(c);
+  const catalog::FunctionRow* row = catalog::find_function(upper);
+  return row != nullptr && row->has(catalog::kAggregateFormula);
 }
 
 // ---- back to text ----

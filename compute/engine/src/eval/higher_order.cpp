@@ -11,7 +11,6 @@ namespace vek::engine {
 
 namespace {
 
-constexpr std::string_view kVolatile[] = {"NOW", "RAND", "TODAY", "OFFSET", "INDIRECT", "RANDARRAY", "RANDBETWEEN"};
 constexpr std::uint64_t kMakeArrayCellLimit = 1u << 20;
 
 bool key_matches(std::string_view key, std::string_view param) {
@@ -32,10 +31,8 @@ VEK_WALK_NODE_WORK bool function_independent(const ASTNode::Function& f) {
   // A name the function table does not know may call a lambda bound by a
   // LET of the body, whose value changes with the parameters.
   if (!f.name.is_static()) return false;
-  std::string_view name = f.name.text();
-  for (std::string_view v : kVolatile)
-    if (types::eq_ignore_ascii_case(name, v)) return false;
-  return true;
+  const catalog::FunctionRow* row = f.name.exact_row();
+  return row == nullptr || !row->is_volatile();
 }
 
 // Whether the node itself leaves its value the same for every application;
@@ -104,7 +101,8 @@ CellValue as_array_value(CellValue v) {
 
 // The cell-shaped names a LET call binds.
 VEK_WALK_NODE_WORK void note_let_cell_names(const ASTNode::Function& f, std::vector<LambdaParam>& out) {
-  if (!types::eq_ignore_ascii_case(f.name.text(), "LET")) return;
+  const catalog::FunctionRow* row = f.name.exact_row();
+  if (row == nullptr || row->form != catalog::SpecialForm::Let) return;
   for (std::size_t i = 0; i + 1 < f.args.size(); i += 2)
     if (const auto* c = f.args[i].get_if<ASTNode::CellReference>())
       out.push_back(LambdaParam{reference_key_text(c->reference), false});

@@ -12,11 +12,6 @@ namespace vek::engine {
 
 namespace {
 
-constexpr std::string_view kUncacheable[] = {"NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "OFFSET", "INDIRECT"};
-
-// The length test first: most names differ in it, and it saves the call.
-bool ieq(std::string_view a, std::string_view b) { return a.size() == b.size() && types::eq_ignore_ascii_case(a, b); }
-
 struct Hasher {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   void mix(std::uint64_t x) {
@@ -51,12 +46,14 @@ struct Hasher {
 // functions of its own (see VEK_WALK_NODE_WORK). They are bounded by
 // kAnalysisDepthLimit; a deeper call is simply not cached.
 
+// A call is not cached when its function is volatile or reads the position
+// of the formula's own cell (the function table's traits of the name as
+// written; a prefixed name has none).
 VEK_WALK_NODE_WORK bool function_cacheable(const ASTNode::Function& f) {
-  std::string_view name = f.name.text();
-  for (std::string_view v : kUncacheable)
-    if (ieq(name, v)) return false;
-  if (f.args.empty() && (ieq(name, "ROW") || ieq(name, "COLUMN"))) return false;
-  return !ieq(name, "SINGLE");
+  const catalog::FunctionRow* row = f.name.exact_row();
+  if (row == nullptr) return true;
+  if (row->is_volatile() || row->has(catalog::kReadsPosition)) return false;
+  return !(f.args.empty() && row->has(catalog::kReadsPositionBare));
 }
 
 // Whether nothing in the tree forbids caching. The look stops `levels`

@@ -109,6 +109,9 @@ inline constexpr Traits kParserName = 1u << 3;
 inline constexpr Traits kReadsPosition = 1u << 4;
 // ...or does so when it is called without arguments.
 inline constexpr Traits kReadsPositionBare = 1u << 5;
+// A formula whose top-level expression calls it is an aggregate formula
+// (the subtotals over a range leave such cells out).
+inline constexpr Traits kAggregateFormula = 1u << 6;
 
 // The road the evaluator takes for a call of the name as written.
 enum class BodyKind : std::uint8_t {
