@@ -39,10 +39,6 @@ std::optional<CellValue> DefaultArgs::at(std::size_t position) const noexcept {
   return std::nullopt;
 }
 
-std::uint16_t row_index(const FunctionRow& row) noexcept {
-  return static_cast<std::uint16_t>(&row - function_table().data());
-}
-
 // ---------------------------------------------------------------------------
 // Names
 
@@ -64,15 +60,16 @@ bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefi
   return true;
 }
 
+using NameIndex = absl::flat_hash_map<std::string_view, const FunctionRow*>;
+
 // Every name of the table to its row, built once and never freed.
-const absl::flat_hash_map<std::string_view, std::uint16_t>& name_index() {
-  static const auto& index = *[] {
-    auto* map = new absl::flat_hash_map<std::string_view, std::uint16_t>();
-    std::span<const FunctionRow> rows = function_table();
-    map->reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (!map->emplace(rows[i].name, static_cast<std::uint16_t>(i)).second)
-        vek::panic(std::string("function table names a function twice: ") + std::string(rows[i].name));
+const NameIndex& name_index() {
+  static const NameIndex& index = *[] {
+    auto* map = new NameIndex();
+    map->reserve(function_table().size());
+    for (const FunctionRow& row : function_table())
+      if (!map->emplace(row.name, &row).second)
+        vek::panic(std::string("function table names a function twice: ") + std::string(row.name));
     return map;
   }();
   return index;
@@ -146,9 +143,9 @@ bool is_ascii(std::string_view text) {
 }  // namespace
 
 const FunctionRow* find_function(std::string_view upper_name) noexcept {
-  const auto& index = name_index();
+  const NameIndex& index = name_index();
   auto it = index.find(upper_name);
-  return it == index.end() ? nullptr : &function_table()[it->second];
+  return it == index.end() ? nullptr : it->second;
 }
 
 const FunctionRow* find_registered(std::string_view written) {

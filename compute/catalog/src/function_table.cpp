@@ -691,6 +691,8 @@ static_assert(std::size(kFunctionTable) < 0xFFFF, "a row's position fits a call 
 
 }  // namespace
 
-std::span<const FunctionRow> function_table() noexcept { return kFunctionTable; }
+namespace detail {
+constinit const std::span<const FunctionRow> kFunctionRows{kFunctionTable};
+}  // namespace detail
 
 }  // namespace vek::catalog

@@ -124,8 +124,8 @@ enum class BodyKind : std::uint8_t {
   // Evaluated by the evaluator itself over the argument nodes (`form`).
   SpecialForm,
   // A body over the argument nodes that reads the workbook through the
-  // evaluation interface. Where no such body is attached yet, or where it
-  // declines, the call takes the registry road.
+  // evaluation interface. While no such body is attached, the call takes the
+  // registry road.
   Workbook,
   // An operator written as a function of its operands (`op`).
   Operator,
@@ -184,11 +184,17 @@ struct FunctionRow {
   constexpr bool returns_array() const noexcept { return has(kArrayResult); }
 };
 
+namespace detail {
+extern const std::span<const FunctionRow> kFunctionRows;
+}  // namespace detail
+
 // Every row, registered functions in registration order (family by family).
-std::span<const FunctionRow> function_table() noexcept;
+inline std::span<const FunctionRow> function_table() noexcept { return detail::kFunctionRows; }
 
 // The position of a row of function_table() in it.
-std::uint16_t row_index(const FunctionRow& row) noexcept;
+inline std::uint16_t row_index(const FunctionRow& row) noexcept {
+  return static_cast<std::uint16_t>(&row - detail::kFunctionRows.data());
+}
 
 // The row of an upper-case name, compared byte for byte; nullptr when there
 // is none.
