@@ -9,6 +9,7 @@
 
 #include "vek/catalog/function_table.hpp"
 #include "vek/types/panic.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::catalog {
 
@@ -51,15 +52,6 @@ constexpr std::string_view kPrefixXlfn = "_xlfn.";
 // upper-casing that shrinks it.
 constexpr std::size_t kLongestBindableName = 256;
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
-
-bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (ascii_upper(text[i]) != ascii_upper(prefix[i])) return false;
-  return true;
-}
-
 using NameIndex = absl::flat_hash_map<std::string_view, const FunctionRow*>;
 
 // Every name of the table to its row, built once and never freed.
@@ -86,33 +78,12 @@ std::optional<std::string> registry_upper_case(std::string_view name) {
   out.reserve(name.size() + 2);
   std::size_t i = 0;
   while (i < name.size()) {
-    auto c = static_cast<unsigned char>(name[i]);
+    char32_t c = types::next_char(name, i);
     if (c < 0x80) {
-      out.push_back(ascii_upper(static_cast<char>(c)));
-      ++i;
+      out.push_back(types::ascii_upper(static_cast<char>(c)));
       continue;
     }
-    // Decode one multi-byte character (two or three bytes are enough for the
-    // characters listed above; anything longer cannot match).
-    char32_t cp = 0;
-    std::size_t len = 0;
-    if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else {
-      return std::nullopt;
-    }
-    if (i + len > name.size()) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(name[i + k]);
-      if ((cc & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += len;
-    switch (cp) {
+    switch (c) {
       case 0x00DF: out += "SS"; break;
       case 0x0131: out += "I"; break;
       case 0x017F: out += "S"; break;
@@ -134,12 +105,6 @@ const FunctionRow* registered_row(std::string_view name) {
   return row != nullptr && row->registered ? row : nullptr;
 }
 
-bool is_ascii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 const FunctionRow* find_function(std::string_view upper_name) noexcept {
@@ -149,9 +114,9 @@ const FunctionRow* find_function(std::string_view upper_name) noexcept {
 }
 
 const FunctionRow* find_registered(std::string_view written) {
-  if (starts_with_ignore_ascii_case(written, kPrefixXlfnXlws)) {
+  if (types::starts_with_ignore_ascii_case(written, kPrefixXlfnXlws)) {
     written.remove_prefix(kPrefixXlfnXlws.size());
-  } else if (starts_with_ignore_ascii_case(written, kPrefixXlfn)) {
+  } else if (types::starts_with_ignore_ascii_case(written, kPrefixXlfn)) {
     written.remove_prefix(kPrefixXlfn.size());
   }
   if (const FunctionRow* row = registered_row(written)) return row;
@@ -162,38 +127,28 @@ const FunctionRow* find_registered(std::string_view written) {
 std::string dispatched_name(std::string_view written) {
   std::string out;
   out.reserve(written.size());
-  if (is_ascii(written)) {
-    for (char c : written) out.push_back(ascii_upper(c));
-    return out;
-  }
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(written.data());
-  auto left = static_cast<utf8proc_ssize_t>(written.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n <= 0) {
-      out.push_back(static_cast<char>(*p));
-      ++p;
-      --left;
-      continue;
+  std::size_t i = 0;
+  while (i < written.size()) {
+    char32_t c = types::next_char(written, i);
+    if (c < 0x80) {
+      out.push_back(types::ascii_upper(static_cast<char>(c)));
+    } else if (types::is_raw_byte(c)) {
+      types::append_utf8(out, c);
+    } else {
+      types::append_utf8(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c))));
     }
-    utf8proc_uint8_t encoded[4];
-    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_toupper(cp), encoded);
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(m));
-    p += n;
-    left -= n;
   }
   return out;
 }
 
 CallBinding bind_call(std::string_view written) {
   if (written.empty() || written.size() > kLongestBindableName) return {};
-  bool ascii = is_ascii(written);
+  bool ascii = types::is_ascii(written);
   char buffer[64];
   std::string heap;
   std::string_view upper;
   if (ascii && written.size() <= sizeof buffer) {
-    for (std::size_t i = 0; i < written.size(); ++i) buffer[i] = ascii_upper(written[i]);
+    for (std::size_t i = 0; i < written.size(); ++i) buffer[i] = types::ascii_upper(written[i]);
     upper = std::string_view(buffer, written.size());
   } else {
     heap = dispatched_name(written);
