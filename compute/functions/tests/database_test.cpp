@@ -1,11 +1,14 @@
-#include "vek/types/database.hpp"
+#include "vek/functions/database.hpp"
 
 #include <gtest/gtest.h>
 
 #include "vek/types/panic.hpp"
 
-namespace vek::types {
+namespace vek::functions {
 namespace {
+
+using types::CellErrorKind;
+using types::CellValue;
 
 CellValue N(double x) { return CellValue::number(x); }
 CellValue T(std::string_view s) { return CellValue::from_text(s); }
@@ -147,4 +150,4 @@ TEST(SelectFieldValues, FieldValuesPassThrough) {
 }
 
 }  // namespace
-}  // namespace vek::types
+}  // namespace vek::functions

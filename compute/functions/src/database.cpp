@@ -1,4 +1,4 @@
-#include "vek/types/database.hpp"
+#include "vek/functions/database.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,20 @@
 #include "vek/types/value_display.hpp"
 #include "vek/types/panic.hpp"
 
-namespace vek::types {
+namespace vek::functions {
+
+using types::CellArray;
+using types::CellErrorKind;
+using types::CellImage;
+using types::CellValue;
 
 namespace {
+
+using types::compile_criterion;
+using types::CriterionMatcher;
+using types::format_number_general;
+using types::trim_white_space;
+using types::unicode_lowercase;
 
 constexpr std::string_view kInvalidDatabase = "invalid database range";
 constexpr std::string_view kFieldNotFound = "field not found in database headers";
@@ -162,4 +173,4 @@ std::vector<CellValue> select_field_values(const DatabaseArgs& args) {
   return out;
 }
 
-}  // namespace vek::types
+}  // namespace vek::functions
