@@ -8,7 +8,9 @@ std::span<const std::span<const BodyRow>> family_bodies() {
   static const std::span<const BodyRow> kFamilies[] = {
       date_clock_bodies(),
       reference_info_bodies(),
-      stat_order_bodies(),
+      stat_central_bodies(),
+      stat_percentiles_bodies(),
+      stat_ranking_bodies(),
   };
   return kFamilies;
 }

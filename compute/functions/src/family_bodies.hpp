@@ -26,6 +26,8 @@ std::span<const std::span<const BodyRow>> family_bodies();
 // The family tables.
 std::span<const BodyRow> date_clock_bodies();
 std::span<const BodyRow> reference_info_bodies();
-std::span<const BodyRow> stat_order_bodies();
+std::span<const BodyRow> stat_central_bodies();
+std::span<const BodyRow> stat_percentiles_bodies();
+std::span<const BodyRow> stat_ranking_bodies();
 
 }  // namespace vek::functions::detail
