@@ -174,6 +174,41 @@ TEST(ParseFormula, FunctionNames) {
   EXPECT_EQ(lookup_function_name("TO_PURE_NUMBERS"), std::nullopt);
 }
 
+// A call is bound to its row of the function table when the tree is built,
+// and a copy of the tree keeps the binding.
+TEST(ParseFormula, FunctionNamesCarryTheirRow) {
+  struct Case {
+    const char* text;
+    const char* row;  // nullptr: bound to none
+    catalog::NameMatch match;
+  };
+  const Case cases[] = {
+      {"=sum(1)", "SUM", catalog::NameMatch::Exact},
+      {"=RandBetween(1,2)", "RANDBETWEEN", catalog::NameMatch::Exact},  // not a static name, still bound
+      {"=_xlfn.concat(1)", "CONCAT", catalog::NameMatch::Registry},
+      {"=A1#", "ANCHORARRAY", catalog::NameMatch::Exact},
+      {"=myFunc(1)", nullptr, catalog::NameMatch::None},
+      {"=_xlfn.IFS(TRUE,1)", nullptr, catalog::NameMatch::None},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_formula(c.text);
+    ASSERT_TRUE(r) << c.text;
+    AstArena arena;
+    ASTNode copy = deep_copy(r->ast.root(), arena);
+    const ASTNode* trees[] = {&r->ast.root(), &copy};
+    for (const ASTNode* n : trees) {
+      const FunctionName& name = n->as<ASTNode::Function>().name;
+      EXPECT_EQ(name.match(), c.match) << c.text;
+      if (c.row == nullptr) {
+        EXPECT_EQ(name.row(), nullptr) << c.text;
+      } else {
+        ASSERT_NE(name.row(), nullptr) << c.text;
+        EXPECT_EQ(name.row()->name, c.row) << c.text;
+      }
+    }
+  }
+}
+
 struct ErrorCase {
   std::string text;
   FormulaParseErrorKind kind;
