@@ -14,7 +14,6 @@
 #include "vek/engine/eval_operators.hpp"
 #include "vek/functions/bool_coercion.hpp"
 #include "vek/functions/call_path.hpp"
-#include "vek/functions/flatten.hpp"
 #include "vek/functions/registry.hpp"
 #include "vek/functions/stat_values.hpp"
 
@@ -126,7 +125,6 @@ using functions::collect_argument_values;
 std::optional<CellValue> clone_optional_value(const CellValue* value);
 std::expected<double, CellErrorKind> product_operand_number(const CellValue& value);
 using functions::coerce_to_bool;
-using functions::flatten_values;
 using functions::numbers_only;
 
 // The evaluator's own routines.
@@ -163,6 +161,5 @@ class InvariantMemoScope {
   std::optional<absl::flat_hash_set<const ASTNode*>> saved_nodes_;
   absl::flat_hash_map<const ASTNode*, EvalValue> saved_memo_;
 };
-
 
 }  // namespace vek::engine
