@@ -5,35 +5,17 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <system_error>
 
+#include "scan.hpp"
 #include "vek/types/memory_failure.hpp"
 #include "vek/types/text.hpp"
 
 namespace vek::json {
 
 namespace {
-
-// Bytes that end the plain run of a string: quote, backslash, control
-// characters, and the lead bytes of multi-byte UTF-8 sequences.
-constexpr std::array<bool, 256> kStringStop = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = true;
-  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
-  t['"'] = true;
-  t['\\'] = true;
-  return t;
-}();
-
-// Bytes that end the plain run of a skipped string.
-constexpr std::array<bool, 256> kSkipStop = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = true;
-  t['"'] = true;
-  t['\\'] = true;
-  return t;
-}();
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -138,6 +120,11 @@ void Reader::fail_invalid_type(std::string_view expected) {
       fail_peek(std::string(msg::kExpectedValue));
   }
   fail(msg::invalid_type(found, expected));
+}
+
+int Reader::peek_after_space() noexcept {
+  cur_ = detail::scan::skip_space(cur_, end_, level_);
+  return cur_ == end_ ? -1 : static_cast<unsigned char>(*cur_);
 }
 
 void Reader::enter() {
@@ -425,30 +412,10 @@ std::string_view Reader::read_string(std::string_view expected) {
   fail_invalid_type(expected);
 }
 
-// Moves p to the first byte that ends a plain run of a string (quote,
-// backslash, control character or non-ASCII byte), or to end.
-static const char* scan_plain(const char* p, const char* end) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  while (end - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    const std::uint64_t quote = w ^ (kOnes * '"');
-    const std::uint64_t slash = w ^ (kOnes * '\\');
-    const std::uint64_t hit = (((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
-                               ((w - kOnes * 0x20) & ~w) | w) &
-                              kHigh;
-    if (hit) return p + (std::countr_zero(hit) >> 3);
-    p += 8;
-  }
-  while (p != end && !kStringStop[static_cast<unsigned char>(*p)]) ++p;
-  return p;
-}
-
 std::string_view Reader::parse_string() {
   // cur_ is just after the opening quote.
   const char* const start = cur_;
-  const char* p = scan_plain(start, end_);
+  const char* p = detail::scan::string_stop(start, end_, level_);
   if (p != end_ && *p == '"') {
     cur_ = p + 1;
     return {start, static_cast<std::size_t>(p - start)};
@@ -461,7 +428,7 @@ std::string_view Reader::parse_string_slow(const char* start) {
   bool escaped = false;
   bool bad_utf8 = false;
   for (;;) {
-    cur_ = scan_plain(cur_, end_);
+    cur_ = detail::scan::string_stop(cur_, end_, level_);
     if (cur_ == end_) fail(std::string(msg::kEofString));
     const auto c = static_cast<unsigned char>(*cur_);
     if (c == '"') {
@@ -550,7 +517,7 @@ void Reader::parse_escape() {
 
 void Reader::ignore_string() {
   for (;;) {
-    while (cur_ != end_ && !kSkipStop[static_cast<unsigned char>(*cur_)]) ++cur_;
+    cur_ = detail::scan::string_special(cur_, end_, level_);
     if (cur_ == end_) fail(std::string(msg::kEofString));
     switch (*cur_) {
       case '"':
@@ -636,6 +603,14 @@ void Reader::end_array() {
     case -1: fail_peek(std::string(msg::kEofList));
     default: fail_peek(std::string(msg::kTrailingCharacters));
   }
+}
+
+std::size_t Reader::remaining_elements(std::size_t element_size) noexcept {
+  const char* close = nullptr;
+  const std::size_t n = detail::scan::count_elements(cur_, end_, level_, &close);
+  if (n == 0 || element_size == 0) return n;
+  const auto bytes = static_cast<std::size_t>(close - cur_);
+  return std::min(n, bytes * 4 / element_size);
 }
 
 void Reader::finish() {
@@ -745,7 +720,7 @@ Value Reader::read_value(bool keep_duplicates) {
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
       return parse_number(false).to_value();
-    case '"': ++cur_; return Value(std::string(parse_string()));
+    case '"': ++cur_; return Value(parse_string());
     case '[': {
       // Elements gather on a stack shared by all levels, so each array is
       // allocated once at its final size.
@@ -766,26 +741,36 @@ Value Reader::read_value(bool keep_duplicates) {
     case '{': {
       begin_object();
       const std::size_t base = members_.size();
+      const std::size_t keys_base = keys_.size();
       bool first = true;
       std::string_view k;
       while (next_key(first, k)) {
-        std::string key(k);
+        PendingMember m{k.data(), 0, k.size(), Value()};
+        if (std::less<>{}(k.data(), begin_) || std::less<>{}(end_, k.data())) {  // decoded into scratch_
+          m.key = nullptr;
+          m.key_at = keys_.size();
+          keys_.append(k);
+        }
         read_colon();
-        Value v = read_value(keep_duplicates);
-        members_.emplace_back(std::move(key), std::move(v));
+        m.value = read_value(keep_duplicates);
+        members_.push_back(std::move(m));
       }
       end_object();
       Object o;
       o.reserve(members_.size() - base);
       for (std::size_t i = base; i < members_.size(); ++i) {
-        auto& [key, v] = members_[i];
-        if (keep_duplicates) {
-          o.append(std::move(key), std::move(v));
+        PendingMember& m = members_[i];
+        const std::string_view key = m.key ? std::string_view(m.key, m.key_size)
+                                           : std::string_view(keys_).substr(m.key_at, m.key_size);
+        Value* present = keep_duplicates ? nullptr : o.find(key);
+        if (present) {
+          *present = std::move(m.value);
         } else {
-          o.insert(key, std::move(v));
+          o.append_copy(key, std::move(m.value));
         }
       }
       members_.resize(base);
+      keys_.resize(keys_base);
       return Value(std::move(o));
     }
     default: fail_peek(std::string(msg::kExpectedValue));

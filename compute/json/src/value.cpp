@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
 
 namespace vek::json {
 
@@ -88,13 +89,24 @@ void Object::index_member(std::size_t i) {
   }
 }
 
-Value& Object::append(std::string key, Value value) {
-  members_.emplace_back(std::move(key), std::move(value));
+void Object::indexed_append() {
   if (index_) {
     index_member(members_.size() - 1);
   } else if (members_.size() > kIndexFrom) {
     rebuild_index();
   }
+}
+
+Value& Object::append(std::string key, Value value) {
+  members_.emplace_back(std::move(key), std::move(value));
+  indexed_append();
+  return members_.back().second;
+}
+
+Value& Object::append_copy(std::string_view key, Value&& value) {
+  members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                        std::forward_as_tuple(std::move(value)));
+  indexed_append();
   return members_.back().second;
 }
 
@@ -105,7 +117,7 @@ Value& Object::insert(std::string_view key, Value value) {
     slot = std::move(value);
     return slot;
   }
-  return append(std::string(key), std::move(value));
+  return append_copy(key, std::move(value));
 }
 
 bool Object::erase(std::string_view key) {
@@ -145,17 +157,24 @@ void Value::construct_from(const Value& other) {
 }
 
 void Value::construct_from(Value&& other) noexcept {
+  kind_ = other.kind_;
+  if (kind_ < Kind::string) {
+    u_ = other.u_;
+  } else {
+    move_from(std::move(other));
+  }
+}
+
+void Value::move_from(Value&& other) noexcept {
   switch (other.kind_) {
     case Kind::string: new (&s_) std::string(std::move(other.s_)); break;
     case Kind::array: new (&a_) Array(std::move(other.a_)); break;
     case Kind::object: new (&o_) Object(std::move(other.o_)); break;
-    default: u_ = other.u_; break;
+    default: break;
   }
-  kind_ = other.kind_;
 }
 
 Value::Value(const Value& other) : kind_(Kind::null), u_(0) { construct_from(other); }
-Value::Value(Value&& other) noexcept : kind_(Kind::null), u_(0) { construct_from(std::move(other)); }
 
 Value& Value::operator=(const Value& other) {
   if (this != &other) {

@@ -53,7 +53,16 @@ void json_read(Reader& r, std::vector<T>& out) {
   if (c != '[') r.fail_invalid_type(msg::kExpectSequence);
   r.begin_array();
   bool first = true;
-  while (r.next_element(first)) json_read(r, out.emplace_back());
+  bool counted = false;
+  while (r.next_element(first)) {
+    // A long array is counted once, so its storage is allocated at its size
+    // instead of growing through copies.
+    if (!counted && out.size() == out.capacity() && out.size() >= 32) {
+      counted = true;
+      out.reserve(out.size() + r.remaining_elements(sizeof(T)));
+    }
+    json_read(r, out.emplace_back());
+  }
   r.end_array();
 }
 template <class T>

@@ -11,6 +11,7 @@
 // inside an entry point (`parse`, `read_with`, the record readers of
 // record.hpp), which catches the failure and returns it as a JsonError. No
 // exception leaves an entry point.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,16 @@ struct Failure {
   std::string reason;
   std::size_t offset = kNoOffset;
 };
+
+// How wide the reader's block scans are: byte by byte, 16-byte SSE2 blocks,
+// or 32-byte AVX2 blocks. Readers take the level current when they are made;
+// it starts at the widest the processor offers. Every level reads every text
+// to the same result and the same failure (the tests run them side by side).
+enum class ScanLevel : std::uint8_t { scalar, sse2, avx2 };
+ScanLevel best_scan_level() noexcept;
+ScanLevel scan_level() noexcept;
+// Sets the level for readers made afterwards, at most the best one.
+void set_scan_level(ScanLevel level) noexcept;
 }  // namespace detail
 
 // Fails the read in progress without a position: for a hook reading a tree
@@ -62,7 +73,7 @@ class Reader {
   static constexpr int kMaxDepth = 128;
 
   explicit Reader(std::string_view text) noexcept
-      : begin_(text.data()), cur_(text.data()), end_(text.data() + text.size()) {}
+      : begin_(text.data()), cur_(text.data()), end_(text.data() + text.size()), level_(detail::scan_level()) {}
 
   std::string_view text() const noexcept {
     return {begin_, static_cast<std::size_t>(end_ - begin_)};
@@ -71,8 +82,8 @@ class Reader {
 
   // The next byte after whitespace (not consumed), or -1 at the end.
   int peek() noexcept {
-    while (cur_ != end_ && is_space(*cur_)) ++cur_;
-    return cur_ == end_ ? -1 : static_cast<unsigned char>(*cur_);
+    if (cur_ != end_ && static_cast<unsigned char>(*cur_) > ' ') return static_cast<unsigned char>(*cur_);
+    return peek_after_space();
   }
   // Consumes the byte returned by peek().
   void advance() noexcept { ++cur_; }
@@ -135,7 +146,8 @@ class Reader {
   }
   // When the next key (after a comma unless `first`) is exactly the given
   // text, a quoted key without escapes followed by its colon, consumes it
-  // and returns true; otherwise consumes nothing.
+  // and returns true; otherwise consumes nothing. The text is the start of
+  // a block of at least 24 bytes.
   bool try_key(bool& first, const char* quoted_with_colon, std::size_t len) noexcept {
     const char* p = cur_;
     while (p != end_ && is_space(*p)) ++p;
@@ -144,9 +156,7 @@ class Reader {
       ++p;
       while (p != end_ && is_space(*p)) ++p;
     }
-    if (static_cast<std::size_t>(end_ - p) < len || std::memcmp(p, quoted_with_colon, len) != 0) {
-      return false;
-    }
+    if (static_cast<std::size_t>(end_ - p) < len || !same_bytes(p, quoted_with_colon, len)) return false;
     cur_ = p + len;
     first = false;
     return true;
@@ -178,6 +188,12 @@ class Reader {
     bad_element(c);
   }
   void end_array();
+  // The elements left in the array being read, the one ahead included, when
+  // the reader is just before an element: counted by a scan to the closing
+  // bracket, for reserving room. 0 when the scan does not find the bracket
+  // (the reading will then fail), and never more than `element_size`-byte
+  // elements that take four bytes for each byte of the text scanned.
+  std::size_t remaining_elements(std::size_t element_size) noexcept;
 
   // Skips one value, checking its syntax; takes no nesting levels.
   void skip_value();
@@ -194,9 +210,29 @@ class Reader {
   void leave() noexcept { ++depth_; }
 
  private:
+  // The first `len` bytes at p (where `len` bytes may be read) and at
+  // `block` (24 bytes) are the same. Keys short enough are compared a word
+  // at a time.
+  bool same_bytes(const char* p, const char* block, std::size_t len) const noexcept {
+    if (std::endian::native != std::endian::little || len > 24 || end_ - p < 24) {
+      return std::memcmp(p, block, len) == 0;
+    }
+    std::uint64_t diff = 0;
+    for (std::size_t i = 0; i < 24; i += 8) {
+      std::uint64_t a = 0;
+      std::uint64_t b = 0;
+      std::memcpy(&a, p + i, 8);
+      std::memcpy(&b, block + i, 8);
+      const std::size_t n = len > i ? len - i : 0;
+      const std::uint64_t mask = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+      diff |= (a ^ b) & mask;
+    }
+    return diff == 0;
+  }
   static bool is_space(char c) noexcept {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
   }
+  int peek_after_space() noexcept;
   [[noreturn]] void fail_at(std::string reason, std::size_t offset) const;
   [[noreturn]] void after_comma_in_object();
   [[noreturn]] void bad_key(bool first, int c);
@@ -216,10 +252,20 @@ class Reader {
   const char* begin_;
   const char* cur_;
   const char* end_;
+  detail::ScanLevel level_;
   int depth_ = kMaxDepth;
   std::string scratch_;
-  // Members and elements of the trees being read, innermost last.
-  std::vector<Object::Member> members_;
+  // Members and elements of the trees being read, innermost last. A key is
+  // kept as its place in the text, or in `keys_` when it held escapes, and
+  // copied once into the finished object.
+  struct PendingMember {
+    const char* key;  // null: at `key_at` in keys_
+    std::size_t key_at;
+    std::size_t key_size;
+    Value value;
+  };
+  std::vector<PendingMember> members_;
+  std::string keys_;
   std::vector<Value> elements_;
 };
 

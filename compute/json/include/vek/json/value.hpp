@@ -67,6 +67,12 @@ class Object {
   friend bool operator==(const Object& a, const Object& b) noexcept;
 
  private:
+  friend class Reader;
+  // Appends a member whose key is copied from `key`, without looking for it.
+  Value& append_copy(std::string_view key, Value&& value);
+  // After a member was appended: indexes it, or builds the index when the
+  // object has grown past a few members.
+  void indexed_append();
   std::ptrdiff_t find_index(std::string_view key) const noexcept;
   void index_member(std::size_t i);
   void rebuild_index();
@@ -79,6 +85,7 @@ class Object {
 
 class Value {
  public:
+  // The kinds that own storage come last.
   enum class Kind : std::uint8_t { null, boolean, uint, int_, floating, string, array, object };
 
   Value() noexcept : kind_(Kind::null), u_(0) {}
@@ -99,16 +106,24 @@ class Value {
   }
   Value(double d) noexcept : kind_(Kind::floating), d_(d) {}
   Value(std::string s) noexcept : kind_(Kind::string), s_(std::move(s)) {}
-  Value(std::string_view s) : Value(std::string(s)) {}
-  Value(const char* s) : Value(std::string(s)) {}
+  Value(std::string_view s) : kind_(Kind::string), s_(s) {}
+  Value(const char* s) : Value(std::string_view(s)) {}
   Value(Array a) noexcept : kind_(Kind::array), a_(std::move(a)) {}
   Value(Object o) noexcept : kind_(Kind::object), o_(std::move(o)) {}
 
   Value(const Value& other);
-  Value(Value&& other) noexcept;
+  Value(Value&& other) noexcept : kind_(other.kind_) {
+    if (kind_ < Kind::string) {
+      u_ = other.u_;
+    } else {
+      move_from(std::move(other));
+    }
+  }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
-  ~Value() { destroy(); }
+  ~Value() {
+    if (kind_ >= Kind::string) destroy();
+  }
 
   Kind kind() const noexcept { return kind_; }
   bool is_null() const noexcept { return kind_ == Kind::null; }
@@ -149,6 +164,8 @@ class Value {
   void destroy() noexcept;
   void construct_from(const Value& other);
   void construct_from(Value&& other) noexcept;
+  // Takes the string, array or object of `other` (of the same kind).
+  void move_from(Value&& other) noexcept;
 
   Kind kind_;
   union {

@@ -1,0 +1,69 @@
+#pragma once
+// The block scanners under the reader: finding the bytes that end a plain run
+// of a string, skipping whitespace, and counting the elements left in an
+// array. Each comes in three widths chosen by the scan level (reader.hpp):
+// byte by byte, 16-byte SSE2 blocks (every x86-64 processor has them) and
+// 32-byte AVX2 blocks where the processor offers them. All widths give the
+// same answers; only their speed differs.
+#include <cstddef>
+#include <cstdint>
+
+#include "vek/json/reader.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VEK_JSON_SSE2 1
+#else
+#define VEK_JSON_SSE2 0
+#endif
+
+namespace vek::json::detail::scan {
+
+inline bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The first byte in [p, end) that ends a plain run of a string read for its
+// text: a quote, a backslash, a control character or a byte of a multi-byte
+// UTF-8 sequence; `end` when there is none.
+inline const char* string_stop(const char* p, const char* end, ScanLevel level) noexcept {
+#if VEK_JSON_SSE2
+  if (level != ScanLevel::scalar) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // Signed bytes below 0x20 are the control characters and, being
+    // negative, every byte from 0x80 up.
+    const __m128i low = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                       _mm_cmplt_epi8(v, low));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) return p + __builtin_ctz(mask);
+      p += 16;
+    }
+  }
+#else
+  (void)level;
+#endif
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return p;
+  }
+  return p;
+}
+
+// The first quote, backslash or control character in [p, end) (bytes from
+// 0x80 up pass): the end of a plain run of a string that is only checked.
+const char* string_special(const char* p, const char* end, ScanLevel level) noexcept;
+
+// The first byte in [p, end) that is not whitespace (space, tab, line feed,
+// carriage return).
+const char* skip_space(const char* p, const char* end, ScanLevel level) noexcept;
+
+// The elements of an array from p to its closing bracket: p is at depth 0
+// inside the array, outside any string, just before an element (1 for the
+// element ahead plus one for each comma at depth 0). 0 when the closing
+// bracket is not found: the text is then not well formed, and the reader
+// will say where.
+std::size_t count_elements(const char* p, const char* end, ScanLevel level, const char** close) noexcept;
+
+}  // namespace vek::json::detail::scan
