@@ -58,7 +58,7 @@ struct SheetSnapshotWire {
   std::string name;
   std::uint32_t rows = 0;
   std::uint32_t cols = 0;
-  std::vector<CellDataWire> cells;
+  std::vector<CellData> cells;  // each read through CellDataWire
   std::vector<RangeDataWire> ranges;
 };
 
@@ -75,6 +75,11 @@ struct WorkbookSnapshotWire {
 };
 
 void json_read(json::Reader& r, CellValueField& out) {
+  // A string is text as it stands; other values go through the tree.
+  if (r.peek() == '"') {
+    out.value = types::CellValue::from_text(r.read_string());
+    return;
+  }
   const json::Value v = r.read_value();
   auto cv = content_into_cell_value(v);
   if (!cv) r.fail(cv.error());
@@ -167,6 +172,34 @@ constexpr auto json_schema(json::Tag<WorkbookSnapshotWire>) {
 
 VEK_JSON_DECLARE(CellDataWire);
 VEK_JSON_DECLARE(RangeDataWire);
+}  // namespace snapshot_wire
+
+// A cell record is read in its wire form and moved into place, so a sheet's
+// cells are read straight into the list the snapshot keeps.
+void move_into(snapshot_wire::CellDataWire&& c, CellData& out) {
+  out.cell_id = std::move(c.cell_id);
+  out.row = c.row;
+  out.col = c.col;
+  out.value = std::move(c.value.value);
+  out.formula = std::move(c.formula);
+  out.identity_formula = std::move(c.identity_formula);
+  out.array_ref = std::move(c.array_ref);
+}
+void json_read(json::Reader& r, CellData& out) {
+  snapshot_wire::CellDataWire c;
+  json_read(r, c);
+  move_into(std::move(c), out);
+}
+void json_read(const json::Value& v, json::ValueMode m, CellData& out) {
+  snapshot_wire::CellDataWire c;
+  json_read(v, m, c);
+  move_into(std::move(c), out);
+}
+// Not written: these exist for the generic codecs.
+void json_write(json::Writer&, const CellData&) {}
+void json_write(json::ValueBuilder&, const CellData&) {}
+
+namespace snapshot_wire {
 VEK_JSON_DECLARE(SheetSnapshotWire);
 VEK_JSON_DECLARE(WorkbookSnapshotWire);
 VEK_JSON_DEFINE(CellDataWire)
@@ -188,11 +221,7 @@ SheetSnapshot to_public(SheetSnapshotWire&& w) {
   s.name = std::move(w.name);
   s.rows = w.rows;
   s.cols = w.cols;
-  s.cells.reserve(w.cells.size());
-  for (CellDataWire& c : w.cells) {
-    s.cells.push_back(CellData{std::move(c.cell_id), c.row, c.col, std::move(c.value.value), std::move(c.formula),
-                               std::move(c.identity_formula), std::move(c.array_ref)});
-  }
+  s.cells = std::move(w.cells);
   s.ranges.reserve(w.ranges.size());
   for (RangeDataWire& r : w.ranges) {
     s.ranges.push_back(RangeData{r.range_id, r.kind, std::move(r.anchor), r.encoding, std::move(r.payload.bytes),
