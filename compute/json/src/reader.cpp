@@ -745,15 +745,15 @@ Value Reader::read_value(bool keep_duplicates) {
       bool first = true;
       std::string_view k;
       while (next_key(first, k)) {
-        PendingMember m{k.data(), 0, k.size(), Value()};
-        if (std::less<>{}(k.data(), begin_) || std::less<>{}(end_, k.data())) {  // decoded into scratch_
-          m.key = nullptr;
-          m.key_at = keys_.size();
+        const char* key = k.data();
+        std::size_t key_at = 0;
+        if (std::less<>{}(key, begin_) || std::less<>{}(end_, key)) {  // decoded into scratch_
+          key = nullptr;
+          key_at = keys_.size();
           keys_.append(k);
         }
         read_colon();
-        m.value = read_value(keep_duplicates);
-        members_.push_back(std::move(m));
+        members_.push_back(PendingMember{key, key_at, k.size(), read_value(keep_duplicates)});
       }
       end_object();
       Object o;

@@ -184,7 +184,7 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
+Value& Value::assign(Value&& other) noexcept {
   if (this != &other) {
     // The source may be a member of this value: move it out first.
     Value tmp(std::move(other));

@@ -120,7 +120,14 @@ class Value {
     }
   }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept;
+  Value& operator=(Value&& other) noexcept {
+    if (kind_ < Kind::string && other.kind_ < Kind::string) {
+      kind_ = other.kind_;
+      u_ = other.u_;
+      return *this;
+    }
+    return assign(std::move(other));
+  }
   ~Value() {
     if (kind_ >= Kind::string) destroy();
   }
@@ -166,6 +173,7 @@ class Value {
   void construct_from(Value&& other) noexcept;
   // Takes the string, array or object of `other` (of the same kind).
   void move_from(Value&& other) noexcept;
+  Value& assign(Value&& other) noexcept;
 
   Kind kind_;
   union {
