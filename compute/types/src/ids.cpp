@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <ostream>
 
 #include "vek/types/siphash.hpp"
@@ -18,23 +19,38 @@ constexpr std::string_view kUrnPrefix = "urn:uuid:";
 constexpr std::array<std::size_t, 5> kGroupStarts = {0, 9, 14, 19, 24};
 constexpr std::array<std::size_t, 5> kGroupLengths = {8, 4, 4, 4, 12};
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each byte as a hex digit, or -1.
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+  std::array<std::int8_t, 256> t{};
+  t.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+  return t;
+}();
+
+int hex_value(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 bool is_hex(char c) { return hex_value(c) >= 0; }
 
+// Ids are read on every snapshot and update: the digits go into two 64-bit
+// halves, and one test at the end finds a byte that is no digit.
 bool read_simple(std::string_view s, U128& out) {
-  U128 v = 0;
-  for (char c : s) {
-    int d = hex_value(c);
-    if (d < 0) return false;
-    v = (v << 4) | static_cast<unsigned>(d);
-  }
-  out = v;
+  int bad = 0;
+  auto digits = [&](std::string_view part) {
+    std::uint64_t v = 0;
+    for (char c : part) {
+      const int d = hex_value(c);
+      bad |= d;
+      v = (v << 4) | static_cast<std::uint64_t>(d & 0xf);
+    }
+    return v;
+  };
+  const std::size_t split = s.size() > 16 ? s.size() - 16 : 0;
+  const std::uint64_t high = digits(s.substr(0, split));
+  const std::uint64_t low = digits(s.substr(split));
+  if (bad < 0) return false;
+  out = (static_cast<U128>(high) << 64) | low;
   return true;
 }
 
