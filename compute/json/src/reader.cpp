@@ -710,6 +710,12 @@ void Reader::skip_value() {
 
 // ---------------------------------------------------------------- trees
 
+namespace {
+// Objects of at most this many members are checked for repeated keys before
+// they are built.
+constexpr std::size_t kPlainObject = 12;
+}  // namespace
+
 Value Reader::read_value(bool keep_duplicates) {
   switch (peek()) {
     case -1: fail_peek(std::string(msg::kEofValue));
@@ -756,13 +762,24 @@ Value Reader::read_value(bool keep_duplicates) {
         members_.push_back(PendingMember{key, key_at, k.size(), read_value(keep_duplicates)});
       }
       end_object();
+      auto key_of = [&](const PendingMember& m) {
+        return m.key ? std::string_view(m.key, m.key_size) : std::string_view(keys_).substr(m.key_at, m.key_size);
+      };
+      // Small objects are checked for repeated keys here, so that members
+      // without repeats are appended as they stand.
+      bool repeats = !keep_duplicates;
+      if (repeats && members_.size() - base <= kPlainObject) {
+        repeats = false;
+        for (std::size_t i = base + 1; i < members_.size() && !repeats; ++i) {
+          for (std::size_t j = base; j < i && !repeats; ++j) repeats = key_of(members_[i]) == key_of(members_[j]);
+        }
+      }
       Object o;
       o.reserve(members_.size() - base);
       for (std::size_t i = base; i < members_.size(); ++i) {
         PendingMember& m = members_[i];
-        const std::string_view key = m.key ? std::string_view(m.key, m.key_size)
-                                           : std::string_view(keys_).substr(m.key_at, m.key_size);
-        Value* present = keep_duplicates ? nullptr : o.find(key);
+        const std::string_view key = key_of(m);
+        Value* present = repeats ? o.find(key) : nullptr;
         if (present) {
           *present = std::move(m.value);
         } else {

@@ -167,11 +167,21 @@ void Value::construct_from(Value&& other) noexcept {
 
 void Value::move_from(Value&& other) noexcept {
   switch (other.kind_) {
-    case Kind::string: new (&s_) std::string(std::move(other.s_)); break;
-    case Kind::array: new (&a_) Array(std::move(other.a_)); break;
-    case Kind::object: new (&o_) Object(std::move(other.o_)); break;
+    case Kind::string:
+      new (&s_) std::string(std::move(other.s_));
+      other.s_.~basic_string();
+      break;
+    case Kind::array:
+      new (&a_) Array(std::move(other.a_));
+      other.a_.~Array();
+      break;
+    case Kind::object:
+      new (&o_) Object(std::move(other.o_));
+      other.o_.~Object();
+      break;
     default: break;
   }
+  other.kind_ = Kind::null;
 }
 
 Value::Value(const Value& other) : kind_(Kind::null), u_(0) { construct_from(other); }

@@ -3,6 +3,8 @@
 // negative integer, floating), string, array and an object whose members keep
 // the order in which they were inserted.
 //
+// A value moved from is null.
+//
 // Numbers keep their kind: 7 and 7.0 are different values. A non-negative
 // integer is always held as `uint`, a negative one as `int`; `-0` and every
 // number written with a fraction or an exponent are `floating`.
@@ -171,7 +173,8 @@ class Value {
   void destroy() noexcept;
   void construct_from(const Value& other);
   void construct_from(Value&& other) noexcept;
-  // Takes the string, array or object of `other` (of the same kind).
+  // Takes the string, array or object of `other` (of the same kind) and
+  // leaves `other` null.
   void move_from(Value&& other) noexcept;
   Value& assign(Value&& other) noexcept;
 
