@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -226,6 +227,32 @@ TEST(BlockScan, NumbersAtTheEndOfTheText) {
     for (std::size_t pad : {0u, 1u, 15u, 16u, 31u, 32u, 63u, 64u}) {
       expect_same_at_every_level(blanks(pad) + n, std::string(n) + " after " + std::to_string(pad));
       expect_same_at_every_level("[" + blanks(pad) + n, std::string("[") + n + " after " + std::to_string(pad));
+    }
+  }
+}
+
+TEST(BlockScan, NumbersOfEveryLength) {
+  // Digits are read eight at a time where the text allows it: every length
+  // of the integer and the fraction part, with what may follow them.
+  const char* after[] = {"", ",1]", ",12345678,12345678]", "]", "]         ", " ", "x", "xxxxxxxxxx",
+                         "e5", "e5        ", "E-2", ".5", ".5        ", "0"};
+  for (int whole = 1; whole <= 22; ++whole) {
+    for (int frac = -1; frac <= 20; ++frac) {
+      std::string number;
+      for (int i = 0; i < whole; ++i) number += static_cast<char>('1' + (i * 7 + frac + 3) % 9);
+      if (frac >= 0) number += ".";
+      for (int i = 0; i < frac; ++i) number += static_cast<char>('0' + (i * 3 + whole) % 10);
+      for (const char* a : after) {
+        for (const std::string& sign : {std::string(), std::string("-")}) {
+          const std::string text = "[" + sign + number + a;
+          expect_same_at_every_level(text, text);
+          if (*a != ',' || frac < 1) continue;
+          // The value is the correctly rounded one.
+          auto v = parse(text);
+          ASSERT_TRUE(v) << text;
+          EXPECT_EQ(v->as_array()[0].as_double(), std::strtod((sign + number).c_str(), nullptr)) << text;
+        }
+      }
     }
   }
 }
