@@ -127,9 +127,7 @@ int Reader::peek_after_space() noexcept {
   return cur_ == end_ ? -1 : static_cast<unsigned char>(*cur_);
 }
 
-void Reader::enter() {
-  if (--depth_ == 0) fail_peek(std::string(msg::kRecursionLimit));
-}
+void Reader::fail_depth() { fail_peek(std::string(msg::kRecursionLimit)); }
 
 // ---------------------------------------------------------------- scalars
 
@@ -593,11 +591,6 @@ void Reader::ignore_string() {
 
 // ---------------------------------------------------------------- structure
 
-void Reader::begin_object() {
-  enter();
-  ++cur_;
-}
-
 void Reader::after_comma_in_object() {
   switch (peek()) {
     case '}': fail_peek(std::string(msg::kTrailingComma));
@@ -615,21 +608,12 @@ void Reader::bad_colon() {
   fail_peek(std::string(peek() == -1 ? msg::kEofObject : msg::kExpectedColon));
 }
 
-void Reader::end_object() {
+void Reader::bad_end_object() {
   switch (peek()) {
-    case '}':
-      ++cur_;
-      leave();
-      return;
     case ',': fail_peek(std::string(msg::kTrailingComma));
     case -1: fail_peek(std::string(msg::kEofObject));
     default: fail_peek(std::string(msg::kTrailingCharacters));
   }
-}
-
-void Reader::begin_array() {
-  enter();
-  ++cur_;
 }
 
 void Reader::after_comma_in_array(int c) {
@@ -640,12 +624,8 @@ void Reader::bad_element(int c) {
   fail_peek(std::string(c == -1 ? msg::kEofList : msg::kExpectedListCommaOrEnd));
 }
 
-void Reader::end_array() {
+void Reader::bad_end_array() {
   switch (peek()) {
-    case ']':
-      ++cur_;
-      leave();
-      return;
     case ',':
       ++cur_;
       fail_peek(std::string(peek() == ']' ? msg::kTrailingComma : msg::kTrailingCharacters));

@@ -123,7 +123,10 @@ class Reader {
   // Objects: begin_object() with `{` ahead (takes a nesting level), then
   // next_key() until it returns false (at `}`), read_colon() before each
   // value, and end_object() to consume the `}`.
-  void begin_object();
+  void begin_object() {
+    enter();
+    ++cur_;
+  }
   bool next_key(bool& first, std::string_view& key) {
     const int c = peek();
     if (c == ',' && !first) {
@@ -168,10 +171,17 @@ class Reader {
     }
     bad_colon();
   }
-  void end_object();
+  void end_object() {
+    if (peek() != '}') bad_end_object();
+    ++cur_;
+    leave();
+  }
   // Arrays likewise: begin_array() with `[` ahead, next_element() before each
   // element, end_array() (which refuses further elements).
-  void begin_array();
+  void begin_array() {
+    enter();
+    ++cur_;
+  }
   bool next_element(bool& first) {
     const int c = peek();
     if (c == ']') return false;
@@ -187,7 +197,11 @@ class Reader {
     }
     bad_element(c);
   }
-  void end_array();
+  void end_array() {
+    if (peek() != ']') bad_end_array();
+    ++cur_;
+    leave();
+  }
   // The elements left in the array being read, the one ahead included, when
   // the reader is just before an element: counted by a scan to the closing
   // bracket, for reserving room. 0 when the scan does not find the bracket
@@ -206,7 +220,9 @@ class Reader {
 
   // Nesting levels: enter() fails with "recursion limit exceeded" at the
   // next byte when no level is left.
-  void enter();
+  void enter() {
+    if (--depth_ == 0) fail_depth();
+  }
   void leave() noexcept { ++depth_; }
 
  private:
@@ -239,6 +255,9 @@ class Reader {
   [[noreturn]] void bad_colon();
   [[noreturn]] void after_comma_in_array(int c);
   [[noreturn]] void bad_element(int c);
+  [[noreturn]] void bad_end_object();
+  [[noreturn]] void bad_end_array();
+  [[noreturn]] void fail_depth();
   void parse_ident(const char* rest);
   Number parse_number(bool negative);
   // Reads the digits at p into `significand` (`digits` held so far, at most
