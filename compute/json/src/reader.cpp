@@ -180,37 +180,22 @@ Number Reader::parse_number(bool negative) {
   const char* p = cur_;
   const char* const end = end_;
   if (p == end || *p < '1' || *p > '9') return parse_number_slow(negative);
-  std::uint64_t significand = 0;
-  int digits = 0;
+  std::uint64_t significand = static_cast<std::uint64_t>(*p++ - '0');
+  int digits = 1;
+  while (p != end && is_digit(*p) && digits < 19) {
+    significand = significand * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    ++digits;
+  }
   int fraction = 0;
-  if (std::endian::native == std::endian::little && level_ != detail::ScanLevel::scalar && end - p >= 8) {
-    // Eight bytes at a time while they lie inside the text.
-    if (!digit_run(p, significand, digits)) return parse_number_slow(negative);
-    if (p != end && *p == '.') {
-      const char* q = p + 1;
-      const int before = digits;
-      if (!digit_run(q, significand, digits)) return parse_number_slow(negative);
-      fraction = digits - before;
-      if (fraction == 0) return parse_number_slow(negative);
-      p = q;
-    }
-  } else {
-    significand = static_cast<std::uint64_t>(*p++ - '0');
-    digits = 1;
-    while (p != end && is_digit(*p) && digits < 19) {
-      significand = significand * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  if (p != end && *p == '.') {
+    const char* q = p + 1;
+    while (q != end && is_digit(*q) && digits < 19) {
+      significand = significand * 10 + static_cast<std::uint64_t>(*q++ - '0');
       ++digits;
+      ++fraction;
     }
-    if (p != end && *p == '.') {
-      const char* q = p + 1;
-      while (q != end && is_digit(*q) && digits < 19) {
-        significand = significand * 10 + static_cast<std::uint64_t>(*q++ - '0');
-        ++digits;
-        ++fraction;
-      }
-      if (fraction == 0) return parse_number_slow(negative);
-      p = q;
-    }
+    if (fraction == 0) return parse_number_slow(negative);
+    p = q;
   }
   if (p != end && (is_digit(*p) || *p == '.' || *p == 'e' || *p == 'E')) {
     return parse_number_slow(negative);
@@ -235,40 +220,6 @@ Number Reader::parse_number(bool negative) {
   n.d = negative ? -d : d;
   cur_ = p;
   return n;
-}
-
-bool Reader::digit_run(const char*& p, std::uint64_t& significand, int& digits) const noexcept {
-  static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                             100000, 1000000, 10000000, 100000000};
-  for (;;) {
-    if (end_ - p < 8) {
-      // The last bytes of the text, one at a time.
-      while (p != end_ && is_digit(*p)) {
-        if (digits == 19) return false;
-        significand = significand * 10 + static_cast<std::uint64_t>(*p++ - '0');
-        ++digits;
-      }
-      return true;
-    }
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 8);
-    // A byte is no digit when it is below '0' (the subtraction sets its
-    // high bit) or above '9' (the addition does).
-    const std::uint64_t no_digit =
-        ((v - 0x3030303030303030ull) | (v + 0x4646464646464646ull)) & 0x8080808080808080ull;
-    const int k = no_digit == 0 ? 8 : std::countr_zero(no_digit) / 8;
-    if (k == 0) return true;
-    if (digits + k > 19) return false;
-    // The k digits moved to the top, below them zeros: their value.
-    std::uint64_t x = (v << (8 * (8 - k))) & 0x0F0F0F0F0F0F0F0Full;
-    x = (x * 2561) >> 8;
-    x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    x = ((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    significand = significand * kPow10[k] + x;
-    digits += k;
-    p += k;
-    if (k < 8) return true;
-  }
 }
 
 Number Reader::parse_number_slow(bool negative) {

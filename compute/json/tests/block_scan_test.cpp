@@ -232,8 +232,8 @@ TEST(BlockScan, NumbersAtTheEndOfTheText) {
 }
 
 TEST(BlockScan, NumbersOfEveryLength) {
-  // Digits are read eight at a time where the text allows it: every length
-  // of the integer and the fraction part, with what may follow them.
+  // Every length of the integer and the fraction part, with what may follow
+  // them, read alike and to the correctly rounded value.
   const char* after[] = {"", ",1]", ",12345678,12345678]", "]", "]         ", " ", "x", "xxxxxxxxxx",
                          "e5", "e5        ", "E-2", ".5", ".5        ", "0"};
   for (int whole = 1; whole <= 22; ++whole) {

@@ -260,9 +260,6 @@ class Reader {
   [[noreturn]] void fail_depth();
   void parse_ident(const char* rest);
   Number parse_number(bool negative);
-  // Reads the digits at p into `significand` (`digits` held so far, at most
-  // 19 in all); false when there are more.
-  bool digit_run(const char*& p, std::uint64_t& significand, int& digits) const noexcept;
   Number parse_number_slow(bool negative);
   std::string_view parse_string();
   std::string_view parse_string_slow(const char* start);
