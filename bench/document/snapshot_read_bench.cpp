@@ -3,8 +3,9 @@
 // ASCII), booleans, empty values, errors, formulas with their identity form
 // and array anchors, named ranges, tables with number formats, and calculation
 // settings. Reports MB/s for the typed snapshot read and for the same text
-// parsed into a tree. The text is generated from a fixed seed, so every run
-// reads the same bytes.
+// parsed into a tree, each with the result freed in the timed part and
+// outside it. The text is generated from a fixed seed, so every run reads the
+// same bytes.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -210,36 +211,34 @@ void report(benchmark::State& state, std::size_t bytes) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_SnapshotReadTyped(benchmark::State& state) {
+// Reads the snapshot with `read` each iteration. With `free_untimed` the
+// result is freed outside the timed part: the figure of the reading alone.
+template <class Read>
+void read_each_time(benchmark::State& state, Read read, bool free_untimed) {
   const std::string& t = snapshot_text();
-  std::size_t cells = 0;
   for (auto _ : state) {
-    auto snap = document::read_workbook_snapshot(t);
-    if (!snap) {
-      state.SkipWithError(snap.error().message().c_str());
+    auto* result = new auto(read(t));
+    if (!*result) {
+      state.SkipWithError(result->error().message().c_str());
+      delete result;
       break;
     }
-    cells = 0;
-    for (const auto& s : snap->sheets) cells += s.cells.size();
-    benchmark::DoNotOptimize(snap);
+    benchmark::DoNotOptimize(result);
+    if (free_untimed) state.PauseTiming();
+    delete result;
+    if (free_untimed) state.ResumeTiming();
   }
   report(state, t.size());
-  state.counters["cells"] = static_cast<double>(cells);
 }
-BENCHMARK(BM_SnapshotReadTyped)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotReadTyped(benchmark::State& state) {
+  read_each_time(state, [](std::string_view t) { return document::read_workbook_snapshot(t); }, state.range(0) != 0);
+}
+BENCHMARK(BM_SnapshotReadTyped)->ArgName("free_untimed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotParseTree(benchmark::State& state) {
-  const std::string& t = snapshot_text();
-  for (auto _ : state) {
-    auto v = json::parse(t);
-    if (!v) {
-      state.SkipWithError(v.error().message().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(v);
-  }
-  report(state, t.size());
+  read_each_time(state, [](std::string_view t) { return json::parse(t); }, state.range(0) != 0);
 }
-BENCHMARK(BM_SnapshotParseTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotParseTree)->ArgName("free_untimed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

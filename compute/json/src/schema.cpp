@@ -18,23 +18,27 @@ namespace {
 
 // ---------------------------------------------------------------- records
 
-// The fields of one record already given.
+// The fields of one record already given: the first 64 in a word that can
+// stay in a register, the others (records are rarely that long) on the heap.
 class Seen {
  public:
   explicit Seen(std::size_t n) {
-    if (n > 64 * kInline) {
-      heap_ = std::make_unique<std::uint64_t[]>((n + 63) / 64);
-      bits_ = heap_.get();
+    if (n > 64) rest_ = std::make_unique<std::uint64_t[]>((n - 1) / 64);
+  }
+  bool test(std::size_t i) const noexcept {
+    return i < 64 ? (first_ >> i) & 1 : (rest_[i / 64 - 1] >> (i % 64)) & 1;
+  }
+  void set(std::size_t i) noexcept {
+    if (i < 64) {
+      first_ |= std::uint64_t{1} << i;
+    } else {
+      rest_[i / 64 - 1] |= std::uint64_t{1} << (i % 64);
     }
   }
-  bool test(std::size_t i) const noexcept { return (bits_[i / 64] >> (i % 64)) & 1; }
-  void set(std::size_t i) noexcept { bits_[i / 64] |= std::uint64_t{1} << (i % 64); }
 
  private:
-  static constexpr std::size_t kInline = 2;
-  std::uint64_t inline_[kInline] = {};
-  std::unique_ptr<std::uint64_t[]> heap_;
-  std::uint64_t* bits_ = inline_;
+  std::uint64_t first_ = 0;
+  std::unique_ptr<std::uint64_t[]> rest_;
 };
 
 bool same_key(std::string_view a, std::string_view b) noexcept {
