@@ -264,65 +264,35 @@ const char* skip_space_sse2(const char* p, const char* end) noexcept {
 }
 #endif
 
-#if VEK_JSON_AVX2
-VEK_JSON_AVX2_TARGET const char* string_special_avx2(const char* p, const char* end) noexcept {
-  const __m256i quote = _mm256_set1_epi8('"');
-  const __m256i backslash = _mm256_set1_epi8('\\');
-  const __m256i control = _mm256_set1_epi8(0x1F);
-  while (end - p >= 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(v, control), control);
-    const __m256i hit =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)), low);
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 32;
-  }
+// A run of bytes from p up to the first for which `stop` holds: 16-byte
+// blocks unless the level is byte by byte, then byte by byte for what they
+// leave. (Such runs are short; wider blocks pay only in the count.)
+using Blocks = const char* (*)(const char*, const char*) noexcept;
+template <bool (*Stop)(unsigned char)>
+const char* run_until(const char* p, const char* end, ScanLevel level, Blocks blocks) noexcept {
+  if (level != ScanLevel::scalar && blocks) p = blocks(p, end);
+  while (p != end && !Stop(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
 
-VEK_JSON_AVX2_TARGET const char* skip_space_avx2(const char* p, const char* end) noexcept {
-  while (end - p >= 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i sp =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))));
-    const unsigned mask = ~static_cast<unsigned>(_mm256_movemask_epi8(sp));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 32;
-  }
-  return p;
-}
+bool is_not_space(unsigned char c) noexcept { return !is_space(c); }
+
+#if VEK_JSON_SSE2
+constexpr Blocks kSpecialBlocks = &string_special_sse2;
+constexpr Blocks kSpaceBlocks = &skip_space_sse2;
+#else
+constexpr Blocks kSpecialBlocks = nullptr;
+constexpr Blocks kSpaceBlocks = nullptr;
 #endif
 
 }  // namespace
 
 const char* string_special(const char* p, const char* end, ScanLevel level) noexcept {
-  switch (level) {
-#if VEK_JSON_AVX2
-    case ScanLevel::avx2: p = string_special_avx2(p, end); break;
-#endif
-#if VEK_JSON_SSE2
-    case ScanLevel::sse2: p = string_special_sse2(p, end); break;
-#endif
-    default: break;
-  }
-  while (p != end && !is_special(static_cast<unsigned char>(*p))) ++p;
-  return p;
+  return run_until<is_special>(p, end, level, kSpecialBlocks);
 }
 
 const char* skip_space(const char* p, const char* end, ScanLevel level) noexcept {
-  switch (level) {
-#if VEK_JSON_AVX2
-    case ScanLevel::avx2: p = skip_space_avx2(p, end); break;
-#endif
-#if VEK_JSON_SSE2
-    case ScanLevel::sse2: p = skip_space_sse2(p, end); break;
-#endif
-    default: break;
-  }
-  while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
-  return p;
+  return run_until<is_not_space>(p, end, level, kSpaceBlocks);
 }
 
 std::size_t count_elements(const char* p, const char* end, ScanLevel level, const char** close) noexcept {

@@ -1,10 +1,11 @@
 #pragma once
 // The block scanners under the reader: finding the bytes that end a plain run
 // of a string, skipping whitespace, and counting the elements left in an
-// array. Each comes in three widths chosen by the scan level (reader.hpp):
-// byte by byte, 16-byte SSE2 blocks (every x86-64 processor has them) and
-// 32-byte AVX2 blocks where the processor offers them. All widths give the
-// same answers; only their speed differs.
+// array. The scan level (reader.hpp) chooses their width: byte by byte,
+// 16-byte SSE2 blocks (every x86-64 processor has them), and for the count,
+// which runs over whole arrays, 64-byte blocks read as two 32-byte AVX2
+// halves where the processor offers them. All widths give the same answers
+// on well-formed text; only their speed differs.
 #include <cstddef>
 #include <cstdint>
 
