@@ -122,10 +122,14 @@ const Piece kPieces[] = {
 };
 
 TEST(BlockScan, StringsReadAlikeWhereverTheirEscapesFall) {
+  std::vector<std::size_t> places;
+  for (std::size_t before = 0; before <= 70; ++before) places.push_back(before);
+  for (std::size_t before : {127u, 128u, 129u, 1023u, 4096u, 10000u}) places.push_back(before);  // long strings
   for (const Piece& piece : kPieces) {
-    for (std::size_t before = 0; before <= 70; ++before) {
-      const std::string text = "\"" + std::string(before, 'a') + piece.written + std::string(70 - before, 'b') + "\"";
-      const std::string expected = std::string(before, 'a') + piece.decoded + std::string(70 - before, 'b');
+    for (std::size_t before : places) {
+      const std::size_t after = before <= 70 ? 70 - before : 33;
+      const std::string text = "\"" + std::string(before, 'a') + piece.written + std::string(after, 'b') + "\"";
+      const std::string expected = std::string(before, 'a') + piece.decoded + std::string(after, 'b');
       for (ScanLevel level : all_levels()) {
         AtLevel at(level);
         auto v = parse(text);
