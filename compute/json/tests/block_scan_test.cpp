@@ -31,7 +31,7 @@ VEK_JSON_DECLARE(ScanCell);
 constexpr auto json_schema(Tag<ScanCell>) {
   using namespace schema;
   return record<ScanCell>("ScanCell", field("id", &ScanCell::id), field("row", &ScanCell::row),
-                          field("value", &ScanCell::value), field("text", &ScanCell::text, optional),
+                          field("value", &ScanCell::value), field("text_of_the_cell", &ScanCell::text, optional),
                           field("tags", &ScanCell::tags, defaulted));
 }
 VEK_JSON_DEFINE(ScanCell)
@@ -271,6 +271,31 @@ TEST(BlockScan, NestingLimitAlike) {
   }
 }
 
+// ---------------------------------------------------------------- record keys
+
+TEST(BlockScan, RecordKeysAlike) {
+  // Keys are matched against the text a block at a time: keys that only
+  // begin like a field's, blanks before the colon, escaped keys, unknown
+  // keys longer than a block, and keys near the end of the text.
+  const std::string tail = R"("row":1,"value":2,"text_of_the_cell":"t"})";
+  const std::string keys[] = {
+      R"("id":"a",)",           R"("id" :"a",)",        R"("id"
+:"a",)",
+      R"("i":"a","id":"b",)",   R"("idx":"a","id":"b",)", R"("\u0069d":"a",)",
+      R"("id":"a","identity_of_a_field_with_a_long_name":[1,{"x":2}],)",
+      R"("id":"a","id":"b",)",  R"("id""a",)",          R"("id":"a" ,)",
+      R"("id":"a","text_of_the_cel":"u",)", R"("id":"a","text_of_the_cell" :"u",)",
+  };
+  for (const std::string& k : keys) {
+    const std::string record = "{" + k + tail;
+    expect_same_at_every_level("[" + record + "]", record);
+    expect_same_at_every_level("[" + record + "," + record + "]", record + " twice");
+    for (std::size_t n = 0; n <= record.size(); ++n) {
+      expect_same_at_every_level("[" + record.substr(0, n), record + " cut at " + std::to_string(n));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- trees
 
 TEST(BlockScan, TreeKeysWithEscapesAndRepeats) {
@@ -394,7 +419,7 @@ std::string seed_document() {
   for (int i = 0; i < 24; ++i) {
     if (i) s += ",";
     s += R"({"id":")" + std::string(30 + i % 7, '0' + static_cast<char>(i % 10)) + R"(","row":)" + std::to_string(i * 37) +
-         R"(,"value":)" + (i % 3 ? std::to_string(i) + ".25" : std::string("-1e-3")) + R"(,"text":)" +
+         R"(,"value":)" + (i % 3 ? std::to_string(i) + ".25" : std::string("-1e-3")) + R"(,"text_of_the_cell":)" +
          (i % 4 ? R"("caf\u00e9 \"q\" )" + std::string("\xE6\x9D\xB1 \xF0\x9F\x99\x82 ") + std::string(i, 'z') + "\\\\\""
                 : std::string("null")) +
          R"(,"tags":[)" + std::to_string(i) + ",-" + std::to_string(i + 1) + "]}";

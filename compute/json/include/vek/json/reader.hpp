@@ -23,6 +23,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vek/json/error.hpp"
 #include "vek/json/value.hpp"
 
@@ -227,10 +231,19 @@ class Reader {
 
  private:
   // The first `len` bytes at p (where `len` bytes may be read) and at
-  // `block` (24 bytes) are the same. Keys short enough are compared a word
-  // at a time.
+  // `block` (24 bytes) are the same. Keys short enough are compared in one
+  // block or a word at a time, except when reading byte by byte.
   bool same_bytes(const char* p, const char* block, std::size_t len) const noexcept {
-    if (std::endian::native != std::endian::little || len > 24 || end_ - p < 24) {
+#if defined(__SSE2__)
+    if (len <= 16 && end_ - p >= 16 && level_ != detail::ScanLevel::scalar) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+      const auto differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+      return (differ & ((1u << len) - 1)) == 0;
+    }
+#endif
+    if (std::endian::native != std::endian::little || len > 24 || end_ - p < 24 ||
+        level_ == detail::ScanLevel::scalar) {
       return std::memcmp(p, block, len) == 0;
     }
     std::uint64_t diff = 0;
