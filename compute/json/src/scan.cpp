@@ -46,8 +46,6 @@ namespace scan {
 
 namespace {
 
-bool is_special(unsigned char c) noexcept { return c == '"' || c == '\\' || c < 0x20; }
-
 // ---------------------------------------------------------------- counting
 
 // What a scan carries from one 64-byte block to the next.
@@ -236,21 +234,6 @@ std::size_t count_bytes(const char* p, const char* end, const char** close) noex
 // ---------------------------------------------------------------- strings and whitespace
 
 #if VEK_JSON_SSE2
-const char* string_special_sse2(const char* p, const char* end) noexcept {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, control), control);
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), low);
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 16;
-  }
-  return p;
-}
-
 const char* skip_space_sse2(const char* p, const char* end) noexcept {
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -264,35 +247,16 @@ const char* skip_space_sse2(const char* p, const char* end) noexcept {
 }
 #endif
 
-// A run of bytes from p up to the first for which `stop` holds: 16-byte
-// blocks unless the level is byte by byte, then byte by byte for what they
-// leave. (Such runs are short; wider blocks pay only in the count.)
-using Blocks = const char* (*)(const char*, const char*) noexcept;
-template <bool (*Stop)(unsigned char)>
-const char* run_until(const char* p, const char* end, ScanLevel level, Blocks blocks) noexcept {
-  if (level != ScanLevel::scalar && blocks) p = blocks(p, end);
-  while (p != end && !Stop(static_cast<unsigned char>(*p))) ++p;
-  return p;
-}
-
-bool is_not_space(unsigned char c) noexcept { return !is_space(c); }
-
-#if VEK_JSON_SSE2
-constexpr Blocks kSpecialBlocks = &string_special_sse2;
-constexpr Blocks kSpaceBlocks = &skip_space_sse2;
-#else
-constexpr Blocks kSpecialBlocks = nullptr;
-constexpr Blocks kSpaceBlocks = nullptr;
-#endif
-
 }  // namespace
 
-const char* string_special(const char* p, const char* end, ScanLevel level) noexcept {
-  return run_until<is_special>(p, end, level, kSpecialBlocks);
-}
-
 const char* skip_space(const char* p, const char* end, ScanLevel level) noexcept {
-  return run_until<is_not_space>(p, end, level, kSpaceBlocks);
+#if VEK_JSON_SSE2
+  if (level != ScanLevel::scalar) p = skip_space_sse2(p, end);
+#else
+  (void)level;
+#endif
+  while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+  return p;
 }
 
 std::size_t count_elements(const char* p, const char* end, ScanLevel level, const char** close) noexcept {

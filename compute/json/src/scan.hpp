@@ -22,21 +22,28 @@ namespace vek::json::detail::scan {
 
 inline bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
-// The first byte in [p, end) that ends a plain run of a string read for its
-// text: a quote, a backslash, a control character or a byte of a multi-byte
-// UTF-8 sequence; `end` when there is none.
-inline const char* string_stop(const char* p, const char* end, ScanLevel level) noexcept {
+// The first byte in [p, end) that ends a plain run of a string: a quote, a
+// backslash, a control character, and with `kNonAscii` a byte from 0x80 up;
+// `end` when there is none.
+template <bool kNonAscii>
+inline const char* string_run(const char* p, const char* end, ScanLevel level) noexcept {
+  auto stops = [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || (kNonAscii && c >= 0x80); };
 #if VEK_JSON_SSE2
-  if (level != ScanLevel::scalar) {
+  if (level != ScanLevel::scalar && end - p > 16) {
+    // Most strings are short: their first bytes are looked at one by one,
+    // which lets the processor run ahead.
+    for (const char* const first = p + 16; p != first; ++p) {
+      if (stops(static_cast<unsigned char>(*p))) return p;
+    }
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    // Signed bytes below 0x20 are the control characters and, being
-    // negative, every byte from 0x80 up.
-    const __m128i low = _mm_set1_epi8(0x20);
     while (end - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                       _mm_cmplt_epi8(v, low));
+      // As signed bytes, those below 0x20 are the control characters and
+      // (being negative) every byte from 0x80 up.
+      const __m128i low = kNonAscii ? _mm_cmplt_epi8(v, _mm_set1_epi8(0x20))
+                                    : _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), low);
       const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
       if (mask != 0) return p + __builtin_ctz(mask);
       p += 16;
@@ -46,15 +53,19 @@ inline const char* string_stop(const char* p, const char* end, ScanLevel level) 
   (void)level;
 #endif
   for (; p != end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return p;
+    if (stops(static_cast<unsigned char>(*p))) return p;
   }
   return p;
 }
 
-// The first quote, backslash or control character in [p, end) (bytes from
-// 0x80 up pass): the end of a plain run of a string that is only checked.
-const char* string_special(const char* p, const char* end, ScanLevel level) noexcept;
+// The end of a plain run of a string read for its text (multi-byte UTF-8
+// sequences are checked one by one), and of one that is only checked.
+inline const char* string_stop(const char* p, const char* end, ScanLevel level) noexcept {
+  return string_run<true>(p, end, level);
+}
+inline const char* string_special(const char* p, const char* end, ScanLevel level) noexcept {
+  return string_run<false>(p, end, level);
+}
 
 // The first byte in [p, end) that is not whitespace (space, tab, line feed,
 // carriage return).
