@@ -6,6 +6,7 @@
 // which runs over whole arrays, 64-byte blocks read as two 32-byte AVX2
 // halves where the processor offers them. All widths give the same answers
 // on well-formed text; only their speed differs.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,8 +27,15 @@ inline bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\n' ||
 // backslash, a control character, and with `kNonAscii` a byte from 0x80 up;
 // `end` when there is none.
 template <bool kNonAscii>
+inline constexpr auto kStringStops = [] {
+  std::array<bool, 256> t{};
+  for (std::size_t c = 0; c < 256; ++c) t[c] = c == '"' || c == '\\' || c < 0x20 || (kNonAscii && c >= 0x80);
+  return t;
+}();
+
+template <bool kNonAscii>
 inline const char* string_run(const char* p, const char* end, ScanLevel level) noexcept {
-  auto stops = [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || (kNonAscii && c >= 0x80); };
+  auto stops = [](unsigned char c) { return kStringStops<kNonAscii>[c]; };
 #if VEK_JSON_SSE2
   if (level != ScanLevel::scalar && end - p > 16) {
     // Most strings are short: their first bytes are looked at one by one,
