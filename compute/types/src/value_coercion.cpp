@@ -131,6 +131,39 @@ std::optional<double> parse_numeric_text(std::string_view text) {
 
 std::expected<double, CellErrorKind> coerce_to_number(const CellValue& value) { return element_number(value); }
 
+std::optional<CellErrorKind> append_value_text(std::string& out, const CellValue& value) {
+  switch (value.kind()) {
+    case CellValue::Kind::Number:
+      append_number_general(out, value.as_number());
+      return std::nullopt;
+    case CellValue::Kind::Text:
+      out += value.text();
+      return std::nullopt;
+    case CellValue::Kind::Boolean:
+      out += value.as_boolean() ? kTrue : kFalse;
+      return std::nullopt;
+    case CellValue::Kind::Control:
+      out += value.as_control().value ? kTrue : kFalse;
+      return std::nullopt;
+    case CellValue::Kind::Null:
+      return std::nullopt;
+    case CellValue::Kind::Image:
+      out += image_text(value.as_image());
+      return std::nullopt;
+    case CellValue::Kind::Error:
+      return value.error_kind();
+    case CellValue::Kind::Array:
+      break;
+  }
+  return CellErrorKind::Value;
+}
+
+std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value) {
+  std::string out;
+  if (auto e = append_value_text(out, value)) return std::unexpected(*e);
+  return out;
+}
+
 std::expected<NumberGrid, CellErrorKind> to_number_grid(const CellValue& value) {
   if (value.is_error()) return std::unexpected(value.error_kind());
   NumberGrid grid;

@@ -127,6 +127,30 @@ TEST(CoerceToNumber, ElementRule) {
   for (const Case& c : cases) EXPECT_EQ(coerce_to_number(c.value), c.result) << c.name;
 }
 
+TEST(CoerceToText, ElementRule) {
+  struct Case {
+    const char* name;
+    CellValue value;
+    std::expected<std::string, CellErrorKind> result;
+  };
+  const Case cases[] = {
+      {"text as it is", txt(" a "), " a "},
+      {"general number", num(12345.5), "12345.5"},
+      {"booleans", boolean(false), "FALSE"},
+      {"checkbox by its value", checkbox(false, true), "TRUE"},
+      {"empty", CellValue(), ""},
+      {"picture alternative text", picture("alt"), "alt"},
+      {"picture empty alternative text", picture(""), ""},
+      {"picture source", picture(nullptr), "src.png"},
+      {"error kind only", CellValue::error(CellErrorKind::Div0, "m"), std::unexpected(CellErrorKind::Div0)},
+      {"array", CellValue::single_row_array({num(1)}), std::unexpected(CellErrorKind::Value)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(coerce_to_text(c.value), c.result) << c.name;
+  std::string out = "x";
+  EXPECT_EQ(append_value_text(out, CellValue::error(CellErrorKind::Na)), CellErrorKind::Na);
+  EXPECT_EQ(out, "x");
+}
+
 TEST(ToNumberGrid, Table) {
   struct Case {
     const char* name;

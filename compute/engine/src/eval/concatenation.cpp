@@ -4,6 +4,7 @@
 #include <string>
 
 #include "eval_internal.hpp"
+#include "vek/types/value_coercion.hpp"
 
 namespace vek::engine {
 
@@ -29,14 +30,14 @@ class ConcatenationRun {
       return std::nullopt;
     }
     if (!active()) {
-      if (auto e = append_concatenation_text(buffer_, acc)) {
+      if (auto e = types::append_value_text(buffer_, acc)) {
         acc = err(*e);
         return std::nullopt;
       }
       active_ = true;
       polled_ = 0;
     }
-    auto e = append_concatenation_text(buffer_, right);
+    auto e = types::append_value_text(buffer_, right);
     if (!e && buffer_.size() > kMaxConcatenationBytes) e = CellErrorKind::Value;
     if (e) {
       stop();

@@ -20,39 +20,6 @@ constexpr double kPow10[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
 
 std::expected<double, CellErrorKind> to_number(const CellValue& v) { return types::coerce_to_number(v); }
 
-}  // namespace
-
-std::optional<CellErrorKind> append_concatenation_text(std::string& out, const CellValue& v) {
-  switch (v.kind()) {
-    case Kind::Number:
-      types::append_number_general(out, v.as_number());
-      return std::nullopt;
-    case Kind::Text:
-      out.append(v.text());
-      return std::nullopt;
-    case Kind::Boolean:
-      out.append(v.as_boolean() ? "TRUE" : "FALSE");
-      return std::nullopt;
-    case Kind::Control:
-      out.append(v.as_control().value ? "TRUE" : "FALSE");
-      return std::nullopt;
-    case Kind::Null:
-      return std::nullopt;
-    case Kind::Image: {
-      const auto& image = v.as_image();
-      out.append(image.alt_text ? image.alt_text->view() : image.source.view());
-      return std::nullopt;
-    }
-    case Kind::Error:
-      return v.error_kind();
-    case Kind::Array:
-      return CellErrorKind::Value;
-  }
-  return CellErrorKind::Value;
-}
-
-namespace {
-
 int kind_rank(Kind k) {
   switch (k) {
     case Kind::Null:
@@ -166,8 +133,8 @@ CellValue arithmetic(BinaryOperator op, const CellValue& l, const CellValue& r) 
 
 CellValue concatenate(const CellValue& l, const CellValue& r) {
   std::string out;
-  if (auto e = append_concatenation_text(out, l)) return error_of(*e);
-  if (auto e = append_concatenation_text(out, r)) return error_of(*e);
+  if (auto e = types::append_value_text(out, l)) return error_of(*e);
+  if (auto e = types::append_value_text(out, r)) return error_of(*e);
   if (out.size() > kMaxConcatenationBytes) return error_of(CellErrorKind::Value);
   return CellValue::from_text(out);
 }
@@ -286,12 +253,6 @@ int compare_operands(const CellValue& a, const CellValue& b) {
     default:
       return 0;
   }
-}
-
-std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value) {
-  std::string out;
-  if (auto e = append_concatenation_text(out, value)) return std::unexpected(*e);
-  return out;
 }
 
 CellValue apply_binary_operator(BinaryOperator op, const CellValue& left, const CellValue& right) {

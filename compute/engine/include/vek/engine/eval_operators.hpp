@@ -34,12 +34,6 @@ CellValue number_result(double x) noexcept;
 // the kind order Empty, Number, Text, Boolean, Error, Array, Image.
 int compare_operands(const CellValue& a, const CellValue& b);
 
-// The text of a value for concatenation; arrays give #VALUE!, errors their kind.
-std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value);
-// Appends the text of a value for concatenation to `out`; an error kind when
-// it has none (arrays give #VALUE!, errors their kind).
-std::optional<CellErrorKind> append_concatenation_text(std::string& out, const CellValue& value);
-
 // The longest text, in bytes of UTF-8, that concatenation builds: a longer
 // result is #VALUE!. Far above any text a sheet holds, it only keeps a
 // formula that doubles a text again and again from exhausting memory.

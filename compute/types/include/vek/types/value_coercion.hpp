@@ -32,6 +32,16 @@ std::optional<double> parse_numeric_text(std::string_view text);
 // and pictures Value. Errors carry no message.
 std::expected<double, CellErrorKind> coerce_to_number(const CellValue& value);
 
+// The text of a value as every reader of text takes it: a text itself, a
+// number in the general display form, TRUE or FALSE for a boolean or a
+// checkbox (by the value it stands for), the empty text for an empty value,
+// a picture's alternative text when it has one (even an empty one), else its
+// source. An error gives its kind (no message), an array Value.
+std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value);
+// The same, appended to `out`; the error kind when the value has no text
+// (`out` is then left as it was).
+std::optional<CellErrorKind> append_value_text(std::string& out, const CellValue& value);
+
 // A value as a grid of numbers; the first element that cannot be read
 // decides the error kind.
 std::expected<NumberGrid, CellErrorKind> to_number_grid(const CellValue& value);
