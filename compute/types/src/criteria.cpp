@@ -1,11 +1,11 @@
 #include "vek/types/criteria.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
+#include "vek/types/date_text.hpp"
 #include "vek/types/value_display.hpp"
 
 namespace vek::types {
@@ -15,8 +15,6 @@ namespace {
 constexpr char32_t kAnyOne = 0xFFFFFFFE;
 constexpr char32_t kAnyRun = 0xFFFFFFFF;
 constexpr double kEqualityTolerance = 1e-10;
-constexpr std::string_view kTrueText = "TRUE";
-constexpr std::string_view kFalseText = "FALSE";
 
 // A text cursor for the match: ASCII bytes with A to Z folded, or the full
 // lower-case characters of any text.
@@ -59,74 +57,19 @@ bool match_elements(const std::vector<char32_t>& pattern, Cursor text) {
   return p == pattern.size();
 }
 
-// A decimal floating-point literal (sign, digits with at most one point and
-// at least one digit, optional exponent) or inf, infinity, nan in any case.
-std::optional<double> read_float_literal(std::string_view s) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  const std::string_view body = s.substr(i);
-  const auto word = [&](std::string_view w) { return eq_ignore_ascii_case(body, w); };
-  if (word("inf") || word("infinity")) return negative ? -HUGE_VAL : HUGE_VAL;
-  if (word("nan")) return negative ? -std::nan("") : std::nan("");
-  std::size_t digits = 0;
-  bool point = false;
-  // The decimal exponent of the first significant digit, to tell overflow
-  // from underflow when the value leaves the double range.
-  long long lead = 0;
-  bool seen_nonzero = false;
-  for (; i < s.size(); ++i) {
-    const char ch = s[i];
-    if (ch >= '0' && ch <= '9') {
-      ++digits;
-      if (!seen_nonzero && ch != '0') seen_nonzero = true;
-      if (seen_nonzero && !point) ++lead;
-      if (!seen_nonzero && point) --lead;
-    } else if (ch == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  long long exponent = 0;
-  if (i < s.size()) {
-    if (s[i] != 'e' && s[i] != 'E') return std::nullopt;
-    ++i;
-    bool exp_negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) exp_negative = s[i++] == '-';
-    const std::size_t exp_start = i;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
-    }
-    if (i == exp_start || i != s.size()) return std::nullopt;
-    if (exp_negative) exponent = -exponent;
-  }
-  double value = 0;
-  const std::string_view digits_text = s.substr(negative || s[0] == '+' ? 1 : 0);
-  const auto res = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), value,
-                                   std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    value = (seen_nonzero && lead + exponent > 0) ? HUGE_VAL : 0.0;
-  } else if (res.ec != std::errc() || res.ptr != digits_text.data() + digits_text.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
+// A text holding one of these may be a date, a date-time or a time.
+constexpr std::string_view kDateSeparators = " ,-/:";
 
-// The number of a criterion operand: the literal, or a literal followed by
-// "%" divided by 100.
-std::optional<double> read_criterion_number(std::string_view s) {
-  if (auto x = read_float_literal(s)) return x;
-  if (!s.empty() && s.back() == '%') {
-    if (auto x = read_float_literal(s.substr(0, s.size() - 1))) return *x / 100;
-  }
-  return std::nullopt;
-}
-
+// The numeric reading of a value by the comparing kinds: a number itself; a
+// text trimmed, as a float literal (the words inf, infinity and nan too),
+// else, when it holds a date separator, as a date, date-time or time.
 std::optional<double> criterion_number(const CellValue& value) {
   if (value.is_number()) return value.as_number();
-  if (value.is_text()) return parse_numeric_text(value.text());
+  if (!value.is_text()) return std::nullopt;
+  const std::string_view t = trim_white_space(value.text());
+  if (t.empty()) return std::nullopt;
+  if (auto x = parse_float_literal(t)) return x;
+  if (t.find_first_of(kDateSeparators) != std::string_view::npos) return parse_date_time_serial(t);
   return std::nullopt;
 }
 
@@ -139,11 +82,19 @@ bool may_be_number_text(std::string_view t) {
   return true;
 }
 
-std::string_view image_text(const CellImage& image) {
-  return image.alt_text ? image.alt_text->view() : image.source.view();
+}  // namespace
+
+std::optional<double> parse_criterion_number(std::string_view text) noexcept {
+  if (auto x = parse_float_literal(text)) return x;
+  if (!text.empty() && text.back() == '%') {
+    if (auto x = parse_float_literal(text.substr(0, text.size() - 1))) return *x / 100;
+  }
+  return std::nullopt;
 }
 
-}  // namespace
+WildcardPattern WildcardPattern::from_text(std::string_view text) {
+  return WildcardPattern(unicode_lowercase(text));
+}
 
 WildcardPattern::WildcardPattern(std::string_view lowered) {
   std::vector<char32_t> chars;
@@ -180,14 +131,15 @@ bool CriterionMatcher::text_equals(const CellValue& value, bool& has_text) const
       return eq_ignore_ascii_case(format_number_general(value.as_number()), text_.view());
     case CellValue::Kind::Text:
       return eq_ignore_ascii_case(value.text(), text_.view());
-    case CellValue::Kind::Boolean:
-      return eq_ignore_ascii_case(value.as_boolean() ? kTrueText : kFalseText, text_.view());
     case CellValue::Kind::Null:
       return text_.empty();
+    case CellValue::Kind::Boolean:
     case CellValue::Kind::Control:
-      return eq_ignore_ascii_case(value.as_control().value ? kTrueText : kFalseText, text_.view());
-    case CellValue::Kind::Image:
-      return eq_ignore_ascii_case(image_text(value.as_image()), text_.view());
+    case CellValue::Kind::Image: {
+      std::string display;
+      append_value_text(display, value);
+      return eq_ignore_ascii_case(display, text_.view());
+    }
     case CellValue::Kind::Error:
     case CellValue::Kind::Array:
       break;
@@ -196,7 +148,7 @@ bool CriterionMatcher::text_equals(const CellValue& value, bool& has_text) const
   return false;
 }
 
-bool CriterionMatcher::operator()(const CellValue& value) const {
+bool CriterionMatcher::matches(const CellValue& value) const {
   switch (kind_) {
     case CriterionKind::NumberEquals: {
       const auto v = criterion_number(value);
@@ -316,7 +268,7 @@ CriterionMatcher compile_criterion(const CellValue& criterion) {
   for (const Operator& op : kOperators) {
     if (!trimmed.starts_with(op.token)) continue;
     const std::string_view rest = trim_white_space(trimmed.substr(op.token.size()));
-    if (const auto x = read_criterion_number(rest)) return with_number(op.number_kind, *x);
+    if (const auto x = parse_criterion_number(rest)) return with_number(op.number_kind, *x);
     if (op.text_kind == CriterionKind::TextNotEquals && rest.empty()) {
       return CriterionMatcher(CriterionKind::NotEmpty);
     }
@@ -326,10 +278,10 @@ CriterionMatcher compile_criterion(const CellValue& criterion) {
   // A bare text is used as it is, untrimmed.
   if (raw.find_first_of("*?") != std::string_view::npos) {
     CriterionMatcher m(CriterionKind::WildcardMatch);
-    m.pattern_.emplace(unicode_lowercase(raw));
+    m.pattern_.emplace(WildcardPattern::from_text(raw));
     return m;
   }
-  if (const auto x = read_criterion_number(raw)) return with_number(CriterionKind::NumberEquals, *x);
+  if (const auto x = parse_criterion_number(raw)) return with_number(CriterionKind::NumberEquals, *x);
   return with_text(CriterionKind::TextEquals, criterion.shared_text());
 }
 

@@ -139,6 +139,25 @@ TEST(CriterionMatcher, NumberEquality) {
                          {"image", image("5"), false}});
 }
 
+TEST(CriterionMatcher, NumberCriterionReadsTextCells) {
+  const CriterionMatcher five = compile_criterion(N(5));
+  const std::vector<MatchCase> cases = {
+      {"number 5", N(5), true},
+      {"within tolerance", N(5.00000000001), true},
+      {"text 5", T("5"), true},
+      {"text 5 between blanks", T(" 5 "), true},
+      {"date text of serial 5", T("1/5/1900"), true},
+      {"TRUE", B(true), false},
+      {"outside tolerance", N(5.0000001), false},
+      {"empty cell", CellValue(), false},
+      {"percent text is no number here", T("500%"), false},
+  };
+  for (const MatchCase& c : cases) EXPECT_EQ(five(c.value), c.want) << c.name;
+  // A text cell reads the words inf and nan as a float literal does.
+  expect_matches("<0", {{"text -inf", T("-inf"), true}, {"text nan", T("nan"), false}});
+  expect_matches(">0", {{"text inf is a text", T("inf"), false}});
+}
+
 TEST(CriterionMatcher, EmptyAndNotEmpty) {
   expect_matches("<>", {{"zero", N(0), true},
                         {"FALSE", B(false), true},
@@ -217,6 +236,16 @@ TEST(CriterionMatcher, Wildcards) {
   expect_matches("?t?", {{"accented single characters", T("\xC3\x89T\xC3\x89"), true}});
   expect_matches("*i?", {{"dotted capital lowers to two", T("I\xC4\xB0"), true}});
   expect_matches("K*", {{"kelvin sign lowers to k", T("\xE2\x84\xAA" "elvin"), true}});
+  expect_matches("a~c", {{"tilde before a letter is literal", T("a~c"), true}, {"without", T("ac"), false}});
+  expect_matches("a~*c", {{"escaped star", T("a*c"), true}, {"star not a wildcard", T("abc"), false}});
+  expect_matches("~", {{"single tilde", T("~"), true}, {"empty", T(""), false}, {"two", T("~~"), false}});
+  expect_matches("5*", {{"text 50", T("50"), true}, {"number 50", N(50), false}});
+  expect_matches("*a*a*a*a*a*a*a*a*b", {{"many stars, no match", T(std::string(2000, 'a')), false},
+                                        {"many stars, match", T(std::string(2000, 'a') + "b"), true}});
+  EXPECT_TRUE(WildcardPattern::from_text("").matches(""));
+  EXPECT_FALSE(WildcardPattern::from_text("").matches("a"));
+  EXPECT_TRUE(WildcardPattern::from_text("\xC3\x89*").matches("\xC3\xA9t\xC3\xA9"));
+  EXPECT_FALSE(WildcardPattern::from_text("\xC3\x89*").is_ascii());
   expect_matches("\xFF*", {{"same invalid byte", T("\xFF" "A"), true}, {"other invalid byte", T("\xFE" "A"), false}});
 }
 

@@ -13,15 +13,21 @@ namespace vek::types {
 
 // A wildcard pattern: "*" any run of characters (also none), "?" one
 // character, "~" before "*", "?" or "~" that character itself; any other "~"
-// is a literal "~". Built from lower-cased text; matches whole texts without
-// regard to case.
+// is a literal "~". Matches whole texts without regard to case: an ASCII
+// pattern against an ASCII text byte by byte with A to Z folded, otherwise
+// character by character over the full lower-case forms. The time of a match
+// grows with the product of the lengths, however many stars there are.
+// Criteria, SEARCH and the lookups build their patterns with from_text.
 class WildcardPattern {
  public:
-  explicit WildcardPattern(std::string_view lowered);
+  // The pattern of a text: its full lower-case form.
+  static WildcardPattern from_text(std::string_view text);
   bool matches(std::string_view text) const;
+  // Every character of the lower-cased pattern is ASCII.
   bool is_ascii() const noexcept { return ascii_; }
 
  private:
+  explicit WildcardPattern(std::string_view lowered);
   // Literal characters, with two values outside Unicode for "?" and "*".
   std::vector<char32_t> elements_;
   bool ascii_ = true;
@@ -51,7 +57,8 @@ enum class CriterionKind : std::uint8_t {
 // An immutable predicate over values, built by compile_criterion.
 class CriterionMatcher {
  public:
-  bool operator()(const CellValue& value) const;
+  bool matches(const CellValue& value) const;
+  bool operator()(const CellValue& value) const { return matches(value); }
 
   CriterionKind kind() const noexcept { return kind_; }
   // The operand of the number kinds.
@@ -77,5 +84,10 @@ class CriterionMatcher {
 // boolean, an error, an empty value, a checkbox, a picture or an array, read
 // by its first element). Never fails.
 CriterionMatcher compile_criterion(const CellValue& criterion);
+
+// The number of a criterion operand: a whole float literal (sign, digits with
+// at most one point, exponent; inf, infinity and nan in any letter case), or
+// such a literal followed by "%", divided by 100. Nothing is trimmed.
+std::optional<double> parse_criterion_number(std::string_view text) noexcept;
 
 }  // namespace vek::types
