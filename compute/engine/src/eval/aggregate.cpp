@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "eval_internal.hpp"
+#include "vek/functions/stat_values.hpp"
 
 namespace vek::engine {
 
@@ -13,16 +14,7 @@ using Kind = CellValue::Kind;
 
 enum Origin : std::uint8_t { kReference = 0, kDirect = 1, kDirectArrayElement = 2 };
 
-struct Kahan {
-  double s = 0;
-  double c = 0;
-  void add(double x) {
-    double y = x - c;
-    double t = s + y;
-    c = (t - s) - y;
-    s = t;
-  }
-};
+using functions::KahanSum;
 
 bool counts_as_number(const CellValue& v, std::uint8_t origin, double& x) {
   switch (v.kind()) {
@@ -50,7 +42,7 @@ CellValue reduce(AggregateKind kind, std::span<const CellValue> values, std::spa
   switch (kind) {
     case AggregateKind::Sum:
     case AggregateKind::Average: {
-      Kahan sum;
+      KahanSum sum;
       std::uint64_t count = 0;
       for (std::size_t i = 0; i < values.size(); ++i) {
         const CellValue& v = values[i];
@@ -61,9 +53,9 @@ CellValue reduce(AggregateKind kind, std::span<const CellValue> values, std::spa
           ++count;
         }
       }
-      if (kind == AggregateKind::Sum) return number_result(sum.s);
+      if (kind == AggregateKind::Sum) return number_result(sum.sum);
       if (count == 0) return err(CellErrorKind::Div0);
-      return number_result(sum.s / static_cast<double>(count));
+      return number_result(sum.sum / static_cast<double>(count));
     }
     case AggregateKind::Min:
     case AggregateKind::Max: {
@@ -149,16 +141,16 @@ std::optional<CellValue> dense_column_aggregate(AggregateKind kind, const DenseC
   switch (kind) {
     case AggregateKind::Sum:
     case AggregateKind::Average: {
-      Kahan sum;
+      KahanSum sum;
       std::uint64_t n = 0;
       for (std::size_t i = a; i < b; ++i) {
         if (!counted(i)) continue;
         sum.add(v[i]);
         ++n;
       }
-      if (kind == AggregateKind::Sum) return number_result(sum.s);
+      if (kind == AggregateKind::Sum) return number_result(sum.sum);
       if (n == 0) return err(CellErrorKind::Div0);
-      return number_result(sum.s / static_cast<double>(n));
+      return number_result(sum.sum / static_cast<double>(n));
     }
     case AggregateKind::Count: {
       std::uint64_t non_nan = 0, set = 0;
@@ -198,8 +190,8 @@ std::optional<CellValue> combine_column_aggregates(
   if (cols.empty()) return kind == AggregateKind::Average ? err(CellErrorKind::Div0) : CellValue::number(0);
   for (const auto& c : cols)
     if (c.first == nullptr) return std::nullopt;
-  Kahan total;
-  Kahan count;
+  KahanSum total;
+  KahanSum count;
   bool any = false;
   double best = 0;
   for (const auto& [dense, bits] : cols) {
@@ -243,15 +235,15 @@ std::optional<CellValue> combine_column_aggregates(
   }
   switch (kind) {
     case AggregateKind::Sum:
-      return number_result(total.s);
+      return number_result(total.sum);
     case AggregateKind::Average:
-      if (count.s == 0) return err(CellErrorKind::Div0);
-      return number_result(total.s / count.s);
+      if (count.sum == 0) return err(CellErrorKind::Div0);
+      return number_result(total.sum / count.sum);
     case AggregateKind::Min:
     case AggregateKind::Max:
       return number_result(best);
     default:
-      return number_result(count.s);
+      return number_result(count.sum);
   }
 }
 

@@ -80,6 +80,21 @@ struct SquaredDeviations {
 // Two passes in list order, no compensation.
 SquaredDeviations sum_squared_deviations(std::span<const double> values) noexcept;
 
+// Compensated (Kahan) summation: y = x - compensation; t = sum + y;
+// compensation = (t - sum) - y; sum = t.
+inline void kahan_add(double& sum, double& compensation, double x) noexcept {
+  const double y = x - compensation;
+  const double t = sum + y;
+  compensation = (t - sum) - y;
+  sum = t;
+}
+
+struct KahanSum {
+  double sum = 0;
+  double compensation = 0;
+  void add(double x) noexcept { kahan_add(sum, compensation, x); }
+};
+
 // A numeric result as returned: not finite gives a Num error without message,
 // negative zero gives zero.
 types::CellValue finite_number_result(double x) noexcept;
