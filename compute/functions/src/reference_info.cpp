@@ -148,13 +148,6 @@ std::expected<CellLocation, CellErrorKind> reference_anchor(const EvalDataAccess
   }
 }
 
-std::size_t scalar_count(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 // The reference node of ROW, COLUMN, ROWS, COLUMNS and CELL: one SheetRef
 // wrapper looked through.
 const ASTNode& reference_node(const ASTNode& n) {
@@ -310,7 +303,7 @@ EvalResult<CellValue> formulatext_body(Evaluation& ev, const FunctionRow&, NodeL
   if (!anchor) return err(anchor.error());
   auto text = wb.formula_text_at(*anchor);
   if (!text) return err(text.error());
-  if (scalar_count(*text) > kMaxFormulaTextChars) return err(CellErrorKind::Na);
+  if (types::char_count(*text) > kMaxFormulaTextChars) return err(CellErrorKind::Na);
   return CellValue::from_text(*text);
 }
 

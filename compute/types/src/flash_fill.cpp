@@ -61,16 +61,6 @@ std::optional<std::pair<std::size_t, std::size_t>> char_span(std::string_view s,
   return std::make_pair(from, i);
 }
 
-std::size_t char_count(std::string_view s) {
-  std::size_t i = 0;
-  std::size_t n = 0;
-  while (i < s.size()) {
-    next_char(s, i);
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 std::optional<std::string> flash_fill_value_text(const CellValue& value) {

@@ -74,6 +74,18 @@ bool is_valid_utf8(std::string_view s) noexcept {
   return true;
 }
 
+std::size_t char_count(std::string_view s) noexcept {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) next_char(s, i);
+  return n;
+}
+
+std::size_t char_offset(std::string_view s, std::size_t chars) noexcept {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < chars && i < s.size(); ++n) next_char(s, i);
+  return i;
+}
+
 bool is_ascii(std::string_view s) noexcept {
   return std::all_of(s.begin(), s.end(),
                      [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });

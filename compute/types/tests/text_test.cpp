@@ -134,6 +134,25 @@ TEST(CharBoundaryAtOrBefore, NeverInsideAWellFormedCharacter) {
   for (const Case& c : cases) EXPECT_EQ(char_boundary_at_or_before(c.text, c.limit), c.want) << c.limit;
 }
 
+TEST(CharCount, CharactersNotBytes) {
+  struct Case {
+    std::string_view text;
+    std::size_t count;
+    std::size_t offset_after_two;
+  };
+  const Case cases[] = {
+      {"", 0, 0},
+      {"abc", 3, 2},
+      {"e\xCC\x81x", 3, 3},               // e and a combining accent are two
+      {"\xF0\x9F\x98\x80\xC3\xA9!", 3, 6},  // emoji, é, !
+      {"\x80\xE2\x82", 3, 2},             // raw bytes count one each
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(char_count(c.text), c.count) << c.text;
+    EXPECT_EQ(char_offset(c.text, 2), c.offset_after_two) << c.text;
+  }
+}
+
 TEST(WhiteSpace, PropertyAndTrim) {
   for (char32_t c : std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A,
                      0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {

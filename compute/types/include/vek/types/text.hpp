@@ -47,6 +47,13 @@ std::size_t previous_char_start(std::string_view s, std::size_t end) noexcept;
 // there never splits a character.
 std::size_t char_boundary_at_or_before(std::string_view s, std::size_t limit) noexcept;
 
+// The number of characters of a text (a raw byte counts as one).
+std::size_t char_count(std::string_view s) noexcept;
+
+// The byte offset after the first `chars` characters; the size of the text
+// when it has fewer.
+std::size_t char_offset(std::string_view s, std::size_t chars) noexcept;
+
 // True when the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s) noexcept;
 bool is_ascii(std::string_view s) noexcept;
