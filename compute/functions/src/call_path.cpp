@@ -41,19 +41,23 @@ std::optional<CellValue> check_arg_count(const RegisteredFunction& function, std
   return std::nullopt;
 }
 
+std::optional<CellErrorKind> first_argument_error(std::span<const CellValue> args,
+                                                  const CriteriaArgSpec& spec) noexcept {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!args[i].is_error()) continue;
+    // Bit 0 of a position's kind lets errors through.
+    if ((static_cast<std::uint8_t>(spec.kind_at(i)) & 1u) == 0) return args[i].error_kind();
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // One call without lifting. A criteria function first answers the first
 // error value at a position whose kind lets no errors through, kind only.
 CellValue evaluate_direct(const RegisteredFunction& function, std::span<const CellValue> args) {
-  if (function.kind() == RegisteredFunction::Kind::Criteria) {
-    const CriteriaArgSpec& spec = function.as_criteria().arg_spec();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (!args[i].is_error()) continue;
-      auto kind = static_cast<std::uint8_t>(spec.kind_at(i));
-      if ((kind & 1u) == 0) return CellValue::error(args[i].error_kind());
-    }
-  }
+  if (function.kind() == RegisteredFunction::Kind::Criteria)
+    if (auto kind = first_argument_error(args, function.as_criteria().arg_spec())) return CellValue::error(*kind);
   return function.eval(args);
 }
 

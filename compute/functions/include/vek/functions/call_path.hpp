@@ -35,6 +35,12 @@ types::CellValue omitted_arg_value(const RegisteredFunction& function, std::size
 std::optional<types::CellValue> check_arg_count(const RegisteredFunction& function,
                                                 std::string_view name_as_written, std::size_t count);
 
+// The kind of the first argument, in order, that is itself an error value at
+// a position whose kind lets no error through (a Range or Scalar position of
+// a criteria function's spec).
+std::optional<types::CellErrorKind> first_argument_error(std::span<const types::CellValue> args,
+                                                         const CriteriaArgSpec& spec) noexcept;
+
 // Evaluates the function once, or once per element of the arrays that stand
 // at lifted positions, gathering the results into an array. The argument
 // count must already lie within the function's bounds.
