@@ -1,3 +1,5 @@
+// The database functions (DSUM, DAVERAGE, DCOUNT, DCOUNTA, DGET, DMAX, DMIN,
+// DPRODUCT, DSTDEV, DSTDEVP, DVAR, DVARP) and their shared front end.
 #include "vek/functions/database.hpp"
 
 #include <algorithm>
@@ -8,23 +10,23 @@
 
 #include <fmt/format.h>
 
-#include "vek/types/text.hpp"
+#include "family_bodies.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/types/criteria.hpp"
-#include "vek/types/value_display.hpp"
 #include "vek/types/panic.hpp"
+#include "vek/types/text.hpp"
+#include "vek/types/value_coercion.hpp"
 
 namespace vek::functions {
 
 using types::CellArray;
 using types::CellErrorKind;
-using types::CellImage;
 using types::CellValue;
 
 namespace {
 
 using types::compile_criterion;
 using types::CriterionMatcher;
-using types::format_number_general;
 using types::trim_white_space;
 using types::unicode_lowercase;
 
@@ -33,26 +35,11 @@ constexpr std::string_view kFieldNotFound = "field not found in database headers
 constexpr std::string_view kInvalidCriteria = "invalid criteria range";
 constexpr std::size_t kArgumentCount = 3;
 
+// An error or array header names an empty column.
 std::string header_text(const CellValue& value) {
-  switch (value.kind()) {
-    case CellValue::Kind::Number:
-      return unicode_lowercase(format_number_general(value.as_number()));
-    case CellValue::Kind::Text:
-      return unicode_lowercase(value.text());
-    case CellValue::Kind::Boolean:
-      return value.as_boolean() ? "true" : "false";
-    case CellValue::Kind::Control:
-      return value.as_control().value ? "true" : "false";
-    case CellValue::Kind::Image: {
-      const CellImage& image = value.as_image();
-      return unicode_lowercase(image.alt_text ? image.alt_text->view() : image.source.view());
-    }
-    case CellValue::Kind::Null:
-    case CellValue::Kind::Error:
-    case CellValue::Kind::Array:
-      break;
-  }
-  return {};
+  std::string text;
+  if (types::append_value_text(text, value)) return {};
+  return unicode_lowercase(text);
 }
 
 std::vector<std::string> header_row(const CellArray& array) {
@@ -115,23 +102,23 @@ struct Condition {
 
 }  // namespace
 
-std::expected<DatabaseArgs, CellValue> parse_database_args(std::span<const CellValue> arguments) {
+std::expected<DatabaseArguments, CellValue> read_database_arguments(std::span<const CellValue> arguments) {
   if (arguments.size() < kArgumentCount) {
     panic(fmt::format("index out of bounds: the len is {} but the index is {}", arguments.size(), arguments.size()));
   }
   for (const CellValue& arg : arguments) {
-    if (arg.is_error()) return std::unexpected(CellValue::error(arg.error_kind()));
+    if (arg.is_error()) return std::unexpected(arg);
   }
   const CellArray* database = non_empty_array(arguments[0]);
   if (database == nullptr) return std::unexpected(CellValue::error(CellErrorKind::Value, kInvalidDatabase));
 
-  DatabaseArgs args;
+  DatabaseArguments args;
   args.headers = header_row(*database);
-  args.rows = rows_below_header(*database);
+  args.records = rows_below_header(*database);
 
   const auto field = resolve_field(arguments[1], args.headers);
   if (!field) return std::unexpected(CellValue::error(CellErrorKind::Value, kFieldNotFound));
-  args.field = *field;
+  args.field_column = *field;
 
   const CellArray* criteria = non_empty_array(arguments[2]);
   if (criteria == nullptr) return std::unexpected(CellValue::error(CellErrorKind::Value, kInvalidCriteria));
@@ -141,7 +128,7 @@ std::expected<DatabaseArgs, CellValue> parse_database_args(std::span<const CellV
   return args;
 }
 
-std::vector<CellValue> select_field_values(const DatabaseArgs& args) {
+std::vector<CellValue> select_database_records(const DatabaseArguments& args) {
   const bool match_all =
       args.criteria_rows.empty() || (args.criteria_rows.size() == 1 && args.criteria_rows[0].empty());
 
@@ -162,15 +149,122 @@ std::vector<CellValue> select_field_values(const DatabaseArgs& args) {
   }
 
   std::vector<CellValue> out;
-  for (const std::vector<CellValue>& row : args.rows) {
+  for (const std::vector<CellValue>& row : args.records) {
     const bool matches =
         match_all || std::any_of(condition_rows.begin(), condition_rows.end(), [&](const std::vector<Condition>& cs) {
           return std::all_of(cs.begin(), cs.end(),
-                             [&](const Condition& c) { return c.matcher(cell_or_null(row, c.column)); });
+                             [&](const Condition& c) { return c.matcher.matches(cell_or_null(row, c.column)); });
         });
-    if (matches) out.push_back(cell_or_null(row, args.field));
+    if (matches) out.push_back(cell_or_null(row, args.field_column));
   }
   return out;
 }
+
+// ---------------------------------------------------------------------------
+// The functions
+
+namespace {
+
+// The numbers among the selected values; every other kind is ignored.
+std::vector<double> numeric_values(const std::vector<CellValue>& selected) {
+  std::vector<double> out;
+  for (const CellValue& v : selected)
+    if (v.is_number()) out.push_back(v.as_number());
+  return out;
+}
+
+// The selection of a call, or the error value the front end answered.
+std::expected<std::vector<CellValue>, CellValue> selection(std::span<const CellValue> args) {
+  auto parsed = read_database_arguments(args);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return select_database_records(*parsed);
+}
+
+double sum_in_order(std::span<const double> x) {
+  double sum = -0.0;
+  for (double v : x) sum += v;
+  return sum;
+}
+
+enum class Aggregate : std::uint8_t { Sum, Product, Average, Max, Min, Count, CountA, Var, VarP, StDev, StDevP, Get };
+
+template <Aggregate A>
+CellValue database_body(std::span<const CellValue> args) {
+  auto selected = selection(args);
+  if (!selected) return std::move(selected.error());
+  if constexpr (A == Aggregate::Get) {
+    if (selected->empty()) return CellValue::error(CellErrorKind::Value, "DGET: no records match the criteria");
+    if (selected->size() > 1) return CellValue::error(CellErrorKind::Num, "DGET: more than one record matches the criteria");
+    return selected->front();
+  } else if constexpr (A == Aggregate::CountA) {
+    return CellValue::number(static_cast<double>(
+        std::count_if(selected->begin(), selected->end(), [](const CellValue& v) { return !v.is_null(); })));
+  } else {
+    const std::vector<double> x = numeric_values(*selected);
+    const std::size_t n = x.size();
+    switch (A) {
+      case Aggregate::Count:
+        return CellValue::number(static_cast<double>(n));
+      case Aggregate::Sum:
+        return finite_number_result(sum_in_order(x));
+      case Aggregate::Product: {
+        if (n == 0) return CellValue::number(0);
+        double p = 1;
+        for (double v : x) p *= v;
+        return finite_number_result(p);
+      }
+      case Aggregate::Average:
+        if (n == 0) return CellValue::error(CellErrorKind::Div0, "DAVERAGE: no numeric values in matching rows");
+        return finite_number_result(sum_in_order(x) / static_cast<double>(n));
+      case Aggregate::Max:
+        return finite_number_result(n == 0 ? 0 : *std::max_element(x.begin(), x.end()));
+      case Aggregate::Min:
+        return finite_number_result(n == 0 ? 0 : *std::min_element(x.begin(), x.end()));
+      case Aggregate::Var:
+      case Aggregate::StDev: {
+        if (n < 2)
+          return CellValue::error(CellErrorKind::Div0,
+                                  A == Aggregate::Var
+                                      ? "DVAR: need at least 2 numeric values for sample variance"
+                                      : "DSTDEV: need at least 2 numeric values for sample standard deviation");
+        const double var = sum_squared_deviations(x).sum / static_cast<double>(n - 1);
+        return finite_number_result(A == Aggregate::Var ? var : std::sqrt(var));
+      }
+      case Aggregate::VarP:
+      case Aggregate::StDevP: {
+        if (n == 0)
+          return CellValue::error(CellErrorKind::Div0, A == Aggregate::VarP
+                                                           ? "DVARP: no numeric values in matching rows"
+                                                           : "DSTDEVP: no numeric values in matching rows");
+        const double var = sum_squared_deviations(x).sum / static_cast<double>(n);
+        return finite_number_result(A == Aggregate::VarP ? var : std::sqrt(var));
+      }
+      default:
+        break;
+    }
+  }
+  return CellValue::error(CellErrorKind::Value);
+}
+
+constexpr detail::BodyRow kBodies[] = {
+    detail::over_values("DAVERAGE", database_body<Aggregate::Average>),
+    detail::over_values("DCOUNT", database_body<Aggregate::Count>),
+    detail::over_values("DCOUNTA", database_body<Aggregate::CountA>),
+    detail::over_values("DGET", database_body<Aggregate::Get>),
+    detail::over_values("DMAX", database_body<Aggregate::Max>),
+    detail::over_values("DMIN", database_body<Aggregate::Min>),
+    detail::over_values("DPRODUCT", database_body<Aggregate::Product>),
+    detail::over_values("DSTDEV", database_body<Aggregate::StDev>),
+    detail::over_values("DSTDEVP", database_body<Aggregate::StDevP>),
+    detail::over_values("DSUM", database_body<Aggregate::Sum>),
+    detail::over_values("DVAR", database_body<Aggregate::Var>),
+    detail::over_values("DVARP", database_body<Aggregate::VarP>),
+};
+
+}  // namespace
+
+namespace detail {
+std::span<const BodyRow> database_bodies() { return kBodies; }
+}  // namespace detail
 
 }  // namespace vek::functions
