@@ -6,11 +6,17 @@ namespace vek::functions::detail {
 // adds it here.
 std::span<const std::span<const BodyRow>> family_bodies() {
   static const std::span<const BodyRow> kFamilies[] = {
+      criteria_aggregates_bodies(),
+      database_bodies(),
       date_clock_bodies(),
+      image_bodies(),
+      information_bodies(),
+      logical_bodies(),
       reference_info_bodies(),
       stat_central_bodies(),
       stat_percentiles_bodies(),
       stat_ranking_bodies(),
+      text_chars_bodies(),
   };
   return kFamilies;
 }

@@ -24,10 +24,16 @@ constexpr BodyRow over_nodes(std::string_view name, NodeBody body) { return Body
 std::span<const std::span<const BodyRow>> family_bodies();
 
 // The family tables.
+std::span<const BodyRow> criteria_aggregates_bodies();
+std::span<const BodyRow> database_bodies();
 std::span<const BodyRow> date_clock_bodies();
+std::span<const BodyRow> image_bodies();
+std::span<const BodyRow> information_bodies();
+std::span<const BodyRow> logical_bodies();
 std::span<const BodyRow> reference_info_bodies();
 std::span<const BodyRow> stat_central_bodies();
 std::span<const BodyRow> stat_percentiles_bodies();
 std::span<const BodyRow> stat_ranking_bodies();
+std::span<const BodyRow> text_chars_bodies();
 
 }  // namespace vek::functions::detail
