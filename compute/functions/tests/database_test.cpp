@@ -26,17 +26,17 @@ const CellValue& people() {
   return db;
 }
 
-// The failure of parse_database_args as (kind, message).
+// The failure of read_database_arguments as (kind, message).
 std::pair<CellErrorKind, std::optional<std::string>> failure(const CellValue& database, const CellValue& field,
                                                               const CellValue& criteria) {
   const CellValue args[] = {database, field, criteria};
-  const auto r = parse_database_args(args);
+  const auto r = read_database_arguments(args);
   if (r.has_value()) return {CellErrorKind::Calc, "parsed"};
   const auto message = r.error().error_message();
   return {r.error().error_kind(), message ? std::optional<std::string>(*message) : std::nullopt};
 }
 
-TEST(ParseDatabaseArgs, Failures) {
+TEST(ReadDatabaseArguments, Failures) {
   const CellValue criteria = grid({{T("Age")}});
   using F = std::pair<CellErrorKind, std::optional<std::string>>;
   const F bad_db{CellErrorKind::Value, "invalid database range"};
@@ -50,7 +50,8 @@ TEST(ParseDatabaseArgs, Failures) {
   const std::vector<Case> cases = {
       {"number database", N(1), N(1), criteria, bad_db},
       {"empty database", CellValue::new_array({}, 0), N(1), criteria, bad_db},
-      {"error criteria first", N(1), N(1), CellValue::error(CellErrorKind::Na, "m"), F{CellErrorKind::Na, std::nullopt}},
+      {"an error argument whole, before other checks", N(1), N(1), CellValue::error(CellErrorKind::Na, "m"),
+       F{CellErrorKind::Na, "m"}},
       {"first error wins", E(CellErrorKind::Div0), E(CellErrorKind::Na), criteria, F{CellErrorKind::Div0, std::nullopt}},
       {"field 0", people(), N(0), criteria, bad_field},
       {"field -1", people(), N(-1), criteria, bad_field},
@@ -65,7 +66,7 @@ TEST(ParseDatabaseArgs, Failures) {
   for (const Case& c : cases) EXPECT_EQ(failure(c.database, c.field, c.criteria), c.want) << c.name;
 }
 
-TEST(ParseDatabaseArgs, Fields) {
+TEST(ReadDatabaseArguments, Fields) {
   const CellValue criteria = grid({{T("Age")}});
   const CellValue numbered = grid({{N(2024), B(true), CellValue(), T("\xC3\x84rea")}, {N(1), N(2), N(3), N(4)}});
   struct Case {
@@ -83,29 +84,29 @@ TEST(ParseDatabaseArgs, Fields) {
   };
   for (const Case& c : cases) {
     const CellValue args[] = {c.database, c.field, criteria};
-    const auto r = parse_database_args(args);
+    const auto r = read_database_arguments(args);
     ASSERT_TRUE(r.has_value()) << c.name;
-    EXPECT_EQ(r->field, c.want) << c.name;
+    EXPECT_EQ(r->field_column, c.want) << c.name;
   }
   const CellValue args[] = {numbered, N(1), criteria};
-  const auto r = parse_database_args(args);
+  const auto r = read_database_arguments(args);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->headers, (std::vector<std::string>{"2024", "true", "", "\xC3\xA4rea"}));
-  EXPECT_EQ(r->rows.size(), 1u);
+  EXPECT_EQ(r->records.size(), 1u);
   EXPECT_EQ(r->criteria_rows, (std::vector<std::vector<CellValue>>{{}})) << "header-only criteria: one empty row";
 
   const CellValue two[] = {people(), N(1)};
-  EXPECT_THROW(parse_database_args(two), Panic);
+  EXPECT_THROW(read_database_arguments(two), Panic);
 }
 
 std::vector<CellValue> select(const CellValue& database, const CellValue& field, const CellValue& criteria) {
   const CellValue args[] = {database, field, criteria};
-  const auto r = parse_database_args(args);
+  const auto r = read_database_arguments(args);
   EXPECT_TRUE(r.has_value());
-  return r ? select_field_values(*r) : std::vector<CellValue>{};
+  return r ? select_database_records(*r) : std::vector<CellValue>{};
 }
 
-TEST(SelectFieldValues, Criteria) {
+TEST(SelectDatabaseRecords, Criteria) {
   using V = std::vector<CellValue>;
   struct Case {
     const char* name;
@@ -129,7 +130,7 @@ TEST(SelectFieldValues, Criteria) {
   for (const Case& c : cases) EXPECT_EQ(select(people(), T("Name"), c.criteria), c.want) << c.name;
 }
 
-TEST(SelectFieldValues, FieldValuesPassThrough) {
+TEST(SelectDatabaseRecords, FieldValuesPassThrough) {
   const CellValue db = grid({{T("k"), T("v")}, {N(1), E(CellErrorKind::Div0)}, {N(2), N(5)}, {N(1), CellValue()}});
   const auto got = select(db, T("v"), grid({{T("k")}, {N(1)}}));
   ASSERT_EQ(got.size(), 2u);
@@ -138,15 +139,15 @@ TEST(SelectFieldValues, FieldValuesPassThrough) {
   EXPECT_TRUE(got[1].is_null());
 
   // Rows shorter than the field or the condition's column read as empty.
-  DatabaseArgs args;
+  DatabaseArguments args;
   args.headers = {"k", "v"};
-  args.rows = {{N(1)}, {N(2), N(3)}};
-  args.field = 1;
+  args.records = {{N(1)}, {N(2), N(3)}};
+  args.field_column = 1;
   args.criteria_headers = {"v"};
   args.criteria_rows = {{T("=")}};
-  EXPECT_EQ(select_field_values(args), (std::vector<CellValue>{CellValue()}));
+  EXPECT_EQ(select_database_records(args), (std::vector<CellValue>{CellValue()}));
   args.criteria_rows = {};
-  EXPECT_EQ(select_field_values(args), (std::vector<CellValue>{CellValue(), N(3)}));
+  EXPECT_EQ(select_database_records(args), (std::vector<CellValue>{CellValue(), N(3)}));
 }
 
 }  // namespace
