@@ -233,33 +233,35 @@ EvalResult<CellValue> sheets_body(Evaluation& ev, const FunctionRow&, NodeList a
 }
 
 // "row", "col" and "address" read the reference as written; every other
-// info type goes to the registered CELL with the arguments' values.
+// info type (and a first argument that is no text) goes to the registered
+// CELL with the arguments' values.
 EvalResult<CellValue> cell_body(Evaluation& ev, const FunctionRow& row, NodeList args) {
-  if (args.empty()) return err(CellErrorKind::Value);
-  auto type = ev.value(args[0]);
-  if (!type) return type;
-  if (!type->is_text()) return type->is_error() ? err(type->error_kind()) : err(CellErrorKind::Value);
-  std::string lowered = types::unicode_lowercase(type->text());
-  if (lowered == "row" || lowered == "col" || lowered == "address") {
-    if (args.size() < 2) return err(CellErrorKind::Na);
-    const ASTNode& n = reference_node(args[1]);
-    const CellRef* corner = nullptr;
-    if (const auto* c = n.get_if<ASTNode::CellReference>()) corner = &c->reference;
-    else if (const auto* r = n.get_if<ASTNode::Range>()) corner = &r->start;
-    if (corner == nullptr) return err(CellErrorKind::Value);
-    auto p = ev.workbook().resolve_cell_ref(*corner);
-    if (!p) return err(CellErrorKind::Ref);
-    if (lowered == "row") return CellValue::number(p->row + 1.0);
-    if (lowered == "col") return CellValue::number(p->col + 1.0);
-    std::string address = "$";
-    types::col_to_letter(p->col, address);
-    address += "$" + std::to_string(p->row + 1ULL);
-    return CellValue::from_text(address);
-  }
   std::vector<CellValue> values;
   values.reserve(args.size());
-  for (const ASTNode& a : args) {
-    auto v = ev.value(a);
+  if (!args.empty()) {
+    auto type = ev.value(args[0]);
+    if (!type) return type;
+    const std::string lowered = type->is_text() ? types::unicode_lowercase(type->text()) : std::string();
+    if (lowered == "row" || lowered == "col" || lowered == "address") {
+      if (args.size() < 2) return err(CellErrorKind::Na);
+      const ASTNode& n = reference_node(args[1]);
+      const CellRef* corner = nullptr;
+      if (const auto* c = n.get_if<ASTNode::CellReference>()) corner = &c->reference;
+      else if (const auto* r = n.get_if<ASTNode::Range>()) corner = &r->start;
+      if (corner == nullptr) return err(CellErrorKind::Value);
+      auto p = ev.workbook().resolve_cell_ref(*corner);
+      if (!p) return err(CellErrorKind::Ref);
+      if (lowered == "row") return CellValue::number(p->row + 1.0);
+      if (lowered == "col") return CellValue::number(p->col + 1.0);
+      std::string address = "$";
+      types::col_to_letter(p->col, address);
+      address += "$" + std::to_string(p->row + 1ULL);
+      return CellValue::from_text(address);
+    }
+    values.push_back(std::move(*type));
+  }
+  for (std::size_t i = values.size(); i < args.size(); ++i) {
+    auto v = ev.value(args[i]);
     if (!v) return v;
     values.push_back(std::move(*v));
   }
