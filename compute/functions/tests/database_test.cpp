@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "function_test_support.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::functions {
@@ -152,3 +155,88 @@ TEST(SelectDatabaseRecords, FieldValuesPassThrough) {
 
 }  // namespace
 }  // namespace vek::functions
+
+namespace vek::functions::testing {
+namespace {
+
+using K = CellErrorKind;
+
+// Item, Price, Qty.
+const CellValue& fruit() {
+  static const CellValue& db = *new CellValue(grid({
+      {T("Item"), T("Price"), T("Qty")},
+      {T("Apple"), N(12), N(3)},
+      {T("Pear"), N(8), T("4")},
+      {T("Apple"), N(5), B(true)},
+      {T("Plum"), N(20), Empty()},
+  }));
+  return db;
+}
+
+CellValue by_item(std::string_view item) { return grid({{T("Item")}, {T(item)}}); }
+
+TEST(DatabaseFunctions, Aggregates) {
+  const CellValue all = grid({{T("Item")}});
+  const CellValue apples = by_item("Apple");
+  const CellValue none = by_item("Kiwi");
+  expect_calls({
+      {"DSUM by header text, any case", call("DSUM", {fruit(), T("price"), apples}), N(17)},
+      {"DSUM by number 2.9", call("DSUM", {fruit(), N(2.9), apples}), N(17)},
+      {"DSUM of nothing is +0", call("DSUM", {fruit(), T("Price"), none}), N(0)},
+      {"DAVERAGE", call("DAVERAGE", {fruit(), T("Price"), apples}), N(8.5)},
+      {"DAVERAGE of nothing", call("DAVERAGE", {fruit(), T("Price"), none}),
+       E(K::Div0, "DAVERAGE: no numeric values in matching rows")},
+      {"DPRODUCT", call("DPRODUCT", {fruit(), T("Price"), apples}), N(60)},
+      {"DPRODUCT of nothing", call("DPRODUCT", {fruit(), T("Price"), none}), N(0)},
+      {"DMAX", call("DMAX", {fruit(), T("Price"), all}), N(20)},
+      {"DMIN", call("DMIN", {fruit(), T("Price"), all}), N(5)},
+      {"DMAX over texts only", call("DMAX", {fruit(), T("Item"), all}), N(0)},
+      {"DCOUNT counts numbers only", call("DCOUNT", {fruit(), T("Qty"), all}), N(1)},
+      {"DCOUNTA leaves out empty values", call("DCOUNTA", {fruit(), T("Qty"), all}), N(3)},
+      {"DSUM ignores numeric text and TRUE", call("DSUM", {fruit(), T("Qty"), all}), N(3)},
+      {"DVAR", call("DVAR", {fruit(), T("Price"), apples}), N(24.5)},
+      {"DVAR of one value", call("DVAR", {fruit(), T("Price"), by_item("Pear")}),
+       E(K::Div0, "DVAR: need at least 2 numeric values for sample variance")},
+      {"DVARP of one value", call("DVARP", {fruit(), T("Price"), by_item("Pear")}), N(0)},
+      {"DVARP of nothing", call("DVARP", {fruit(), T("Price"), none}),
+       E(K::Div0, "DVARP: no numeric values in matching rows")},
+      {"DSTDEV", call("DSTDEV", {fruit(), T("Price"), apples}), N(std::sqrt(24.5))},
+      {"DSTDEV of one value", call("DSTDEV", {fruit(), T("Price"), by_item("Plum")}),
+       E(K::Div0, "DSTDEV: need at least 2 numeric values for sample standard deviation")},
+      {"DSTDEVP", call("DSTDEVP", {fruit(), T("Price"), apples}), N(3.5)},
+      {"DSTDEVP of nothing", call("DSTDEVP", {fruit(), T("Price"), none}),
+       E(K::Div0, "DSTDEVP: no numeric values in matching rows")},
+      {"DSUM overflow", call("DSUM", {grid({{T("x")}, {N(1e308)}, {N(1e308)}}), N(1), grid({{T("x")}})}), E(K::Num)},
+  });
+}
+
+TEST(DatabaseFunctions, SelectionAndDget) {
+  expect_calls({
+      {"header-only criteria select every record", call("DCOUNTA", {fruit(), T("Item"), grid({{T("Qty")}})}), N(4)},
+      {"an all-blank criteria row selects every record",
+       call("DCOUNTA", {fruit(), T("Item"), grid({{T("Item"), T("Price")}, {Empty(), T("  ")}})}), N(4)},
+      {"AND within a row", call("DSUM", {fruit(), T("Price"), grid({{T("Item"), T("Price")}, {T("Apple"), T(">6")}})}),
+       N(12)},
+      {"OR across rows",
+       call("DSUM", {fruit(), T("Price"), grid({{T("Item"), T("Price")}, {T("Pear"), Empty()}, {Empty(), T(">15")}})}),
+       N(28)},
+      {"criteria header naming no column is ignored", call("DSUM", {fruit(), T("Price"), by_item("Zzz")}), N(0)},
+      {"DGET one record", call("DGET", {fruit(), T("Qty"), by_item("Pear")}), T("4")},
+      {"DGET returns an empty field as it is", call("DGET", {fruit(), T("Qty"), by_item("Plum")}), Empty()},
+      {"DGET none", call("DGET", {fruit(), T("Qty"), by_item("Kiwi")}), E(K::Value, "DGET: no records match the criteria")},
+      {"DGET several", call("DGET", {fruit(), T("Qty"), by_item("Apple")}),
+       E(K::Num, "DGET: more than one record matches the criteria")},
+      {"field 0", call("DSUM", {fruit(), N(0), by_item("Apple")}), E(K::Value, "field not found in database headers")},
+      {"field -1", call("DSUM", {fruit(), N(-1), by_item("Apple")}), E(K::Value, "field not found in database headers")},
+      {"field past the columns", call("DSUM", {fruit(), N(4), by_item("Apple")}),
+       E(K::Value, "field not found in database headers")},
+      {"a single number as database", call("DSUM", {N(1), N(1), by_item("Apple")}), E(K::Value, "invalid database range")},
+      {"a text as criteria", call("DCOUNT", {fruit(), N(2), T("Item")}), E(K::Value, "invalid criteria range")},
+      {"an error argument whole", call("DMAX", {fruit(), E(K::Na, "why"), E(K::Div0)}), E(K::Na, "why")},
+      {"an error in the field column counts for DCOUNTA",
+       call("DCOUNTA", {grid({{T("k"), T("v")}, {N(1), E(K::Ref)}}), T("v"), grid({{T("k")}})}), N(1)},
+  });
+}
+
+}  // namespace
+}  // namespace vek::functions::testing
