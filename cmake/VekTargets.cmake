@@ -8,6 +8,10 @@
 # vek_add_test(<name> [DEPS ...])
 #   tests/*.cpp of the current component into vek_<name>_tests, registered with
 #   ctest test by test and labelled with the component name.
+# vek_add_check(<name> [DEPS ...])
+#   A test executable above the components: the *.cpp of the current
+#   directory (tests/<name>/) into vek_<name>_tests, linking only what DEPS
+#   names, registered and labelled like a component's tests.
 
 # -Wrestrict gives false positives in g++ 12's inlined std::string code at -O3
 # (string concatenation with a literal), so it stays off.
@@ -49,9 +53,24 @@ function(vek_add_test name)
   if(NOT sources)
     return()
   endif()
+  vek_test_executable(${name} "${sources}" vek_${name} ${ARG_DEPS})
+endfunction()
+
+function(vek_add_check name)
+  if(NOT VEK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  vek_test_executable(${name} "${sources}" ${ARG_DEPS})
+endfunction()
+
+# The test executable vek_<name>_tests of `sources`, linking the libraries
+# after them, with the paths the tests read and ctest registration.
+function(vek_test_executable name sources)
   add_executable(vek_${name}_tests ${sources})
   target_compile_options(vek_${name}_tests PRIVATE ${VEK_WARNINGS})
-  target_link_libraries(vek_${name}_tests PRIVATE vek_${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(vek_${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(vek_${name}_tests PRIVATE
     VEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VEK_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
