@@ -259,10 +259,14 @@ void append_unicode_lowercase(std::string& out, std::string_view s) {
   std::size_t i = 0;
   char32_t buf[3];
   while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(ascii_lower(static_cast<char>(b)));
-      ++i;
+    // A run of ASCII bytes is lowered in place, without growing byte by byte.
+    std::size_t j = i;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+    if (j > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      for (std::size_t k = i; k < j; ++k) out[at + (k - i)] = ascii_lower(s[k]);
+      i = j;
       continue;
     }
     const int n = lower_full(next_char(s, i), buf);
