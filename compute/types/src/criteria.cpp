@@ -1,6 +1,8 @@
 #include "vek/types/criteria.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "vek/types/text.hpp"
@@ -16,19 +18,29 @@ constexpr char32_t kAnyOne = 0xFFFFFFFE;
 constexpr char32_t kAnyRun = 0xFFFFFFFF;
 constexpr double kEqualityTolerance = 1e-10;
 
-// A text cursor for the match: ASCII bytes with A to Z folded, or the full
-// lower-case characters of any text.
-struct AsciiCursor {
-  std::string_view s;
+// The byte of an ASCII pattern's piece that stands for "?": no ASCII text
+// byte equals it.
+constexpr char kAsciiOne = static_cast<char>(0x80);
+
+bool all_ascii(std::string_view s) noexcept {
   std::size_t i = 0;
-  bool peek(char32_t& c) const {
-    if (i >= s.size()) return false;
-    const auto b = static_cast<unsigned char>(s[i]);
-    c = static_cast<unsigned char>(ascii_lower(static_cast<char>(b)));
-    return true;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if ((w & 0x8080808080808080ull) != 0) return false;
   }
-  void advance() { ++i; }
-};
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
+// Whether a piece (literal bytes and "?") matches the ASCII text at `at`,
+// A to Z folded.
+bool piece_at(std::string_view piece, std::string_view text, std::size_t at) noexcept {
+  for (std::size_t k = 0; k < piece.size(); ++k)
+    if (piece[k] != kAsciiOne && piece[k] != ascii_lower(text[at + k])) return false;
+  return true;
+}
 
 // Anchored match, "*" tried shortest first: on a mismatch the last "*" takes
 // one more character and the match resumes after it.
@@ -115,11 +127,41 @@ WildcardPattern::WildcardPattern(std::string_view lowered) {
       elements_.push_back(c);
     }
   }
+  if (ascii_) {
+    pieces_.emplace_back();
+    for (const char32_t e : elements_) {
+      if (e == kAnyRun) {
+        pieces_.emplace_back();
+      } else {
+        pieces_.back() += e == kAnyOne ? kAsciiOne : static_cast<char>(e);
+      }
+    }
+  }
 }
 
+// An ASCII pattern is split at its stars into pieces: the first must start
+// the text, the last end it, and each one between is taken at its leftmost
+// place after the one before (the leftmost place leaves the most room to
+// the rest).
 bool WildcardPattern::matches(std::string_view text) const {
-  if (ascii_ && types::is_ascii(text)) return match_elements(elements_, AsciiCursor{text});
-  return match_elements(elements_, LowerCursor(text));
+  if (!ascii_ || !all_ascii(text)) return match_elements(elements_, LowerCursor(text));
+  const std::string_view first = pieces_.front();
+  if (pieces_.size() == 1) return text.size() == first.size() && piece_at(first, text, 0);
+  const std::string_view last = pieces_.back();
+  if (text.size() < first.size() + last.size()) return false;
+  if (!piece_at(first, text, 0) || !piece_at(last, text, text.size() - last.size())) return false;
+  std::size_t from = first.size();
+  const std::size_t end = text.size() - last.size();
+  for (std::size_t k = 1; k + 1 < pieces_.size(); ++k) {
+    const std::string_view piece = pieces_[k];
+    for (;;) {
+      if (end - from < piece.size()) return false;
+      if (piece_at(piece, text, from)) break;
+      ++from;
+    }
+    from += piece.size();
+  }
+  return true;
 }
 
 bool CriterionMatcher::text_equals(const CellValue& value, bool& has_text) const {

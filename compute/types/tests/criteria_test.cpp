@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
+
+#include "vek/types/text.hpp"
 
 namespace vek::types {
 namespace {
@@ -247,6 +251,41 @@ TEST(CriterionMatcher, Wildcards) {
   EXPECT_TRUE(WildcardPattern::from_text("\xC3\x89*").matches("\xC3\xA9t\xC3\xA9"));
   EXPECT_FALSE(WildcardPattern::from_text("\xC3\x89*").is_ascii());
   expect_matches("\xFF*", {{"same invalid byte", T("\xFF" "A"), true}, {"other invalid byte", T("\xFE" "A"), false}});
+}
+
+// The wildcard rules read literally: P against T, both lower-cased.
+bool reference_match(std::string_view p, std::string_view t) {
+  if (p.empty()) return t.empty();
+  if (p[0] == '*') {
+    for (std::size_t k = 0; k <= t.size(); ++k)
+      if (reference_match(p.substr(1), t.substr(k))) return true;
+    return false;
+  }
+  if (p[0] == '~' && p.size() > 1 && (p[1] == '*' || p[1] == '?' || p[1] == '~'))
+    return !t.empty() && t[0] == p[1] && reference_match(p.substr(2), t.substr(1));
+  if (p[0] == '~') return !t.empty() && t[0] == '~' && reference_match(p.substr(1), t.substr(1));
+  if (p[0] == '?') return !t.empty() && reference_match(p.substr(1), t.substr(1));
+  return !t.empty() && t[0] == p[0] && reference_match(p.substr(1), t.substr(1));
+}
+
+TEST(WildcardPattern, AgreesWithTheRulesOnRandomTexts) {
+  std::mt19937 rng(8108);
+  const char pattern_chars[] = {'a', 'b', 'A', '*', '?', '~'};
+  const char text_chars[] = {'a', 'b', 'A', 'B', '*', '?', '~'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string p, t;
+    for (int n = std::uniform_int_distribution<int>(0, 7)(rng); n > 0; --n)
+      p += pattern_chars[std::uniform_int_distribution<std::size_t>(0, 5)(rng)];
+    for (int n = std::uniform_int_distribution<int>(0, 8)(rng); n > 0; --n)
+      t += text_chars[std::uniform_int_distribution<std::size_t>(0, 6)(rng)];
+    std::string lp = p, lt = t;
+    for (char& c : lp) c = ascii_lower(c);
+    for (char& c : lt) c = ascii_lower(c);
+    const bool want = reference_match(lp, lt);
+    ASSERT_EQ(WildcardPattern::from_text(p).matches(t), want) << "pattern " << p << " text " << t;
+    // The same text after a character beyond ASCII takes the other road.
+    ASSERT_EQ(WildcardPattern::from_text("\xC3\xA9" + p).matches("\xC3\x89" + t), want) << "pattern " << p << " text " << t;
+  }
 }
 
 TEST(CriterionMatcher, BooleansAndCheckboxes) {

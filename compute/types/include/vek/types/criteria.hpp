@@ -4,6 +4,7 @@
 // any number of values without allocating.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,8 @@ class WildcardPattern {
   explicit WildcardPattern(std::string_view lowered);
   // Literal characters, with two values outside Unicode for "?" and "*".
   std::vector<char32_t> elements_;
+  // An ASCII pattern's runs between its stars, as bytes.
+  std::vector<std::string> pieces_;
   bool ascii_ = true;
 };
 
