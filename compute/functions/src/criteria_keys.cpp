@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -208,16 +209,48 @@ ColumnBitset bitset_for_key(const ColumnIndex& index, const CellValue& criterion
 // ---------------------------------------------------------------------------
 // SUMIFS group sums
 
+// Each criteria column's keys get ids; a row's group is the tuple of its ids,
+// laid out densely (mixed radix) when the tuples possible are few, else
+// hashed as one 64-bit number, else as a tuple.
 struct SumifsGroupMap::Groups {
   using Tuple = absl::InlinedVector<std::uint32_t, 4>;
-  std::vector<KeyIds> columns;  // each criteria column's key ids
-  absl::flat_hash_map<Tuple, SumifsGroupEntry> groups;
+  std::vector<KeyIds> columns;
+  std::vector<std::uint64_t> strides;  // of the mixed-radix group number
+  bool combined = false;               // group numbers fit in 64 bits
+  std::vector<SumifsGroupEntry> dense;
+  std::vector<std::uint8_t> present;   // of the dense groups
+  absl::flat_hash_map<std::uint64_t, SumifsGroupEntry> by_number;
+  absl::flat_hash_map<Tuple, SumifsGroupEntry> by_tuple;
+
+  std::uint64_t number_of(const std::uint32_t* ids) const {
+    std::uint64_t n = 0;
+    for (std::size_t j = 0; j < strides.size(); ++j) n += ids[j] * strides[j];
+    return n;
+  }
 };
 
 SumifsGroupMap::SumifsGroupMap() : groups_(std::make_unique<Groups>()) {}
 SumifsGroupMap::~SumifsGroupMap() = default;
 
-std::size_t SumifsGroupMap::group_count() const noexcept { return groups_->groups.size(); }
+std::size_t SumifsGroupMap::group_count() const noexcept {
+  const Groups& g = *groups_;
+  if (!g.dense.empty()) return static_cast<std::size_t>(std::count(g.present.begin(), g.present.end(), 1));
+  return g.combined ? g.by_number.size() : g.by_tuple.size();
+}
+
+namespace {
+
+void add_to_group(SumifsGroupEntry& entry, const CellValue& v) {
+  if (entry.errored) return;
+  if (v.is_error()) {
+    entry.errored = true;
+    entry.error_kind = v.error_kind();
+  } else if (v.is_number()) {
+    kahan_add(entry.sum, entry.compensation, v.as_number());
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<const SumifsGroupMap> build_sumifs_group_map(
     std::span<const std::span<const CellValue>> criteria_columns, std::span<const CellValue> sum_values,
@@ -225,23 +258,50 @@ std::shared_ptr<const SumifsGroupMap> build_sumifs_group_map(
   std::shared_ptr<SumifsGroupMap> map(new SumifsGroupMap());
   map->row_count_ = row_count;
   SumifsGroupMap::Groups& g = *map->groups_;
-  std::vector<ColumnKeyReader> readers(criteria_columns.size());
-  SumifsGroupMap::Groups::Tuple tuple(criteria_columns.size());
-  for (std::uint32_t w = 0; w < row_count; ++w) {
-    for (std::size_t j = 0; j < criteria_columns.size(); ++j)
-      tuple[j] = readers[j].id_of(at_or_empty(criteria_columns[j], w));
-    SumifsGroupEntry& entry = g.groups[tuple];
-    if (entry.errored) continue;
-    const CellValue& v = at_or_empty(sum_values, w);
-    if (v.is_error()) {
-      entry.errored = true;
-      entry.error_kind = v.error_kind();
-    } else if (v.is_number()) {
-      kahan_add(entry.sum, entry.compensation, v.as_number());
-    }
+  const std::size_t m = criteria_columns.size();
+
+  // The ids of every row, column by column.
+  std::vector<std::uint32_t> ids(m * static_cast<std::size_t>(row_count));
+  g.columns.reserve(m);
+  for (std::size_t j = 0; j < m; ++j) {
+    ColumnKeyReader reader;
+    for (std::uint32_t w = 0; w < row_count; ++w)
+      ids[static_cast<std::size_t>(w) * m + j] = reader.id_of(at_or_empty(criteria_columns[j], w));
+    g.columns.push_back(std::move(reader.ids));
   }
-  g.columns.reserve(readers.size());
-  for (ColumnKeyReader& r : readers) g.columns.push_back(std::move(r.ids));
+
+  // The mixed-radix strides, while the product of the key counts fits.
+  std::uint64_t product = 1;
+  g.combined = true;
+  g.strides.resize(m);
+  for (std::size_t j = m; j-- > 0;) {
+    g.strides[j] = product;
+    const std::uint64_t n = std::max<std::uint64_t>(g.columns[j].size(), 1);
+    if (product > UINT64_MAX / n) {
+      g.combined = false;
+      break;
+    }
+    product *= n;
+  }
+  const bool dense = g.combined && product <= std::max<std::uint64_t>(row_count, 4096);
+  if (dense) {
+    g.dense.resize(product);
+    g.present.resize(product);
+  }
+  for (std::uint32_t w = 0; w < row_count; ++w) {
+    const std::uint32_t* row_ids = ids.data() + static_cast<std::size_t>(w) * m;
+    SumifsGroupEntry* entry = nullptr;
+    if (dense) {
+      const std::uint64_t n = g.number_of(row_ids);
+      g.present[n] = 1;
+      entry = &g.dense[n];
+    } else if (g.combined) {
+      entry = &g.by_number[g.number_of(row_ids)];
+    } else {
+      entry = &g.by_tuple[SumifsGroupMap::Groups::Tuple(row_ids, row_ids + m)];
+    }
+    add_to_group(*entry, at_or_empty(sum_values, w));
+  }
   return map;
 }
 
@@ -254,8 +314,18 @@ std::optional<SumifsGroupEntry> sumifs_group_lookup(const SumifsGroupMap& map, s
     if (it == g.columns[j].end()) return std::nullopt;
     tuple[j] = it->second;
   }
-  auto it = g.groups.find(tuple);
-  if (it == g.groups.end()) return std::nullopt;
+  if (!g.dense.empty()) {
+    const std::uint64_t n = g.number_of(tuple.data());
+    if (g.present[n] == 0) return std::nullopt;
+    return g.dense[n];
+  }
+  if (g.combined) {
+    auto it = g.by_number.find(g.number_of(tuple.data()));
+    if (it == g.by_number.end()) return std::nullopt;
+    return it->second;
+  }
+  auto it = g.by_tuple.find(tuple);
+  if (it == g.by_tuple.end()) return std::nullopt;
   return it->second;
 }
 
