@@ -110,6 +110,45 @@ TEST(CriteriaKeys, SumifsGroupMap) {
   EXPECT_FALSE(sumifs_group_lookup(*build_sumifs_group_map(none, amount.as_array().data(), 0), one));
 }
 
+// Group maps numbered densely (few tuples), by a 64-bit number and by tuple
+// (more tuples possible than 64 bits count) answer as a plain tally does.
+TEST(CriteriaKeys, SumifsGroupMapLayoutsAgree) {
+  struct Layout {
+    std::size_t columns, rows;
+    int distinct;
+  };
+  const Layout layouts[] = {{2, 50, 4}, {2, 200, 200}, {17, 16, 16}};
+  std::mt19937_64 rng(8109);
+  for (const Layout& l : layouts) {
+    std::vector<std::vector<CellValue>> cols(l.columns);
+    std::vector<CellValue> sums;
+    for (std::size_t r = 0; r < l.rows; ++r) {
+      for (auto& c : cols) c.push_back(N(static_cast<double>(rng() % l.distinct)));
+      sums.push_back(N(static_cast<double>(r)));
+    }
+    if (l.columns == 17)  // every key of every column, so that 16^17 tuples are possible
+      for (auto& c : cols)
+        for (std::size_t r = 0; r < l.rows; ++r) c[r] = N(static_cast<double>(r));
+    std::vector<std::span<const CellValue>> spans(cols.begin(), cols.end());
+    auto map = build_sumifs_group_map(spans, sums, static_cast<std::uint32_t>(l.rows));
+    for (std::size_t r = 0; r < l.rows; ++r) {
+      std::vector<Key> keys;
+      double want = 0;
+      for (const auto& c : cols) keys.push_back(criteria_key_of(c[r]));
+      for (std::size_t q = 0; q < l.rows; ++q) {
+        bool same = true;
+        for (std::size_t j = 0; j < cols.size(); ++j) same = same && cols[j][q] == cols[j][r];
+        if (same) want += sums[q].as_number();
+      }
+      auto got = sumifs_group_lookup(*map, keys);
+      ASSERT_TRUE(got) << l.columns << " columns, row " << r;
+      EXPECT_EQ(got->sum, want) << l.columns << " columns, row " << r;
+      keys.back() = criteria_key_of(N(-1));
+      EXPECT_FALSE(sumifs_group_lookup(*map, keys));
+    }
+  }
+}
+
 TEST(CriteriaKeys, FrequencyRoutes) {
   frequency_caches_clear();
   const CellValue crit = col({T("a"), T("A"), T("b")});
