@@ -67,18 +67,10 @@ std::optional<std::size_t> find_header(const std::vector<std::string>& headers, 
   return static_cast<std::size_t>(it - headers.begin());
 }
 
-// Truncation toward zero into a signed 64-bit integer, saturating; NaN is 0.
-std::int64_t saturating_trunc(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(x);
-}
-
 std::optional<std::size_t> resolve_field(const CellValue& field, const std::vector<std::string>& headers) {
   if (field.is_text()) return find_header(headers, unicode_lowercase(field.text()));
   if (field.is_number()) {
-    const std::uint64_t index = static_cast<std::uint64_t>(saturating_trunc(field.as_number())) - 1;
+    const std::uint64_t index = static_cast<std::uint64_t>(truncate_to_int64(field.as_number())) - 1;
     if (index < headers.size()) return static_cast<std::size_t>(index);
   }
   return std::nullopt;

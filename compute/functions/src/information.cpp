@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "family_bodies.hpp"
 #include "vek/formats/date_parse.hpp"
 #include "vek/formats/locale.hpp"
 #include "vek/functions/bool_coercion.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/types/date_text.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
@@ -54,14 +54,6 @@ bool is_na(const CellValue& v) { return v.is_error() && v.error_kind() == CellEr
 bool is_err(const CellValue& v) { return v.is_error() && v.error_kind() != CellErrorKind::Na; }
 
 CellValue isref_body(std::span<const CellValue> args) { return CellValue::boolean(!args[0].is_error()); }
-
-// Truncated toward zero into a signed 64-bit integer, saturating.
-std::int64_t truncate_to_int64(double x) noexcept {
-  if (std::isnan(x)) return 0;
-  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(x);
-}
 
 CellValue parity(std::span<const CellValue> args, bool odd) {
   const CellValue& v = args[0];

@@ -5,6 +5,7 @@
 // results. A collection stops at the first error value and reports its kind
 // alone (its message is not passed on).
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -94,6 +95,10 @@ struct KahanSum {
   double compensation = 0;
   void add(double x) noexcept { kahan_add(sum, compensation, x); }
 };
+
+// An integer argument: truncated toward zero and saturated to the signed
+// 64-bit range; not-a-number gives 0.
+std::int64_t truncate_to_int64(double x) noexcept;
 
 // A numeric result as returned: not finite gives a Num error without message,
 // negative zero gives zero.
