@@ -13,6 +13,7 @@
 #include "vek/formats/locale.hpp"
 #include "vek/functions/bool_coercion.hpp"
 #include "vek/functions/stat_values.hpp"
+#include "vek/parser/lexer.hpp"
 #include "vek/types/date_text.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
@@ -211,8 +212,8 @@ bool is_date(const CellValue& v) {
   return false;
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using parser::is_ascii_digit;
+using parser::is_ascii_letter;
 
 bool has_control_or_blank(std::string_view s) {
   for (char c : s) {
