@@ -34,7 +34,7 @@
 namespace vek::functions {
 
 inline constexpr std::size_t kCriteriaCacheMaxEntries = 256;
-inline constexpr std::size_t kCriteriaCacheMaxWeight = std::size_t{1} << 24;
+inline constexpr std::size_t kCriteriaCacheMaxWeight = std::size_t{1} << 22;
 
 struct SumCount {
   double sum = 0;
