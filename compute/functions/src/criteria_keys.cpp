@@ -101,7 +101,7 @@ void assign_criteria_key(CriteriaKey& out, const CellValue& value) {
       return;
     case CellValue::Kind::Image: {
       std::string shown;
-      types::append_value_text(shown, value);
+      types::append_coerced_text(shown, value);
       out.kind_ = CriteriaKey::Kind::Text;
       types::append_unicode_lowercase(out.text_, shown);
       return;

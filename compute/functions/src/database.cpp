@@ -14,6 +14,7 @@
 #include "vek/functions/stat_values.hpp"
 #include "vek/types/criteria.hpp"
 #include "vek/types/panic.hpp"
+#include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 
@@ -38,7 +39,7 @@ constexpr std::size_t kArgumentCount = 3;
 // An error or array header names an empty column.
 std::string header_text(const CellValue& value) {
   std::string text;
-  if (types::append_value_text(text, value)) return {};
+  if (types::append_coerced_text(text, value)) return {};
   return unicode_lowercase(text);
 }
 
@@ -70,7 +71,7 @@ std::optional<std::size_t> find_header(const std::vector<std::string>& headers, 
 std::optional<std::size_t> resolve_field(const CellValue& field, const std::vector<std::string>& headers) {
   if (field.is_text()) return find_header(headers, unicode_lowercase(field.text()));
   if (field.is_number()) {
-    const std::uint64_t index = static_cast<std::uint64_t>(truncate_to_int64(field.as_number())) - 1;
+    const std::uint64_t index = static_cast<std::uint64_t>(types::trunc_to_i64(field.as_number())) - 1;
     if (index < headers.size()) return static_cast<std::size_t>(index);
   }
   return std::nullopt;

@@ -12,9 +12,9 @@
 #include "vek/formats/date_parse.hpp"
 #include "vek/formats/locale.hpp"
 #include "vek/functions/bool_coercion.hpp"
-#include "vek/functions/stat_values.hpp"
 #include "vek/parser/lexer.hpp"
 #include "vek/types/date_text.hpp"
+#include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 
@@ -66,7 +66,7 @@ CellValue parity(std::span<const CellValue> args, bool odd) {
   if (!x)
     return CellValue::error(CellErrorKind::Value,
                             odd ? "ISODD: could not convert to number" : "ISEVEN: could not convert to number");
-  const bool is_odd_number = truncate_to_int64(*x) % 2 != 0;
+  const bool is_odd_number = types::trunc_to_i64(*x) % 2 != 0;
   return CellValue::boolean(is_odd_number == odd);
 }
 

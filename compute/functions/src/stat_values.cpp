@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include "vek/functions/flatten.hpp"
@@ -191,13 +190,6 @@ SquaredDeviations sum_squared_deviations(std::span<const double> values) noexcep
     out.sum += d * d;
   }
   return out;
-}
-
-std::int64_t truncate_to_int64(double x) noexcept {
-  if (std::isnan(x)) return 0;
-  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(x);
 }
 
 CellValue finite_number_result(double x) noexcept {

@@ -20,7 +20,7 @@ std::expected<ArgText, CellValue> read_text_arg(const CellValue& value) {
     out.shared_ = value.shared_text();
     return out;
   }
-  if (auto failed = types::append_value_text(out.owned_, value)) return std::unexpected(CellValue::error(*failed));
+  if (auto failed = types::append_coerced_text(out.owned_, value)) return std::unexpected(CellValue::error(*failed));
   return out;
 }
 
@@ -28,11 +28,6 @@ std::expected<double, CellValue> read_number_arg(const CellValue& value) {
   auto x = types::coerce_to_number(value);
   if (!x) return std::unexpected(CellValue::error(x.error()));
   return *x;
-}
-
-std::uint64_t count_from_number(double x) noexcept {
-  if (!(x < 18446744073709551616.0)) return UINT64_MAX;
-  return x <= 0 ? 0 : static_cast<std::uint64_t>(x);
 }
 
 CellValue value_error_got(std::string_view name, std::string_view condition, double x) {

@@ -6,6 +6,7 @@
 
 #include "family_bodies.hpp"
 #include "vek/functions/text_args.hpp"
+#include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
 
 namespace vek::functions {
@@ -73,7 +74,7 @@ CellValue left_right(std::span<const CellValue> args, bool left) {
     x = *n;
   }
   if (x < 0) return value_error_got(left ? "LEFT" : "RIGHT", "num_chars must be >= 0", x);
-  const std::uint64_t n = count_from_number(x);
+  const std::uint64_t n = types::trunc_to_u64(x);
   auto text = read_text_arg(args[0]);
   if (!text) return text.error();
   const std::string_view s = text->view();
@@ -91,11 +92,11 @@ CellValue mid_body(std::span<const CellValue> args) {
   auto start = read_number_arg(args[1]);
   if (!start) return start.error();
   if (*start < 1) return value_error_got("MID", "start_num must be >= 1", *start);
-  const std::uint64_t s = count_from_number(*start);
+  const std::uint64_t s = types::trunc_to_u64(*start);
   auto count = read_number_arg(args[2]);
   if (!count) return count.error();
   if (*count < 0) return value_error_got("MID", "num_chars must be >= 0", *count);
-  const std::uint64_t n = count_from_number(*count);
+  const std::uint64_t n = types::trunc_to_u64(*count);
   auto text = read_text_arg(args[0]);
   if (!text) return text.error();
   const std::string_view t = text->view();
@@ -127,7 +128,7 @@ CellValue rept_body(std::span<const CellValue> args) {
   auto times = read_number_arg(args[1]);
   if (!times) return times.error();
   if (*times < 0) return value_error_got("REPT", "number_times must be >= 0", *times);
-  const std::uint64_t k = count_from_number(*times);
+  const std::uint64_t k = types::trunc_to_u64(*times);
   const std::string_view s = text->view();
   const std::uint64_t c = types::char_count(s);
   // c x k beyond the limit, the product never formed where it would wrap.

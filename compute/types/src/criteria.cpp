@@ -179,7 +179,7 @@ bool CriterionMatcher::text_equals(const CellValue& value, bool& has_text) const
     case CellValue::Kind::Control:
     case CellValue::Kind::Image: {
       std::string display;
-      append_value_text(display, value);
+      append_coerced_text(display, value);
       return eq_ignore_ascii_case(display, text_.view());
     }
     case CellValue::Kind::Error:

@@ -131,7 +131,7 @@ std::optional<double> parse_numeric_text(std::string_view text) {
 
 std::expected<double, CellErrorKind> coerce_to_number(const CellValue& value) { return element_number(value); }
 
-std::optional<CellErrorKind> append_value_text(std::string& out, const CellValue& value) {
+std::optional<CellErrorKind> append_coerced_text(std::string& out, const CellValue& value) {
   switch (value.kind()) {
     case CellValue::Kind::Number:
       append_number_general(out, value.as_number());
@@ -160,7 +160,7 @@ std::optional<CellErrorKind> append_value_text(std::string& out, const CellValue
 
 std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value) {
   std::string out;
-  if (auto e = append_value_text(out, value)) return std::unexpected(*e);
+  if (auto e = append_coerced_text(out, value)) return std::unexpected(*e);
   return out;
 }
 

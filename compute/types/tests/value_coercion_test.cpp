@@ -147,7 +147,7 @@ TEST(CoerceToText, ElementRule) {
   };
   for (const Case& c : cases) EXPECT_EQ(coerce_to_text(c.value), c.result) << c.name;
   std::string out = "x";
-  EXPECT_EQ(append_value_text(out, CellValue::error(CellErrorKind::Na)), CellErrorKind::Na);
+  EXPECT_EQ(append_coerced_text(out, CellValue::error(CellErrorKind::Na)), CellErrorKind::Na);
   EXPECT_EQ(out, "x");
 }
 

@@ -30,14 +30,14 @@ class ConcatenationRun {
       return std::nullopt;
     }
     if (!active()) {
-      if (auto e = types::append_value_text(buffer_, acc)) {
+      if (auto e = types::append_coerced_text(buffer_, acc)) {
         acc = err(*e);
         return std::nullopt;
       }
       active_ = true;
       polled_ = 0;
     }
-    auto e = types::append_value_text(buffer_, right);
+    auto e = types::append_coerced_text(buffer_, right);
     if (!e && buffer_.size() > kMaxConcatenationBytes) e = CellErrorKind::Value;
     if (e) {
       stop();

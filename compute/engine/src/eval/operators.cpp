@@ -133,8 +133,8 @@ CellValue arithmetic(BinaryOperator op, const CellValue& l, const CellValue& r) 
 
 CellValue concatenate(const CellValue& l, const CellValue& r) {
   std::string out;
-  if (auto e = types::append_value_text(out, l)) return error_of(*e);
-  if (auto e = types::append_value_text(out, r)) return error_of(*e);
+  if (auto e = types::append_coerced_text(out, l)) return error_of(*e);
+  if (auto e = types::append_coerced_text(out, r)) return error_of(*e);
   if (out.size() > kMaxConcatenationBytes) return error_of(CellErrorKind::Value);
   return CellValue::from_text(out);
 }

@@ -96,10 +96,6 @@ struct KahanSum {
   void add(double x) noexcept { kahan_add(sum, compensation, x); }
 };
 
-// An integer argument: truncated toward zero and saturated to the signed
-// 64-bit range; not-a-number gives 0.
-std::int64_t truncate_to_int64(double x) noexcept;
-
 // A numeric result as returned: not finite gives a Num error without message,
 // negative zero gives zero.
 types::CellValue finite_number_result(double x) noexcept;

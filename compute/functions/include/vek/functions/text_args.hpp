@@ -40,10 +40,6 @@ std::expected<ArgText, types::CellValue> read_text_arg(const types::CellValue& v
 // of its kind without message.
 std::expected<double, types::CellValue> read_number_arg(const types::CellValue& value);
 
-// A count or position from a number already known to be at least 0:
-// truncated toward zero, 2^64 and above as 2^64 - 1.
-std::uint64_t count_from_number(double x) noexcept;
-
 // A Value error "<NAME>: <condition>, got <x>", the number as messages write
 // it.
 types::CellValue value_error_got(std::string_view name, std::string_view condition, double x);

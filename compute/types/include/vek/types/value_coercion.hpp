@@ -40,7 +40,7 @@ std::expected<double, CellErrorKind> coerce_to_number(const CellValue& value);
 std::expected<std::string, CellErrorKind> coerce_to_text(const CellValue& value);
 // The same, appended to `out`; the error kind when the value has no text
 // (`out` is then left as it was).
-std::optional<CellErrorKind> append_value_text(std::string& out, const CellValue& value);
+std::optional<CellErrorKind> append_coerced_text(std::string& out, const CellValue& value);
 
 // A value as a grid of numbers; the first element that cannot be read
 // decides the error kind.
