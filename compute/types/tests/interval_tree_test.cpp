@@ -182,7 +182,9 @@ TEST(IntervalTree, AgreesWithLinearScan) {
     };
     for (int q = 0; q < 300; ++q) {
       const std::uint32_t r = pos(rng), c = pos(rng) / 4;
-      check(r, c, r, c, tree.query_point(r, c), "point " + std::to_string(n));
+      const auto point = tree.query_point(r, c);
+      check(r, c, r, c, point, "point " + std::to_string(n));
+      ASSERT_EQ(tree.first_containing(r, c), point.empty() ? nullptr : point.front()) << "first of the point query";
       const std::uint32_t r1 = r + len(rng), c1 = c + len(rng) / 3;
       check(r, c, r1, c1, tree.query_rect(r, c, r1, c1), "rect " + std::to_string(n));
     }

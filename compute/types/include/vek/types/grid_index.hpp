@@ -9,19 +9,10 @@
 #include "absl/container/flat_hash_map.h"
 #include "vek/types/axis_identity.hpp"
 #include "vek/types/cell_id_allocator.hpp"
+#include "vek/types/grid_position.hpp"
 #include "vek/types/ids.hpp"
 
 namespace vek::types {
-
-struct GridPosition {
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-  friend bool operator==(const GridPosition&, const GridPosition&) = default;
-  template <typename H>
-  friend H AbslHashValue(H h, const GridPosition& p) {
-    return H::combine(std::move(h), (std::uint64_t{p.row} << 32) | p.col);
-  }
-};
 
 // The ids that one extension appended to each axis, in position order.
 struct AxisExtension {

@@ -101,6 +101,16 @@ class IntervalTree {
     return query(start_row, end_row, start_col, end_col);
   }
 
+  // The first entry query_point would report, without building the list.
+  const Entry* first_containing(std::uint32_t row, std::uint32_t col) const {
+    const Entry* found = nullptr;
+    visit(row, row, col, col, [&](const Entry& e) {
+      found = &e;
+      return false;
+    });
+    return found;
+  }
+
   std::optional<std::uint32_t> root() const {
     return nodes_.empty() ? std::nullopt : std::optional<std::uint32_t>(0);
   }
@@ -118,7 +128,18 @@ class IntervalTree {
   std::vector<const Entry*> query(std::uint32_t q_start_row, std::uint32_t q_end_row,
                                   std::uint32_t q_start_col, std::uint32_t q_end_col) const {
     std::vector<const Entry*> result;
-    if (nodes_.empty()) return result;
+    visit(q_start_row, q_end_row, q_start_col, q_end_col, [&](const Entry& e) {
+      result.push_back(&e);
+      return true;
+    });
+    return result;
+  }
+
+  // Calls `fn` with every overlapping entry in pre-order while it answers true.
+  template <class Fn>
+  void visit(std::uint32_t q_start_row, std::uint32_t q_end_row, std::uint32_t q_start_col,
+             std::uint32_t q_end_col, Fn&& fn) const {
+    if (nodes_.empty()) return;
     std::array<std::uint32_t, kMaxStack> stack;
     std::size_t top = 0;
     stack[top++] = 0;
@@ -138,7 +159,7 @@ class IntervalTree {
         // An inverted rectangle covers no cell and so overlaps nothing.
         if (e.end_row >= q_start_row && e.start_col <= q_end_col && e.end_col >= q_start_col &&
             e.start_row <= e.end_row && e.start_col <= e.end_col) {
-          result.push_back(&e);
+          if (!fn(e)) return;
         }
         if (top + 2 > kMaxStack) vek::panic("IntervalTree: query stack overflow");
         if (node.right != kNoChild) stack[top++] = node.right;
@@ -146,7 +167,6 @@ class IntervalTree {
         break;
       }
     }
-    return result;
   }
 
   const Node& at(std::uint32_t index) const {
