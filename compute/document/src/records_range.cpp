@@ -10,8 +10,8 @@ constexpr auto json_schema(json::Tag<RangeKind>) {
   return unit_enum<RangeKind>("RangeKind", "Data", "Format", "NamedRange", "CondFormat", "Validation", "Protection",
                               "PrintArea", "Table");
 }
-constexpr auto json_schema(json::Tag<RangePayloadEncoding>) {
-  return unit_enum<RangePayloadEncoding>("RangePayloadEncoding", "None", "F64Le", "I64Le", "MixedCbor");
+constexpr auto json_schema(json::Tag<RangeEncoding>) {
+  return unit_enum<RangeEncoding>("RangeEncoding", "None", "F64Le", "I64Le", "MixedCbor");
 }
 
 namespace range_anchor {
@@ -50,7 +50,7 @@ constexpr auto json_schema(json::Tag<RangeMetadata>) {
 }
 
 VEK_JSON_DEFINE(RangeKind)
-VEK_JSON_DEFINE(RangePayloadEncoding)
+VEK_JSON_DEFINE(RangeEncoding)
 VEK_JSON_DEFINE(RangeAnchor)
 VEK_JSON_DEFINE(AxisIdentityRunRef)
 VEK_JSON_DEFINE(AxisIdentityRef)

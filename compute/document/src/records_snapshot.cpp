@@ -45,7 +45,7 @@ struct RangeDataWire {
   RangeId range_id;
   RangeKind kind = RangeKind::Data;
   RangeAnchor anchor;
-  RangePayloadEncoding encoding = RangePayloadEncoding::None;
+  RangeEncoding encoding = RangeEncoding::None;
   PayloadField payload;
   std::optional<AxisIdentityRef> row_axis;
   std::optional<AxisIdentityRef> col_axis;
@@ -268,10 +268,6 @@ VEK_JSON_DECLARE(DataTableRegionDef);
 VEK_JSON_DEFINE(CellRef)
 VEK_JSON_DEFINE(DataTableOoxmlFlags)
 VEK_JSON_DEFINE(DataTableRegionDef)
-
-RangeMetadata RangeData::metadata() const {
-  return RangeMetadata{range_id, kind, anchor, encoding, row_axis, col_axis, row_ids, col_ids};
-}
 
 namespace {
 

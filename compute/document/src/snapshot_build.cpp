@@ -131,14 +131,6 @@ void write_cells(collab::WriteTxn& txn, collab::MapRef sheet_map, const SheetSna
 
 }  // namespace
 
-void write_range_metadata(collab::WriteTxn& txn, collab::MapRef ranges, collab::MapRef range_payloads,
-                          const RangeMetadata& range, std::span<const std::uint8_t> payload) {
-  const SmallHex k = SmallHex::of(range.range_id);
-  const std::string text = range_metadata_to_json(range);
-  ranges.insert(txn, k, InValue::text(text));
-  range_payloads.insert(txn, k, InValue::bytes(payload));
-}
-
 void write_data_table_regions(collab::WriteTxn& txn, collab::MapRef workbook,
                               std::span<const DataTableRegionDef> regions) {
   if (regions.empty()) return;

@@ -20,13 +20,6 @@ WorkbookDoc with_roots(std::shared_ptr<collab::Doc> doc) {
   return wb;
 }
 
-template <class Id>
-std::optional<std::uint32_t> find_position(std::span<const Id> order, Id id) {
-  auto it = std::find(order.begin(), order.end(), id);
-  if (it == order.end()) return std::nullopt;
-  return static_cast<std::uint32_t>(it - order.begin());
-}
-
 }  // namespace
 
 WorkbookDoc new_workbook_doc() { return with_roots(std::make_shared<collab::Doc>()); }
@@ -99,40 +92,6 @@ std::optional<collab::MapRef> get_sheet_submap(const collab::Txn& txn, const col
 std::optional<collab::MapRef> get_sheet_cells_map(const collab::Txn& txn, const collab::MapRef& sheets,
                                                   std::string_view sheet_key) {
   return get_nested_map(txn, sheets, sheet_key, key::kCells);
-}
-
-std::optional<ResolvedRange> resolve_range_rect(const RangeIdentity& range, std::span<const RowId> row_order,
-                                                std::span<const ColId> col_order) {
-  ResolvedRange out;
-  out.range_id = range.range_id;
-  out.kind = range.kind;
-  if (const auto* lists = std::get_if<RangeIdentity::Lists>(&range.anchor)) {
-    auto span_of = [](const auto& ids, auto order, std::uint32_t& lo, std::uint32_t& hi) {
-      bool found = false;
-      for (const auto& id : ids) {
-        auto p = find_position(order, id);
-        if (!p) continue;
-        lo = found ? std::min(lo, *p) : *p;
-        hi = found ? std::max(hi, *p) : *p;
-        found = true;
-      }
-      return found;
-    };
-    if (!span_of(lists->row_ids, row_order, out.start_row, out.end_row)) return std::nullopt;
-    if (!span_of(lists->col_ids, col_order, out.start_col, out.end_col)) return std::nullopt;
-    return out;
-  }
-  const auto& b = std::get<RangeIdentity::Bounds>(range.anchor);
-  auto sr = find_position(row_order, b.start_row);
-  auto er = find_position(row_order, b.end_row);
-  auto sc = find_position(col_order, b.start_col);
-  auto ec = find_position(col_order, b.end_col);
-  if (!sr || !er || !sc || !ec) return std::nullopt;
-  out.start_row = *sr;
-  out.end_row = *er;
-  out.start_col = *sc;
-  out.end_col = *ec;
-  return out;
 }
 
 }  // namespace vek::document

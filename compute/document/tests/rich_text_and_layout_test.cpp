@@ -76,19 +76,6 @@ TEST(SheetOrder, ReadingSkipsWhatIsNoKey) {
   EXPECT_EQ(read_sheet_order(wb), (std::vector<SheetId>{SheetId{10}, SheetId{11}, SheetId{10}}));
 }
 
-TEST(ResolveRangeRect, ListsAndBounds) {
-  const std::vector<RowId> rows = {RowId{1}, RowId{2}, RowId{3}, RowId{4}};
-  const std::vector<ColId> cols = {ColId{10}, ColId{11}, ColId{12}};
-  RangeIdentity lists{7, 2, RangeIdentity::Lists{{RowId{3}, RowId{99}, RowId{2}}, {ColId{12}}}};
-  EXPECT_EQ(resolve_range_rect(lists, rows, cols), (ResolvedRange{7, 1, 2, 2, 2, 2}));
-  RangeIdentity deleted{7, 2, RangeIdentity::Lists{{RowId{98}, RowId{99}}, {ColId{10}}}};
-  EXPECT_FALSE(resolve_range_rect(deleted, rows, cols));
-  RangeIdentity reversed{8, 1, RangeIdentity::Bounds{RowId{4}, RowId{2}, ColId{10}, ColId{11}}};
-  EXPECT_EQ(resolve_range_rect(reversed, rows, cols), (ResolvedRange{8, 3, 1, 0, 1, 1}));
-  RangeIdentity missing{8, 1, RangeIdentity::Bounds{RowId{4}, RowId{2}, ColId{10}, ColId{13}}};
-  EXPECT_FALSE(resolve_range_rect(missing, rows, cols));
-}
-
 TEST(WriteImportedCellStyles, PaletteEntriesWithTheirIndex) {
   WorkbookDoc wb = new_workbook_doc(9);
   CellFormat bold;

@@ -28,22 +28,6 @@ struct CellData {
   std::optional<std::string> array_ref;
 };
 
-// One range-backed data block of a sheet.
-struct RangeData {
-  RangeId range_id;
-  RangeKind kind = RangeKind::Data;
-  RangeAnchor anchor;
-  RangePayloadEncoding encoding = RangePayloadEncoding::None;
-  std::vector<std::uint8_t> payload;
-  std::optional<AxisIdentityRef> row_axis;
-  std::optional<AxisIdentityRef> col_axis;
-  std::vector<types::RowId> row_ids;
-  std::vector<types::ColId> col_ids;
-
-  // The stored metadata record of the range.
-  RangeMetadata metadata() const;
-};
-
 struct SheetSnapshot {
   std::string id;  // read as an id when the document is built
   std::string name;

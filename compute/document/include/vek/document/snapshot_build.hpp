@@ -34,11 +34,6 @@ inline constexpr std::int64_t kSnapshotSchemaVersion = 18;
 std::expected<void, types::ComputeError> build_doc_from_snapshot(const WorkbookDoc& wb,
                                                                  const WorkbookSnapshot& snapshot);
 
-// Stores a range's JSON text in `ranges` and its payload bytes in
-// `rangePayloads`, both under the range id's key.
-void write_range_metadata(collab::WriteTxn& txn, collab::MapRef ranges, collab::MapRef range_payloads,
-                          const RangeMetadata& range, std::span<const std::uint8_t> payload);
-
 // One map per region in `dataTableRegions`, keyed by the sheet text and the
 // four bounds; nothing for an empty list.
 void write_data_table_regions(collab::WriteTxn& txn, collab::MapRef workbook,

@@ -63,35 +63,4 @@ std::optional<collab::MapRef> get_sheet_submap(const collab::Txn& txn, const col
 std::optional<collab::MapRef> get_sheet_cells_map(const collab::Txn& txn, const collab::MapRef& sheets,
                                                   std::string_view sheet_key);
 
-// The identity of a stored range: explicit id lists, or four bounds.
-struct RangeIdentity {
-  struct Lists {
-    std::vector<RowId> row_ids;
-    std::vector<ColId> col_ids;
-  };
-  struct Bounds {
-    RowId start_row;
-    RowId end_row;
-    ColId start_col;
-    ColId end_col;
-  };
-  types::U128 range_id{};
-  std::uint8_t kind = 0;
-  std::variant<Lists, Bounds> anchor;
-};
-
-struct ResolvedRange {
-  types::U128 range_id{};
-  std::uint32_t start_row = 0;
-  std::uint32_t end_row = 0;
-  std::uint32_t start_col = 0;
-  std::uint32_t end_col = 0;
-  std::uint8_t kind = 0;
-  friend bool operator==(const ResolvedRange&, const ResolvedRange&) = default;
-};
-
-// Positions of a stored range in the current row and column orders.
-std::optional<ResolvedRange> resolve_range_rect(const RangeIdentity& range, std::span<const RowId> row_order,
-                                                std::span<const ColId> col_order);
-
 }  // namespace vek::document
