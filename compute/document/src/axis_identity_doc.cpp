@@ -95,6 +95,18 @@ void write_grid_index_entry(collab::WriteTxn& txn, const collab::MapRef& sheets,
   }
 }
 
+void remove_grid_index_entry(collab::WriteTxn& txn, const collab::MapRef& sheets, std::string_view sheet_key,
+                             std::string_view cell_key) {
+  auto grid = get_nested_map(txn, sheets, sheet_key, key::kGridIndex);
+  if (!grid) return;
+  auto id_to_pos = get_map(txn, *grid, key::kIdToPos);
+  if (!id_to_pos) return;
+  std::optional<std::string> pos_key = doc_map_get_text(txn, *id_to_pos, cell_key);
+  if (!pos_key) return;
+  id_to_pos->remove(txn, cell_key);
+  if (auto pos_to_id = get_map(txn, *grid, key::kPosToId)) pos_to_id->remove(txn, *pos_key);
+}
+
 std::expected<void, types::ComputeError> ensure_axis_ids(types::GridIndex* grid, collab::MapRef sheets,
                                                          collab::WriteTxn& txn, SheetId sheet, std::uint32_t row,
                                                          std::uint32_t col) {

@@ -14,17 +14,21 @@ void take(std::optional<T>& out, const std::optional<T>& base, const std::option
   out = layer ? layer : base;
 }
 
-std::optional<CellBorderSide> merge_side(const std::optional<CellBorderSide>& base,
-                                         const std::optional<CellBorderSide>& layer) {
-  if (!layer) return base;
-  if (layer->empty()) return CellBorderSide{};
-  if (!base) return layer;
+}  // namespace
+
+std::optional<CellBorderSide> merge_border_side(const std::optional<CellBorderSide>& base,
+                                                const std::optional<CellBorderSide>& overlay) {
+  if (!overlay) return base;
+  if (overlay->empty()) return CellBorderSide{};
+  if (!base) return overlay;
   CellBorderSide out;
-  take(out.style, base->style, layer->style);
-  take(out.color, base->color, layer->color);
-  take(out.color_tint, base->color_tint, layer->color_tint);
+  take(out.style, base->style, overlay->style);
+  take(out.color, base->color, overlay->color);
+  take(out.color_tint, base->color_tint, overlay->color_tint);
   return out;
 }
+
+namespace {
 
 std::optional<CellBorders> merge_borders(const std::optional<CellBorders>& base,
                                          const std::optional<CellBorders>& layer) {
@@ -32,15 +36,15 @@ std::optional<CellBorders> merge_borders(const std::optional<CellBorders>& base,
   if (layer->empty()) return CellBorders{};
   if (!base) return layer;
   CellBorders out;
-  out.top = merge_side(base->top, layer->top);
-  out.right = merge_side(base->right, layer->right);
-  out.bottom = merge_side(base->bottom, layer->bottom);
-  out.left = merge_side(base->left, layer->left);
-  out.diagonal = merge_side(base->diagonal, layer->diagonal);
+  out.top = merge_border_side(base->top, layer->top);
+  out.right = merge_border_side(base->right, layer->right);
+  out.bottom = merge_border_side(base->bottom, layer->bottom);
+  out.left = merge_border_side(base->left, layer->left);
+  out.diagonal = merge_border_side(base->diagonal, layer->diagonal);
   take(out.diagonal_up, base->diagonal_up, layer->diagonal_up);
   take(out.diagonal_down, base->diagonal_down, layer->diagonal_down);
-  out.vertical = merge_side(base->vertical, layer->vertical);
-  out.horizontal = merge_side(base->horizontal, layer->horizontal);
+  out.vertical = merge_border_side(base->vertical, layer->vertical);
+  out.horizontal = merge_border_side(base->horizontal, layer->horizontal);
   take(out.outline, base->outline, layer->outline);
   return out;
 }
@@ -90,8 +94,8 @@ void make_wrap_shrink_exclusive(CellFormat& format) {
   }
 }
 
-CellFormat CellFormat::merge_over(const CellFormat& base, const CellFormat& layer_in) {
-  CellFormat layer = layer_in;
+CellFormat merge_cell_format(const CellFormat& base, const CellFormat& overlay) {
+  CellFormat layer = overlay;
   make_wrap_shrink_exclusive(layer);
   CellFormat out;
   take(out.font_family, base.font_family, layer.font_family);
@@ -128,6 +132,8 @@ CellFormat CellFormat::merge_over(const CellFormat& base, const CellFormat& laye
   take(out.locked, base.locked, layer.locked);
   take(out.hidden, base.hidden, layer.hidden);
   take(out.quote_prefix, base.quote_prefix, layer.quote_prefix);
+  // Both on can only come from the base; wrap wins.
+  if (out.wrap_text == true && out.shrink_to_fit == true) out.shrink_to_fit = false;
   return out;
 }
 

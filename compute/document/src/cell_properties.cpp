@@ -128,7 +128,7 @@ void set_format(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key,
   auto txn = wb.doc->write(kOriginUser);
   CellProperties p = read_cell_properties_in(txn, wb, sheet, cell_key).value_or(CellProperties{});
   if (merge && p.format) {
-    p.format = CellFormat::merge_over(*p.format, format);
+    p.format = merge_cell_format(*p.format, format);
   } else {
     p.format = format;
     make_wrap_shrink_exclusive(*p.format);

@@ -48,8 +48,8 @@ CellFormat apply_range_formats(const CellFormat& base, std::uint32_t row, std::u
   const auto covering = range_formats_covering(*index, row, col);
   if (covering.empty()) return base;
   CellFormat combined;
-  for (const auto& [id, format] : covering) combined = CellFormat::merge_over(combined, *format);
-  return CellFormat::merge_over(base, combined);
+  for (const auto& [id, format] : covering) combined = merge_cell_format(combined, *format);
+  return merge_cell_format(base, combined);
 }
 
 namespace {
@@ -79,8 +79,8 @@ std::optional<CellFormat> row_format(const collab::Txn& txn, const WorkbookDoc& 
 CellFormat position_layers(const collab::Txn& txn, const WorkbookDoc& wb, SheetId sheet, std::uint32_t row,
                            std::uint32_t col, const types::GridIndex* axes, const RangeFormatIndex* range_formats) {
   CellFormat f = default_cell_format();
-  if (auto c = col_format(txn, wb, sheet, col, axes)) f = CellFormat::merge_over(f, *c);
-  if (auto r = row_format(txn, wb, sheet, row, axes)) f = CellFormat::merge_over(f, *r);
+  if (auto c = col_format(txn, wb, sheet, col, axes)) f = merge_cell_format(f, *c);
+  if (auto r = row_format(txn, wb, sheet, row, axes)) f = merge_cell_format(f, *r);
   return apply_range_formats(f, row, col, range_formats);
 }
 
@@ -103,9 +103,9 @@ CellFormat resolve_cell_format(const WorkbookDoc& wb, SheetId sheet, std::string
                                const RangeFormatIndex* range_formats) {
   auto txn = wb.doc->read();
   CellFormat f = position_layers(txn, wb, sheet, row, col, axes, range_formats);
-  if (caller_layer != nullptr) f = CellFormat::merge_over(f, *caller_layer);
+  if (caller_layer != nullptr) f = merge_cell_format(f, *caller_layer);
   if (auto p = read_cell_properties_in(txn, wb, sheet, cell_key); p && p->format) {
-    f = CellFormat::merge_over(f, *p->format);
+    f = merge_cell_format(f, *p->format);
   }
   return f;
 }
@@ -115,8 +115,8 @@ CellFormat resolve_cell_format_with_layers(const WorkbookDoc& wb, SheetId sheet,
                                            const types::GridIndex* axes, const RangeFormatIndex* range_formats) {
   auto txn = wb.doc->read();
   CellFormat f = position_layers(txn, wb, sheet, row, col, axes, range_formats);
-  if (caller_layer != nullptr) f = CellFormat::merge_over(f, *caller_layer);
-  if (cell_format != nullptr) f = CellFormat::merge_over(f, *cell_format);
+  if (caller_layer != nullptr) f = merge_cell_format(f, *caller_layer);
+  if (cell_format != nullptr) f = merge_cell_format(f, *cell_format);
   return f;
 }
 

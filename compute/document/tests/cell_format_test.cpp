@@ -7,37 +7,97 @@ namespace {
 
 CellBorderSide side(BorderStyle s, const char* color) { return CellBorderSide{s, std::string(color), std::nullopt}; }
 
-TEST(MergeOver, LayerFieldsWinAndAbsentFieldsShowThrough) {
+TEST(MergeCellFormat, LayerFieldsWinAndAbsentFieldsShowThrough) {
   CellFormat base;
   base.bold = true;
   base.font_color = "#FF0000";
   CellFormat layer;
   layer.bold = false;
   layer.italic = true;
-  const CellFormat got = CellFormat::merge_over(base, layer);
+  const CellFormat got = merge_cell_format(base, layer);
   EXPECT_EQ(got.bold, false);
   EXPECT_EQ(got.italic, true);
   EXPECT_EQ(got.font_color, "#FF0000");
 }
 
-TEST(MergeOver, WrapAndShrinkAreExclusiveInTheLayer) {
+TEST(MergeCellFormat, WrapAndShrinkAreExclusiveInTheLayer) {
   CellFormat wrap_below;
   wrap_below.wrap_text = true;
   CellFormat shrink;
   shrink.shrink_to_fit = true;
-  const CellFormat got = CellFormat::merge_over(wrap_below, shrink);
+  const CellFormat got = merge_cell_format(wrap_below, shrink);
   EXPECT_EQ(got.shrink_to_fit, true);
   EXPECT_EQ(got.wrap_text, false);
 
   CellFormat both;
   both.wrap_text = true;
   both.shrink_to_fit = true;
-  const CellFormat got2 = CellFormat::merge_over(CellFormat{}, both);
+  const CellFormat got2 = merge_cell_format(CellFormat{}, both);
   EXPECT_EQ(got2.wrap_text, true);
   EXPECT_EQ(got2.shrink_to_fit, false);
 }
 
-TEST(MergeOver, Borders) {
+TEST(MergeCellFormat, WrapAndShrinkCases) {
+  struct Case {
+    const char* name;
+    std::optional<bool> base_wrap, base_shrink, overlay_wrap, overlay_shrink;
+    std::optional<bool> want_wrap, want_shrink;
+  };
+  const std::optional<bool> none;
+  const Case cases[] = {
+      {"overlay shrink over base wrap", true, none, none, true, false, true},
+      {"overlay wrap over base shrink", none, true, true, none, true, false},
+      {"overlay wrap off leaves the base's shrink", none, true, false, none, false, true},
+      {"both on in the base alone: wrap wins", true, true, none, none, true, false},
+  };
+  for (const Case& c : cases) {
+    CellFormat base, overlay;
+    base.wrap_text = c.base_wrap;
+    base.shrink_to_fit = c.base_shrink;
+    overlay.wrap_text = c.overlay_wrap;
+    overlay.shrink_to_fit = c.overlay_shrink;
+    const CellFormat got = merge_cell_format(base, overlay);
+    EXPECT_EQ(got.wrap_text, c.want_wrap) << c.name;
+    EXPECT_EQ(got.shrink_to_fit, c.want_shrink) << c.name;
+  }
+}
+
+TEST(MergeCellFormat, GradientTakenWhole) {
+  CellFormat base, overlay;
+  base.gradient_fill = GradientFillFormat{"linear", 90.0, std::nullopt, {{0, "#000000"}, {0.5, "#777777"}, {1, "#FFFFFF"}}};
+  overlay.gradient_fill = GradientFillFormat{"path", std::nullopt, std::nullopt, {{0, "#FF0000"}}};
+  EXPECT_EQ(merge_cell_format(base, overlay).gradient_fill, overlay.gradient_fill);
+  EXPECT_EQ(merge_cell_format(base, CellFormat{}).gradient_fill, base.gradient_fill);
+}
+
+TEST(MergeCellFormat, BorderSides) {
+  const CellBorderSide red_thin{BorderStyle::Thin, std::string("#FF0000"), 0.25};
+  const CellBorderSide blue{std::nullopt, std::string("#0000FF"), std::nullopt};
+  EXPECT_EQ(merge_border_side(red_thin, std::nullopt), red_thin);
+  EXPECT_EQ(merge_border_side(std::nullopt, std::nullopt), std::nullopt);
+  EXPECT_EQ(merge_border_side(red_thin, CellBorderSide{}), CellBorderSide{}) << "an empty overlay side clears";
+  EXPECT_EQ(merge_border_side(red_thin, blue), (CellBorderSide{BorderStyle::Thin, std::string("#0000FF"), 0.25}));
+  EXPECT_EQ(merge_border_side(std::nullopt, blue), blue);
+
+  CellFormat base, overlay;
+  base.borders = CellBorders{};
+  base.borders->top = red_thin;
+  overlay.borders = CellBorders{};
+  overlay.borders->bottom = blue;
+  const CellFormat got = merge_cell_format(base, overlay);
+  EXPECT_EQ(got.borders->top, red_thin) << "the base's top stays";
+  EXPECT_EQ(got.borders->bottom, blue);
+}
+
+TEST(CellBordersJson, UnknownKeysAreSkipped) {
+  auto f = cell_format_from_json(R"({"borders":{"topp":{"style":"thick"},"bottom":{"style":"thin"}}})");
+  ASSERT_TRUE(f) << f.error().message();
+  ASSERT_TRUE(f->borders);
+  EXPECT_EQ(f->borders->top, std::nullopt);
+  EXPECT_EQ(f->borders->bottom, (CellBorderSide{BorderStyle::Thin, std::nullopt, std::nullopt}));
+}
+
+TEST(MergeCellFormat, Borders) {
   CellFormat base;
   base.borders = CellBorders{};
   base.borders->top = side(BorderStyle::Thin, "#111111");
@@ -66,7 +126,7 @@ TEST(MergeOver, Borders) {
   for (const Case& c : cases) {
     CellFormat layer;
     layer.borders = c.layer;
-    EXPECT_EQ(CellFormat::merge_over(base, layer).borders, c.want) << c.name;
+    EXPECT_EQ(merge_cell_format(base, layer).borders, c.want) << c.name;
   }
 }
 

@@ -55,6 +55,12 @@ std::expected<void, types::ComputeError> write_axis_identity(const types::GridIn
 void write_grid_index_entry(collab::WriteTxn& txn, const collab::MapRef& sheets, std::string_view sheet_key,
                             std::string_view cell_key, std::string_view row_key, std::string_view col_key);
 
+// Removes a cell's `idToPos` entry and the `posToId` entry of the position it
+// named, inside the caller's transaction; nothing when the `idToPos` entry is
+// missing or not text.
+void remove_grid_index_entry(collab::WriteTxn& txn, const collab::MapRef& sheets, std::string_view sheet_key,
+                             std::string_view cell_key);
+
 // Lets an empty position adopt the virtual id the mirror uses for it.
 void register_cell_in_grid(const VirtualCellSource* mirror, SheetId sheet, types::GridIndex& grid, std::uint32_t row,
                            std::uint32_t col);

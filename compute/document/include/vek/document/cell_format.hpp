@@ -167,9 +167,6 @@ struct CellFormat {
   // Every field absent.
   bool empty() const;
 
-  // `layer` over `base`: the layer's present fields win (see merge rule).
-  static CellFormat merge_over(const CellFormat& base, const CellFormat& layer);
-
   friend bool operator==(const CellFormat&, const CellFormat&) = default;
 };
 
@@ -193,5 +190,15 @@ std::expected<CellFormat, json::JsonError> cell_format_from_json(std::string_vie
 // Makes wrap-text and shrink-to-fit exclusive: wrap on turns shrink off,
 // otherwise shrink on turns wrap off.
 void make_wrap_shrink_exclusive(CellFormat& format);
+
+// One format layer over another: the overlay (wrap and shrink made exclusive
+// first) sets every field it has, the base shows through elsewhere; a gradient
+// is taken whole; borders merge side by side (an overlay record with nothing
+// set clears them); a result with wrap and shrink both on keeps wrap only.
+CellFormat merge_cell_format(const CellFormat& base, const CellFormat& overlay);
+// One border side over another: absent overlay keeps the base side, an
+// overlay side with nothing set clears it, otherwise field by field.
+std::optional<CellBorderSide> merge_border_side(const std::optional<CellBorderSide>& base,
+                                                const std::optional<CellBorderSide>& overlay);
 
 }  // namespace vek::document

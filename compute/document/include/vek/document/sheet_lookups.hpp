@@ -1,0 +1,44 @@
+#pragma once
+// Small lookups of a sheet's document maps by an engine coordinate: the
+// column schema of a column, whether a row is hidden, and dropping the cached
+// value provenance that import recorded for a cell once it is written. (The
+// column and row formats are read by format_resolution.hpp, the grid-index
+// entry of a cell removed by axis_identity_doc.hpp.)
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vek/collab/doc.hpp"
+#include "vek/document/workbook_doc.hpp"
+#include "vek/types/grid_index.hpp"
+
+namespace vek::document {
+
+// A column's stored schema entry as far as these lookups read it: the texts
+// of its `id`, `name` and `type`.
+struct SchemaConstraints {
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  std::optional<std::string> type;
+  friend bool operator==(const SchemaConstraints&, const SchemaConstraints&) = default;
+};
+
+// None when the map holds none of `type`, `id` and `name` as text.
+std::optional<SchemaConstraints> schema_constraints_from_doc_map(const collab::Txn& txn, const collab::MapRef& map);
+
+// The schema stored in `schemas` under the column's id (found through the
+// grid index's column store; none without one, or outside the axis).
+std::optional<SchemaConstraints> read_col_keyed_value(const WorkbookDoc& wb, SheetId sheet, std::uint32_t col,
+                                                      const types::GridIndex* axes);
+
+// True only when `hiddenRows` holds the boolean true under the row's decimal
+// index.
+bool is_row_hidden(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row);
+
+// Clears the cell's formula-cache provenance, result type and empty-cached
+// flag; deletes its `cellProperties` entry when nothing else is left, writes
+// the rest back otherwise, and writes nothing when none of the three is set.
+void clear_formula_cache_provenance(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key);
+
+}  // namespace vek::document

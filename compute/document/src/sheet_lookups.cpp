@@ -1,0 +1,55 @@
+#include "vek/document/sheet_lookups.hpp"
+
+#include <string>
+
+#include "vek/document/cell_properties.hpp"
+#include "vek/document/ids.hpp"
+#include "vek/document/keys.hpp"
+
+namespace vek::document {
+
+std::optional<SchemaConstraints> schema_constraints_from_doc_map(const collab::Txn& txn, const collab::MapRef& map) {
+  SchemaConstraints s;
+  s.id = doc_map_get_text(txn, map, "id");
+  s.name = doc_map_get_text(txn, map, "name");
+  s.type = doc_map_get_text(txn, map, "type");
+  if (!s.id && !s.name && !s.type) return std::nullopt;
+  return s;
+}
+
+std::optional<SchemaConstraints> read_col_keyed_value(const WorkbookDoc& wb, SheetId sheet, std::uint32_t col,
+                                                      const types::GridIndex* axes) {
+  if (axes == nullptr) return std::nullopt;
+  const std::optional<types::U128> id = axes->cols.id_at(true, axes->sheet_id, col);
+  if (!id) return std::nullopt;
+  auto txn = wb.doc->read();
+  auto schemas = get_sheet_submap(txn, wb.sheets, sheet, key::kSchemas);
+  if (!schemas) return std::nullopt;
+  auto entry = get_map(txn, *schemas, SmallHex::from_u128(*id));
+  if (!entry) return std::nullopt;
+  return schema_constraints_from_doc_map(txn, *entry);
+}
+
+bool is_row_hidden(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row) {
+  auto txn = wb.doc->read();
+  auto hidden = get_sheet_submap(txn, wb.sheets, sheet, key::kHiddenRows);
+  if (!hidden) return false;
+  auto v = hidden->get(txn, std::to_string(row));
+  return v && v->kind() == collab::ValueKind::Bool && v->as_bool();
+}
+
+void clear_formula_cache_provenance(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key) {
+  std::optional<CellProperties> p = read_cell_properties(wb, sheet, cell_key);
+  if (!p) return;
+  if (p->formula_cache_provenance.empty() && !p->formula_result_type && !p->has_empty_cached_value) return;
+  p->formula_cache_provenance = FormulaCacheProvenance{};
+  p->formula_result_type.reset();
+  p->has_empty_cached_value = false;
+  if (p->empty()) {
+    remove_cell_properties(wb, sheet, cell_key);
+  } else {
+    write_cell_properties(wb, sheet, cell_key, *p);
+  }
+}
+
+}  // namespace vek::document
