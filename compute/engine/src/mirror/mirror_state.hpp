@@ -1,0 +1,214 @@
+#pragma once
+// The mirror's state behind its interface: the per-sheet record and the
+// mirror-wide maps, registries and caches.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
+#include "column_store.hpp"
+#include "vek/document/range_metadata.hpp"
+#include "vek/engine/mirror.hpp"
+#include "vek/engine/range_payload.hpp"
+#include "vek/types/interval_tree.hpp"
+
+namespace vek::engine {
+inline namespace mirror_store {
+
+using document::RangeId;
+using document::ViewRect;
+using mirror_detail::Column;
+
+// One document range as the mirror keeps it: its rows and columns by id, its
+// payload, and the positions inside it that have cells of their own.
+struct MirrorRangeView {
+  document::RangeAnchor definition;
+  std::shared_ptr<const std::vector<std::uint8_t>> payload;
+  absl::flat_hash_map<RowId, std::uint32_t> row_offsets;
+  absl::flat_hash_map<ColId, std::uint32_t> col_offsets;
+  absl::flat_hash_map<std::pair<RowId, ColId>, CellId> explicit_cells;
+  types::U128 anchor_key{};
+  std::uint32_t explicit_cell_count = 0;
+  RangeEncoding encoding = RangeEncoding::None;
+  RangeKind kind = RangeKind::Data;
+
+  std::span<const std::uint8_t> bytes() const {
+    return payload ? std::span<const std::uint8_t>(*payload) : std::span<const std::uint8_t>();
+  }
+  std::uint64_t col_count() const noexcept { return col_offsets.size(); }
+  // Entry (row offset x column count + column offset) of the payload.
+  CellValue value_at(std::uint32_t row_offset, std::uint32_t col_offset) const;
+};
+
+struct MirrorSheet {
+  SheetId sheet_id;
+  std::string name;
+  absl::flat_hash_map<CellId, MirrorCell> cells;
+  absl::flat_hash_map<GridPosition, CellId> pos_to_id;
+  absl::flat_hash_map<CellId, GridPosition> id_to_pos;
+  absl::flat_hash_map<std::uint32_t, Column> columns;
+  absl::flat_hash_map<RowId, std::uint32_t> row_index_of;
+  absl::flat_hash_map<ColId, std::uint32_t> col_index_of;
+  absl::flat_hash_map<std::uint32_t, RowId> row_id_at;
+  absl::flat_hash_map<std::uint32_t, ColId> col_id_at;
+  absl::flat_hash_map<RangeId, MirrorRangeView> range_views;
+  absl::flat_hash_map<std::uint32_t, std::uint8_t> column_marks;
+  absl::flat_hash_map<std::uint32_t, double> row_sizes;
+  absl::flat_hash_map<std::uint32_t, double> col_sizes;
+  absl::flat_hash_set<std::uint32_t> row_set;
+  absl::flat_hash_set<std::uint32_t> col_set;
+  std::vector<MergedArea> merged_areas;
+  types::IntervalTree<ViewRect> virtual_rects;
+  Mirror::Extents ext;
+  bool loaded = false;
+
+  const CellValue* column_value(std::uint32_t row, std::uint32_t col) const {
+    auto it = columns.find(col);
+    return it == columns.end() ? nullptr : it->second.find(row);
+  }
+  std::optional<CellId> id_at(std::uint32_t row, std::uint32_t col) const {
+    auto it = pos_to_id.find(GridPosition{row, col});
+    if (it == pos_to_id.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<CellId> cell_id_or_virtual_at(std::uint32_t row, std::uint32_t col) const;
+  // Stores a value in the column store (creating the column at the row
+  // extent) and answers the previous one; no caches, counters or extents.
+  CellValue replace_value(std::uint32_t row, std::uint32_t col, CellValue value);
+  // Lengthens column `col` to at least `length` (creating it).
+  Column& column_at_least(std::uint32_t col, std::uint32_t length);
+  void raise_content(std::uint32_t row, std::uint32_t col);
+  void raise_used(std::uint32_t row, std::uint32_t col);
+  void raise_entry(std::uint32_t row, std::uint32_t col);
+  // Records a position in both maps.
+  void place(CellId id, std::uint32_t row, std::uint32_t col) {
+    pos_to_id[GridPosition{row, col}] = id;
+    id_to_pos[id] = GridPosition{row, col};
+  }
+  std::optional<std::uint32_t> row_of(RowId id) const {
+    auto it = row_index_of.find(id);
+    if (it == row_index_of.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::uint32_t> col_of(ColId id) const {
+    auto it = col_index_of.find(id);
+    if (it == col_index_of.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // ---- range views (range_views.cpp) ----
+  // Rebuilds the view-backed column `col` from the views and the cells.
+  void rematerialize_column(std::uint32_t col);
+  // Lets the cells' values take precedence over view values in V.
+  void overlay_cells_on_column(std::uint32_t col, ColId col_id, Column& v) const;
+  // Rebuilds `columns` from the cells' values.
+  void rebuild_column_store();
+};
+
+struct ColumnKey {
+  SheetId sheet;
+  std::uint32_t col = 0;
+  friend bool operator==(const ColumnKey&, const ColumnKey&) = default;
+  template <class H>
+  friend H AbslHashValue(H h, const ColumnKey& k) {
+    return H::combine(std::move(h), k.sheet, k.col);
+  }
+};
+
+struct Projection {
+  SheetId sheet;
+  ProjectionRect rect;
+};
+
+struct DefinedNames {
+  absl::flat_hash_map<NameScope, absl::flat_hash_map<std::string, DefinedNameEntry>> entries;
+  absl::flat_hash_map<std::pair<NameScope, std::string>, NameNodeId> node_ids;
+  absl::flat_hash_map<NameNodeId, std::pair<NameScope, std::string>> names_of_nodes;
+  absl::flat_hash_set<NameNodeId> nodes;
+};
+
+struct Mirror::State {
+  // Sheets by slot: a sheet id keeps its slot for the mirror's life, so the
+  // cell index can name sheets by slot.
+  std::vector<std::unique_ptr<MirrorSheet>> slots;
+  std::vector<SheetId> slot_ids;
+  absl::flat_hash_map<SheetId, std::uint32_t> slot_of;
+  std::size_t live_sheets = 0;
+
+  absl::flat_hash_map<std::string, SheetId> sheet_keys;
+  absl::flat_hash_map<CellId, std::uint32_t> cell_sheets;  // slot
+  absl::flat_hash_map<RowId, std::uint32_t> row_sheets;    // slot
+  absl::flat_hash_map<ColId, std::uint32_t> col_sheets;    // slot
+
+  DefinedNames names;
+  std::vector<PivotRegistration> pivots;
+  std::vector<document::DataTableRegionDef> data_table_regions;
+
+  absl::flat_hash_map<CellId, Projection> projections;
+  absl::flat_hash_map<SheetId, std::vector<ProjectionRect>> projection_rects;  // by (start row, start column)
+  absl::flat_hash_set<CellId> array_formula_anchors;
+  absl::flat_hash_set<CellId> single_cell_array_formulas;
+
+  absl::flat_hash_map<ColumnKey, ColumnSummary> column_summary_cache;
+  absl::flat_hash_map<ColumnKey, RowBitSet> column_index_cache;
+  absl::flat_hash_map<ColumnKey, std::uint64_t> column_versions;
+
+  MirrorSheet* sheet(SheetId id) {
+    auto it = slot_of.find(id);
+    return it == slot_of.end() ? nullptr : slots[it->second].get();
+  }
+  const MirrorSheet* sheet(SheetId id) const {
+    auto it = slot_of.find(id);
+    return it == slot_of.end() ? nullptr : slots[it->second].get();
+  }
+  std::uint32_t slot_for(SheetId id);
+  // The sheet holding a cell id (through the cell index).
+  const MirrorSheet* sheet_of(CellId id) const {
+    auto it = cell_sheets.find(id);
+    return it == cell_sheets.end() ? nullptr : slots[it->second].get();
+  }
+  MirrorSheet* sheet_of(CellId id) {
+    auto it = cell_sheets.find(id);
+    return it == cell_sheets.end() ? nullptr : slots[it->second].get();
+  }
+  void set_cell_sheet(CellId id, SheetId sheet) { cell_sheets[id] = slot_for(sheet); }
+
+  void invalidate_column_caches(SheetId sheet, std::uint32_t col) {
+    column_summary_cache.erase(ColumnKey{sheet, col});
+    column_index_cache.erase(ColumnKey{sheet, col});
+  }
+  void bump_column_version(SheetId sheet, std::uint32_t col) { ++column_versions[ColumnKey{sheet, col}]; }
+  // The bookkeeping after a change of a column's values.
+  void column_changed(SheetId sheet, std::uint32_t col) {
+    invalidate_column_caches(sheet, col);
+    bump_column_version(sheet, col);
+  }
+  // The touched-column protocol of the projection and pivot writers.
+  void columns_touched(SheetId sheet, std::span<const std::uint32_t> cols) {
+    for (std::uint32_t c : cols) {
+      bump_column_version(sheet, c);
+      invalidate_column_caches(sheet, c);
+    }
+  }
+};
+
+// Removes the entries of a hash map or set that `pred` holds for.
+template <class Container, class Pred>
+void erase_where(Container& c, Pred pred) {
+  for (auto it = c.begin(); it != c.end();) {
+    if (pred(*it)) {
+      c.erase(it++);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// A sheet key's position in the sorted projection list.
+void insert_projection_rect(std::vector<ProjectionRect>& list, const ProjectionRect& rect);
+
+}  // namespace mirror_store
+}  // namespace vek::engine

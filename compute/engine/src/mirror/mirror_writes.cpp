@@ -1,0 +1,316 @@
+// The mirror's cell writes, removals and registries.
+#include <algorithm>
+
+#include "mirror_state.hpp"
+#include "vek/types/panic.hpp"
+
+namespace vek::engine {
+inline namespace mirror_store {
+
+namespace {
+
+void raise(std::uint32_t& extent, std::uint32_t index) {
+  if (index >= extent) extent = index == UINT32_MAX ? UINT32_MAX : index + 1;
+}
+
+}  // namespace
+
+// ---- the per-sheet primitives ----
+
+Column& MirrorSheet::column_at_least(std::uint32_t col, std::uint32_t length) {
+  auto [it, inserted] = columns.try_emplace(col, length);
+  if (!inserted) it->second.grow_to(length);
+  return it->second;
+}
+
+CellValue MirrorSheet::replace_value(std::uint32_t row, std::uint32_t col, CellValue value) {
+  const std::uint32_t needed = row == UINT32_MAX ? UINT32_MAX : row + 1;
+  auto it = columns.find(col);
+  if (it == columns.end()) it = columns.try_emplace(col, std::max(ext.row_extent, needed)).first;
+  it->second.grow_to(needed);
+  return it->second.replace(row, std::move(value));
+}
+
+void MirrorSheet::raise_content(std::uint32_t row, std::uint32_t col) {
+  raise(ext.row_extent, row);
+  raise(ext.col_extent, col);
+}
+void MirrorSheet::raise_used(std::uint32_t row, std::uint32_t col) {
+  raise(ext.used_row_extent, row);
+  raise(ext.used_col_extent, col);
+}
+void MirrorSheet::raise_entry(std::uint32_t row, std::uint32_t col) {
+  raise(ext.entry_row_extent, row);
+  raise(ext.entry_col_extent, col);
+}
+
+void insert_projection_rect(std::vector<ProjectionRect>& list, const ProjectionRect& rect) {
+  auto at = std::upper_bound(list.begin(), list.end(), rect, [](const ProjectionRect& a, const ProjectionRect& b) {
+    return std::pair(a.start_row, a.start_col) < std::pair(b.start_row, b.start_col);
+  });
+  list.insert(at, rect);
+}
+
+// ---- cell writes ----
+
+void Mirror::write_cell(SheetId sheet, CellId id, std::uint32_t row, std::uint32_t col, MirrorCell cell) {
+  if (MirrorSheet* s = s_->sheet(sheet)) {
+    s->replace_value(row, col, cell.value);
+    s->cells.insert_or_assign(id, std::move(cell));
+    s->place(id, row, col);
+    s_->set_cell_sheet(id, sheet);
+    s->raise_content(row, col);
+    s->raise_used(row, col);
+    s->raise_entry(row, col);
+  }
+  s_->column_changed(sheet, col);
+}
+
+void Mirror::write_cell_with_formula(SheetId sheet, CellId id, std::uint32_t row, std::uint32_t col, CellValue value,
+                                     std::optional<types::IdentityFormula> formula) {
+  if (MirrorSheet* s = s_->sheet(sheet)) {
+    MirrorCell record(value, std::move(formula));
+    s->cells.insert_or_assign(id, std::move(record));
+    s->place(id, row, col);
+    s_->set_cell_sheet(id, sheet);
+    s->replace_value(row, col, std::move(value));
+    s->raise_content(row, col);
+    s->raise_used(row, col);
+    s->raise_entry(row, col);
+    if (const ViewRect* rect = s->virtual_rects.empty() ? nullptr : s->virtual_rects.first_containing(row, col)) {
+      auto r = s->row_id_at.find(row);
+      auto c = s->col_id_at.find(col);
+      auto view = s->range_views.find(RangeId{rect->anchor_key});
+      if (r != s->row_id_at.end() && c != s->col_id_at.end() && view != s->range_views.end()) {
+        view->second.explicit_cells.insert_or_assign(std::pair{r->second, c->second}, id);
+        view->second.explicit_cell_count = static_cast<std::uint32_t>(view->second.explicit_cells.size());
+      }
+    }
+  }
+  s_->column_changed(sheet, col);
+}
+
+void Mirror::store_computed_value(CellId id, CellValue value) {
+  auto slot = s_->cell_sheets.find(id);
+  if (slot == s_->cell_sheets.end() || s_->slots[slot->second] == nullptr) return;
+  MirrorSheet& s = *s_->slots[slot->second];
+  auto record = s.cells.find(id);
+  if (record == s.cells.end()) return;
+  std::optional<GridPosition> pos;
+  if (auto p = s.id_to_pos.find(id); p != s.id_to_pos.end()) {
+    pos = p->second;
+    s.replace_value(pos->row, pos->col, value);
+    s.raise_content(pos->row, pos->col);
+    s.raise_used(pos->row, pos->col);
+  }
+  record->second.value = std::move(value);
+  if (pos) s_->column_changed(s.sheet_id, pos->col);
+}
+
+void Mirror::set_record_value(CellId id, CellValue value) {
+  MirrorSheet* s = s_->sheet_of(id);
+  if (s == nullptr) return;
+  if (auto it = s->cells.find(id); it != s->cells.end()) it->second.value = std::move(value);
+}
+
+void Mirror::set_cell_formula_record(CellId id, std::optional<types::IdentityFormula> formula) {
+  MirrorSheet* s = s_->sheet_of(id);
+  if (s == nullptr) return;
+  auto it = s->cells.find(id);
+  if (it == s->cells.end()) return;
+  it->second.formula = formula ? std::make_unique<types::IdentityFormula>(std::move(*formula)) : nullptr;
+}
+
+void Mirror::ensure_cell_entry(SheetId sheet, std::uint32_t row, std::uint32_t col, CellId id) {
+  MirrorSheet* s = s_->sheet(sheet);
+  if (s == nullptr || s->cell_id_or_virtual_at(row, col)) return;
+  s->cells.insert_or_assign(id, MirrorCell());
+  s->place(id, row, col);
+  s_->set_cell_sheet(id, sheet);
+  s->raise_entry(row, col);
+}
+
+void Mirror::clear_cell_at(SheetId sheet, std::uint32_t row, std::uint32_t col) {
+  MirrorSheet* s = s_->sheet(sheet);
+  if (s == nullptr) return;
+  auto column = s->columns.find(col);
+  const bool had_id = s->pos_to_id.erase(GridPosition{row, col}) > 0;
+  bool changed = had_id;
+  if (column != s->columns.end() && row < column->second.length()) {
+    if (had_id || !column->second.at(row).is_null()) {
+      changed = true;
+      column->second.replace(row, CellValue());
+    }
+  }
+  s->rematerialize_column(col);
+  if (changed) s_->column_changed(sheet, col);
+}
+
+void Mirror::remove_cell(CellId id) {
+  for (const auto& slot : s_->slots) {
+    if (slot == nullptr) continue;
+    MirrorSheet& s = *slot;
+    if (s.cells.erase(id) == 0) continue;
+    auto pos = s.id_to_pos.find(id);
+    if (pos != s.id_to_pos.end()) {
+      const GridPosition p = pos->second;
+      s.id_to_pos.erase(pos);
+      s.pos_to_id.erase(p);
+      if (auto column = s.columns.find(p.col); column != s.columns.end() && p.row < column->second.length()) {
+        column->second.replace(p.row, CellValue());
+      }
+      s.rematerialize_column(p.col);
+      s_->cell_sheets.erase(id);
+      s_->column_changed(s.sheet_id, p.col);
+      return;
+    }
+    break;
+  }
+  s_->cell_sheets.erase(id);
+}
+
+// ---- ids at positions ----
+
+CellId Mirror::get_or_create_cell_id(SheetId sheet, std::uint32_t row, std::uint32_t col,
+                                     types::CellIdAllocator& allocator) {
+  if (auto id = cell_id_or_virtual_at(sheet, row, col)) return *id;
+  const CellId id = allocator.allocate();
+  if (!find_projection_at(sheet, row, col)) {
+    write_cell(sheet, id, row, col, MirrorCell());
+    return id;
+  }
+  if (MirrorSheet* s = s_->sheet(sheet)) {
+    s->cells.insert_or_assign(id, MirrorCell());
+    s->place(id, row, col);
+    s_->set_cell_sheet(id, sheet);
+    s->raise_content(row, col);
+  }
+  return id;
+}
+
+CellId Mirror::get_or_allocate_cell_id(SheetId sheet, std::uint32_t row, std::uint32_t col,
+                                       types::CellIdAllocator& allocator) {
+  if (auto id = cell_id_or_virtual_at(sheet, row, col)) return *id;
+  const CellId id = allocator.allocate();
+  if (MirrorSheet* s = s_->sheet(sheet)) {
+    s->cells.insert_or_assign(id, MirrorCell());
+    s->place(id, row, col);
+    s_->set_cell_sheet(id, sheet);
+    s->raise_entry(row, col);
+  }
+  return id;
+}
+
+// ---- data-table regions ----
+
+void Mirror::register_data_table_region(document::DataTableRegionDef region) {
+  auto& list = s_->data_table_regions;
+  auto same = std::find_if(list.begin(), list.end(), [&](const document::DataTableRegionDef& r) {
+    return r.sheet == region.sheet && r.start_row == region.start_row && r.start_col == region.start_col &&
+           r.end_row == region.end_row && r.end_col == region.end_col;
+  });
+  if (same != list.end()) {
+    *same = std::move(region);
+  } else {
+    list.push_back(std::move(region));
+  }
+}
+
+std::span<const document::DataTableRegionDef> Mirror::data_table_regions() const { return s_->data_table_regions; }
+
+// ---- defined names ----
+
+void Mirror::register_defined_name(const NameScope& scope, std::string_view name, DefinedNameEntry entry,
+                                   NameNodeId node_id) {
+  DefinedNames& n = s_->names;
+  std::string key = defined_name_key(name);
+  n.entries[scope].insert_or_assign(key, std::move(entry));
+  auto [it, inserted] = n.node_ids.try_emplace(std::pair{scope, key}, node_id);
+  if (!inserted && it->second != node_id) {
+    n.names_of_nodes.erase(it->second);
+    n.nodes.erase(it->second);
+    it->second = node_id;
+  }
+  n.names_of_nodes.insert_or_assign(node_id, std::pair{scope, std::move(key)});
+  n.nodes.insert(node_id);
+}
+
+std::optional<NameNodeId> Mirror::find_defined_name(const NameScope& scope, std::string_view name) const {
+  auto it = s_->names.node_ids.find(std::pair{scope, defined_name_key(name)});
+  if (it == s_->names.node_ids.end()) return std::nullopt;
+  return it->second;
+}
+
+void Mirror::remove_defined_name(const NameScope& scope, std::string_view name) {
+  DefinedNames& n = s_->names;
+  const std::string key = defined_name_key(name);
+  if (auto table = n.entries.find(scope); table != n.entries.end()) table->second.erase(key);
+  auto id = n.node_ids.find(std::pair{scope, key});
+  if (id == n.node_ids.end()) return;
+  n.names_of_nodes.erase(id->second);
+  n.nodes.erase(id->second);
+  n.node_ids.erase(id);
+}
+
+const DefinedNameEntry* Mirror::resolve_defined_name(std::string_view name, std::span<const NameScope> scopes) const {
+  const std::string key = defined_name_key(name);
+  for (const NameScope& scope : scopes) {
+    auto table = s_->names.entries.find(scope);
+    if (table == s_->names.entries.end()) continue;
+    if (auto it = table->second.find(key); it != table->second.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+std::vector<NameScope> Mirror::scopes_defining_name(std::string_view name) const {
+  std::vector<NameScope> out;
+  for (const auto& [scope, names] : s_->names.entries)
+    if (names.contains(absl::string_view(name.data(), name.size()))) out.push_back(scope);
+  return out;
+}
+
+// ---- pivot registrations ----
+
+std::uint32_t PivotRegistration::output_rows() const noexcept {
+  if (row_count) return *row_count;
+  return last_row < first_row ? 0 : last_row - first_row + 1;
+}
+
+std::uint32_t PivotRegistration::output_cols() const noexcept {
+  if (col_count) return *col_count;
+  return last_col < first_col ? 0 : last_col - first_col + 1;
+}
+
+namespace {
+
+bool same_pivot(const PivotRegistration& r, std::string_view id, std::string_view name, std::string_view sheet) {
+  if (r.sheet != sheet) return false;
+  if (!id.empty() && !r.id.empty()) return r.id == id;
+  return r.name == name;
+}
+
+}  // namespace
+
+const PivotRegistration* find_pivot_registration(std::span<const PivotRegistration> list, std::string_view id,
+                                                 std::string_view name, std::string_view sheet) {
+  for (const PivotRegistration& r : list)
+    if (same_pivot(r, id, name, sheet)) return &r;
+  return nullptr;
+}
+
+void Mirror::upsert_pivot_registration(PivotRegistration registration) {
+  auto& list = s_->pivots;
+  auto it = std::find_if(list.begin(), list.end(), [&](const PivotRegistration& r) {
+    return same_pivot(r, registration.id, registration.name, registration.sheet);
+  });
+  if (it != list.end()) {
+    *it = std::move(registration);
+  } else {
+    list.push_back(std::move(registration));
+  }
+}
+
+std::span<const PivotRegistration> Mirror::pivot_registrations() const { return s_->pivots; }
+
+}  // namespace mirror_store
+}  // namespace vek::engine
