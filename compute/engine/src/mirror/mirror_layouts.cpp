@@ -176,12 +176,15 @@ std::optional<std::string> Mirror::check_invariants() const {
         return where + "position (" + std::to_string(pos.row) + ", " + std::to_string(pos.col) + ") names an id placed elsewhere";
     }
     for (const auto& [id, pos] : s->id_to_pos) {
+      // A cleared cell keeps its position while the position forgets it.
       auto back = s->pos_to_id.find(pos);
-      if (back == s->pos_to_id.end() || back->second != id) return where + "an id's position names another id";
+      if (back != s->pos_to_id.end() && back->second != id) return where + "an id's position holds another id";
       auto indexed = s_->cell_sheets.find(id);
       if (indexed == s_->cell_sheets.end() || indexed->second != slot) return where + "a placed id is not indexed to its sheet";
       auto cell = s->cells.find(id);
-      if (cell == s->cells.end() || (cell->second.value.is_null() && cell->second.formula == nullptr)) continue;
+      if (back == s->pos_to_id.end() || cell == s->cells.end() ||
+          (cell->second.value.is_null() && cell->second.formula == nullptr))
+        continue;
       const CellValue* stored = s->column_value(pos.row, pos.col);
       if (stored == nullptr || !(*stored == cell->second.value))
         return where + "the column store differs from the cell at (" + std::to_string(pos.row) + ", " +

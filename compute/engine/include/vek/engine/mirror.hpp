@@ -424,7 +424,11 @@ class Mirror final : public graph::MirrorLookup {
   // ---- checks ----
 
   // The first broken invariant of the mirror's maps, described; none when
-  // they hold.
+  // they hold: every position names an id placed there, an id placed at a
+  // position is not displaced by another there (a cleared cell keeps its
+  // position while the position forgets it), placed and stored ids name
+  // their sheet, the column store holds each placed cell's value, and the
+  // axis maps are inverse.
   std::optional<std::string> check_invariants() const;
 
   struct State;
