@@ -53,7 +53,9 @@ std::uint32_t rows_spanned(const MirrorSheet& s, const MirrorRangeView& view) {
   return end;
 }
 
-bool has_values(const MirrorRangeView& v) { return v.encoding != RangeEncoding::None && !v.col_offsets.empty(); }
+bool has_values(const MirrorRangeView& v) {
+  return v.encoding != RangeEncoding::None && !v.col_offsets.empty() && v.col_count() > 0;
+}
 
 // Lets the cells at the given positions, then the views' explicit cells of
 // the column, take precedence over view values in V.
@@ -248,7 +250,7 @@ void Mirror::rebuild_range_views() {
         put(it->second, p.row, std::move(value));
       };
       if (view.encoding == RangeEncoding::MixedCbor) {
-        const std::uint64_t width = cols.size();
+        const std::uint64_t width = view.col_count();
         const std::uint64_t limit = saturating_product(rows.size(), width);
         MixedCborReader reader(view.bytes());
         CellValue value;

@@ -117,6 +117,7 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::S
     for (std::uint32_t i = 0; i < r.row_ids.size(); ++i) view.row_offsets.insert_or_assign(r.row_ids[i], i);
     for (std::uint32_t i = 0; i < r.col_ids.size(); ++i) view.col_offsets.insert_or_assign(r.col_ids[i], i);
     view.anchor_key = r.range_id.value();
+    view.width = r.col_ids.size();
     view.encoding = r.encoding;
     view.kind = r.kind;
     s.range_views.insert_or_assign(r.range_id, std::move(view));

@@ -31,6 +31,7 @@ struct MirrorRangeView {
   absl::flat_hash_map<ColId, std::uint32_t> col_offsets;
   absl::flat_hash_map<std::pair<RowId, ColId>, CellId> explicit_cells;
   types::U128 anchor_key{};
+  std::uint64_t width = 0;
   std::uint32_t explicit_cell_count = 0;
   RangeEncoding encoding = RangeEncoding::None;
   RangeKind kind = RangeKind::Data;
@@ -38,7 +39,9 @@ struct MirrorRangeView {
   std::span<const std::uint8_t> bytes() const {
     return payload ? std::span<const std::uint8_t>(*payload) : std::span<const std::uint8_t>();
   }
-  std::uint64_t col_count() const noexcept { return col_offsets.size(); }
+  // The payload's row width: the columns the range had when it was loaded
+  // (deleting one of them does not re-lay the payload).
+  std::uint64_t col_count() const noexcept { return width; }
   // Entry (row offset x column count + column offset) of the payload.
   CellValue value_at(std::uint32_t row_offset, std::uint32_t col_offset) const;
 };

@@ -259,14 +259,14 @@ class ViewPass {
       const auto cols = dense_ids_by_offset(view.col_offsets);
       if (!rows.empty() && !cols.empty()) {
         if (view.encoding == RangeEncoding::MixedCbor) {
-          const std::uint64_t width = cols.size();
+          const std::uint64_t width = std::max<std::uint64_t>(view.col_count(), 1);
           std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
           if (rows.size() <= limit / width) limit = rows.size() * width;
           MixedCborReader reader(view.bytes());
           CellValue value;
           for (std::uint64_t k = 0; k < limit && reader.next(value); ++k) {
             const std::uint64_t lr = k / width, lc = k % width;
-            if (lr < rows.size() && rows[lr] && cols[lc]) place(*rows[lr], *cols[lc], std::move(value), placed);
+            if (lr < rows.size() && lc < cols.size() && rows[lr] && cols[lc]) place(*rows[lr], *cols[lc], std::move(value), placed);
           }
         } else {
           const std::uint64_t width = view.col_count(), entries = view.bytes().size() / 8;

@@ -46,6 +46,8 @@ struct PivotResult;
 namespace vek::engine {
 inline namespace mirror_store {
 
+using document::RangeEncoding;
+using document::RangeKind;
 using types::CellErrorKind;
 using types::CellId;
 using types::CellValue;
