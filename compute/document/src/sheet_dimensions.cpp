@@ -49,4 +49,12 @@ std::vector<std::uint32_t> read_hidden_cols(const WorkbookDoc& wb, SheetId sheet
   return read_index_flags(wb, sheet, key::kHiddenCols);
 }
 
+bool is_row_hidden(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row) {
+  auto txn = wb.doc->read();
+  auto hidden = get_sheet_submap(txn, wb.sheets, sheet, key::kHiddenRows);
+  if (!hidden) return false;
+  auto v = hidden->get(txn, std::to_string(row));
+  return v && v->kind() == collab::ValueKind::Bool && v->as_bool();
+}
+
 }  // namespace vek::document

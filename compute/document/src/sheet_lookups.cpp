@@ -30,14 +30,6 @@ std::optional<SchemaConstraints> read_col_keyed_value(const WorkbookDoc& wb, She
   return schema_constraints_from_doc_map(txn, *entry);
 }
 
-bool is_row_hidden(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row) {
-  auto txn = wb.doc->read();
-  auto hidden = get_sheet_submap(txn, wb.sheets, sheet, key::kHiddenRows);
-  if (!hidden) return false;
-  auto v = hidden->get(txn, std::to_string(row));
-  return v && v->kind() == collab::ValueKind::Bool && v->as_bool();
-}
-
 void clear_formula_cache_provenance(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key) {
   std::optional<CellProperties> p = read_cell_properties(wb, sheet, cell_key);
   if (!p) return;

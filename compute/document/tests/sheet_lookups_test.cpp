@@ -8,6 +8,7 @@
 #include "vek/document/format_resolution.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
+#include "vek/document/sheet_dimensions.hpp"
 #include "vek/document/sheet_lookups.hpp"
 
 namespace vek::document {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include <utf8proc.h>
+#include "vek/types/text.hpp"
 
 namespace vek::engine {
 
@@ -34,21 +34,6 @@ std::uint32_t load_u32_le(const std::uint8_t* p) noexcept {
 }
 
 double load_f64_le(const std::uint8_t* p) noexcept { return std::bit_cast<double>(load_u64_le(p)); }
-
-bool valid_utf8(std::span<const std::uint8_t> bytes) noexcept {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t c = 0;
-    const utf8proc_ssize_t n = utf8proc_iterate(bytes.data() + i, static_cast<utf8proc_ssize_t>(bytes.size() - i), &c);
-    if (n <= 0) return false;
-    i += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 CellValue fixed_number(double x, bool nan_is_empty) {
   if (std::isnan(x)) return nan_is_empty ? CellValue() : CellValue::error(CellErrorKind::Num);
@@ -123,10 +108,8 @@ bool MixedCborReader::next(CellValue& out) {
       out = fixed_number(load_f64_le(data), false);
       break;
     case kTagText: {
-      const std::span<const std::uint8_t> bytes(data + 4, len - 4);
-      out = valid_utf8(bytes)
-                ? CellValue::from_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-                : CellValue();
+      const std::string_view bytes(reinterpret_cast<const char*>(data + 4), len - 4);
+      out = types::is_valid_utf8(bytes) ? CellValue::from_text(bytes) : CellValue();
       break;
     }
     case kTagBoolean:

@@ -8,8 +8,7 @@
 #include <optional>
 
 #include "absl/container/flat_hash_map.h"
-#include "vek/types/unicode_case.hpp"
-#include "vek/types/utf8.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::engine {
 inline namespace mirror_store {
@@ -23,12 +22,6 @@ constexpr std::size_t kCacheLimit = 4096;
 absl::flat_hash_map<std::string, std::string>& thread_cache() {
   thread_local absl::flat_hash_map<std::string, std::string> cache;
   return cache;
-}
-
-bool is_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
 }
 
 // Cased and case-ignorable as the Final_Sigma condition reads them.
@@ -58,24 +51,6 @@ bool is_case_ignorable(utf8proc_int32_t c) {
   }
 }
 
-std::vector<utf8proc_int32_t> decode(std::string_view s) {
-  std::vector<utf8proc_int32_t> out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    utf8proc_int32_t c = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                          static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-    if (n <= 0) {
-      c = -1 - static_cast<unsigned char>(s[i]);  // a stray byte, kept as it is
-      n = 1;
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(n);
-  }
-  return out;
-}
-
 // Normalization Form C of well-formed text; other text is left as it is.
 std::string nfc(std::string_view name) {
   utf8proc_uint8_t* out = nullptr;
@@ -89,44 +64,42 @@ std::string nfc(std::string_view name) {
 
 // Full lower case of NFC text, capital sigma by the Final_Sigma condition.
 std::string lower_with_final_sigma(std::string_view text) {
-  const std::vector<utf8proc_int32_t> cps = decode(text);
+  std::vector<char32_t> chars;
+  chars.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) chars.push_back(types::next_char(text, i));
+  auto cased = [](char32_t c) { return !types::is_raw_byte(c) && is_cased(static_cast<utf8proc_int32_t>(c)); };
+  auto ignorable = [](char32_t c) {
+    return !types::is_raw_byte(c) && is_case_ignorable(static_cast<utf8proc_int32_t>(c));
+  };
   std::string out;
   out.reserve(text.size());
-  std::size_t start = 0;  // byte offset of the current character in `text`
-  for (std::size_t i = 0; i < cps.size(); ++i) {
-    const utf8proc_int32_t c = cps[i];
-    std::size_t len = 1;
-    if (c >= 0) {
-      utf8proc_uint8_t buf[4];
-      len = static_cast<std::size_t>(utf8proc_encode_char(c, buf));
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i] != U'\u03A3') {
+      char32_t lowered[3];
+      const int n = types::lower_full(chars[i], lowered);
+      for (int k = 0; k < n; ++k) types::append_utf8(out, lowered[k]);
+      continue;
     }
-    if (c == 0x03A3) {
-      bool before = false;
-      for (std::size_t j = i; j-- > 0;) {
-        if (cps[j] >= 0 && is_case_ignorable(cps[j])) continue;
-        before = cps[j] >= 0 && is_cased(cps[j]);
-        break;
-      }
-      bool after = false;
-      for (std::size_t j = i + 1; j < cps.size(); ++j) {
-        if (cps[j] >= 0 && is_case_ignorable(cps[j])) continue;
-        after = cps[j] >= 0 && is_cased(cps[j]);
-        break;
-      }
-      out.append(before && !after ? "\xCF\x82" : "\xCF\x83");  // ς : σ
-    } else {
-      types::append_unicode_lowercase(out, text.substr(start, len));
+    bool before = false, after = false;
+    for (std::size_t j = i; j-- > 0;) {
+      if (ignorable(chars[j])) continue;
+      before = cased(chars[j]);
+      break;
     }
-    start += len;
+    for (std::size_t j = i + 1; j < chars.size(); ++j) {
+      if (ignorable(chars[j])) continue;
+      after = cased(chars[j]);
+      break;
+    }
+    types::append_utf8(out, before && !after ? U'\u03C2' : U'\u03C3');
   }
   return out;
 }
 
 std::string compute_key(std::string_view name) {
-  if (is_ascii(name)) {
+  if (types::is_ascii(name)) {
     std::string key(name);
-    for (char& c : key)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char& c : key) c = types::ascii_lower(c);
     return key;
   }
   return lower_with_final_sigma(nfc(name));

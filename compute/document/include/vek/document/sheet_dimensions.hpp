@@ -31,4 +31,8 @@ std::optional<SheetMeta> read_sheet_properties(const WorkbookDoc& wb, SheetId sh
 std::vector<std::uint32_t> read_hidden_rows(const WorkbookDoc& wb, SheetId sheet);
 std::vector<std::uint32_t> read_hidden_cols(const WorkbookDoc& wb, SheetId sheet);
 
+// True only when `hiddenRows` holds the boolean true under the row's decimal
+// index (no sign, no leading zeros).
+bool is_row_hidden(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row);
+
 }  // namespace vek::document

@@ -1,9 +1,9 @@
 #pragma once
 // Small lookups of a sheet's document maps by an engine coordinate: the
-// column schema of a column, whether a row is hidden, and dropping the cached
-// value provenance that import recorded for a cell once it is written. (The
-// column and row formats are read by format_resolution.hpp, the grid-index
-// entry of a cell removed by axis_identity_doc.hpp.)
+// column schema of a column, and dropping the cached value provenance that
+// import recorded for a cell once it is written. (The column and row formats
+// are read by format_resolution.hpp, hidden rows by sheet_dimensions.hpp, the
+// grid-index entry of a cell removed by axis_identity_doc.hpp.)
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,10 +31,6 @@ std::optional<SchemaConstraints> schema_constraints_from_doc_map(const collab::T
 // grid index's column store; none without one, or outside the axis).
 std::optional<SchemaConstraints> read_col_keyed_value(const WorkbookDoc& wb, SheetId sheet, std::uint32_t col,
                                                       const types::GridIndex* axes);
-
-// True only when `hiddenRows` holds the boolean true under the row's decimal
-// index.
-bool is_row_hidden(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row);
 
 // Clears the cell's formula-cache provenance, result type and empty-cached
 // flag; deletes its `cellProperties` entry when nothing else is left, writes
