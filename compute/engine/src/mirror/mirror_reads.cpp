@@ -353,6 +353,12 @@ std::optional<GridPosition> Mirror::cell_position(SheetId sheet, CellId cell) co
   return it->second;
 }
 
+std::optional<CellId> Mirror::virtual_cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const {
+  auto id = cell_id_or_virtual_at(sheet, row, col);
+  if (!id || !types::is_virtual_cell_id(*id)) return std::nullopt;
+  return id;
+}
+
 // ---- column caches ----
 
 void Mirror::invalidate_column_caches(SheetId sheet, std::uint32_t col) { s_->invalidate_column_caches(sheet, col); }

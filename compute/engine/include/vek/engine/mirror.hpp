@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/range_metadata.hpp"
 #include "vek/document/snapshot.hpp"
 #include "vek/engine/structure_change.hpp"
@@ -217,7 +218,7 @@ struct MergedArea {
   friend bool operator==(const MergedArea&, const MergedArea&) = default;
 };
 
-class Mirror final : public graph::MirrorLookup {
+class Mirror final : public graph::MirrorLookup, public document::VirtualCellSource {
  public:
   Mirror();
   ~Mirror() override;
@@ -291,6 +292,10 @@ class Mirror final : public graph::MirrorLookup {
   std::optional<SheetId> sheet_of_cell(CellId cell) const override;
   const CellValue* value_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const override;
   std::optional<GridPosition> cell_position(SheetId sheet, CellId cell) const override;
+
+  // ---- VirtualCellSource: the virtual id of a position inside a range view ----
+
+  std::optional<CellId> virtual_cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const override;
 
   // ---- writes ----
 

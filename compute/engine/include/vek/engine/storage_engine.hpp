@@ -1,0 +1,76 @@
+#pragma once
+// The engine's state on its thread: the shared document, the id allocator,
+// the computed-value mirror, each sheet's grid index, the merge index, the
+// formula texts of cells and the engine's own list of sheets. Later
+// operations add their members here.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/document/axis_identity_doc.hpp"
+#include "vek/document/workbook_doc.hpp"
+#include "vek/engine/mirror.hpp"
+#include "vek/types/cell_id_allocator.hpp"
+#include "vek/types/grid_index.hpp"
+
+namespace vek::engine {
+
+// A merged area as the merge index keeps it: its top-left cell's id text and
+// its rectangle (twice: as stored and as last laid out; equal when loaded).
+struct MergeIndexEntry {
+  std::string top_left_id;
+  MergedArea stored;
+  MergedArea current;
+  friend bool operator==(const MergeIndexEntry&, const MergeIndexEntry&) = default;
+};
+
+class StorageEngine {
+ public:
+  StorageEngine(document::WorkbookDoc doc, std::shared_ptr<types::CellIdAllocator> allocator);
+  ~StorageEngine();
+  StorageEngine(StorageEngine&&) noexcept;
+  StorageEngine& operator=(StorageEngine&&) noexcept;
+
+  const document::WorkbookDoc& doc() const noexcept;
+  types::CellIdAllocator& allocator() noexcept;
+  const std::shared_ptr<types::CellIdAllocator>& shared_allocator() const noexcept;
+  Mirror& mirror() noexcept;
+  const Mirror& mirror() const noexcept;
+
+  // Each sheet's grid index.
+  document::GridIndexMap& grid_indexes() noexcept;
+  const types::GridIndex* grid_index(SheetId sheet) const;
+
+  // The engine's own list of sheets, in order.
+  std::span<const SheetId> sheet_ids() const noexcept;
+  void set_sheet_ids(std::vector<SheetId> ids);
+
+  // The merged areas of a sheet, as last loaded.
+  std::span<const MergeIndexEntry> merges(SheetId sheet) const;
+  void set_merges(SheetId sheet, std::vector<MergeIndexEntry> merges);
+
+  // The formula texts of cells: the primary text, and the text rendered from
+  // the identity form (consulted second).
+  void set_formula_text(CellId cell, std::string text);
+  void set_identity_formula_text(CellId cell, std::string text);
+  void erase_formula_texts(CellId cell);
+  std::optional<std::string_view> formula_text_for_cell(CellId cell) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// Replaces the sheet's entries of the merge index with its stored merges
+// (none without a grid index for the sheet).
+void load_sheet_merges(StorageEngine& engine, SheetId sheet);
+
+// The cell key of a position: the grid index's id there, else the mirror's
+// (virtual) id, as 32 hexadecimal digits; empty when neither knows it.
+std::string cell_key_at(const StorageEngine& engine, SheetId sheet, std::uint32_t row, std::uint32_t col);
+
+}  // namespace vek::engine

@@ -1,0 +1,94 @@
+#include "vek/engine/storage_engine.hpp"
+
+#include "absl/container/flat_hash_map.h"
+#include "vek/document/ids.hpp"
+#include "vek/document/merges.hpp"
+
+namespace vek::engine {
+
+struct StorageEngine::State {
+  document::WorkbookDoc doc;
+  std::shared_ptr<types::CellIdAllocator> allocator;
+  Mirror mirror;
+  document::GridIndexMap grids;
+  std::vector<SheetId> sheet_ids;
+  absl::flat_hash_map<SheetId, std::vector<MergeIndexEntry>> merges;
+  absl::flat_hash_map<CellId, std::string> formula_texts;
+  absl::flat_hash_map<CellId, std::string> identity_formula_texts;
+};
+
+StorageEngine::StorageEngine(document::WorkbookDoc doc, std::shared_ptr<types::CellIdAllocator> allocator)
+    : s_(std::make_unique<State>()) {
+  s_->doc = std::move(doc);
+  s_->allocator = std::move(allocator);
+}
+StorageEngine::~StorageEngine() = default;
+StorageEngine::StorageEngine(StorageEngine&&) noexcept = default;
+StorageEngine& StorageEngine::operator=(StorageEngine&&) noexcept = default;
+
+const document::WorkbookDoc& StorageEngine::doc() const noexcept { return s_->doc; }
+types::CellIdAllocator& StorageEngine::allocator() noexcept { return *s_->allocator; }
+const std::shared_ptr<types::CellIdAllocator>& StorageEngine::shared_allocator() const noexcept {
+  return s_->allocator;
+}
+Mirror& StorageEngine::mirror() noexcept { return s_->mirror; }
+const Mirror& StorageEngine::mirror() const noexcept { return s_->mirror; }
+document::GridIndexMap& StorageEngine::grid_indexes() noexcept { return s_->grids; }
+
+const types::GridIndex* StorageEngine::grid_index(SheetId sheet) const {
+  auto it = s_->grids.find(sheet);
+  return it == s_->grids.end() ? nullptr : &it->second;
+}
+
+std::span<const SheetId> StorageEngine::sheet_ids() const noexcept { return s_->sheet_ids; }
+void StorageEngine::set_sheet_ids(std::vector<SheetId> ids) { s_->sheet_ids = std::move(ids); }
+
+std::span<const MergeIndexEntry> StorageEngine::merges(SheetId sheet) const {
+  auto it = s_->merges.find(sheet);
+  if (it == s_->merges.end()) return {};
+  return it->second;
+}
+
+void StorageEngine::set_merges(SheetId sheet, std::vector<MergeIndexEntry> merges) {
+  s_->merges.insert_or_assign(sheet, std::move(merges));
+}
+
+void StorageEngine::set_formula_text(CellId cell, std::string text) {
+  s_->formula_texts.insert_or_assign(cell, std::move(text));
+}
+void StorageEngine::set_identity_formula_text(CellId cell, std::string text) {
+  s_->identity_formula_texts.insert_or_assign(cell, std::move(text));
+}
+void StorageEngine::erase_formula_texts(CellId cell) {
+  s_->formula_texts.erase(cell);
+  s_->identity_formula_texts.erase(cell);
+}
+
+std::optional<std::string_view> StorageEngine::formula_text_for_cell(CellId cell) const {
+  if (auto it = s_->formula_texts.find(cell); it != s_->formula_texts.end()) return std::string_view(it->second);
+  if (auto it = s_->identity_formula_texts.find(cell); it != s_->identity_formula_texts.end())
+    return std::string_view(it->second);
+  return std::nullopt;
+}
+
+void load_sheet_merges(StorageEngine& engine, SheetId sheet) {
+  std::vector<MergeIndexEntry> entries;
+  if (engine.grid_index(sheet) != nullptr) {
+    for (document::MergedRange& m : document::read_sheet_merges(engine.doc(), sheet)) {
+      const MergedArea rect{m.start_row, m.start_col, m.end_row, m.end_col};
+      entries.push_back(MergeIndexEntry{std::move(m.top_left_id), rect, rect});
+    }
+  }
+  engine.set_merges(sheet, std::move(entries));
+}
+
+std::string cell_key_at(const StorageEngine& engine, SheetId sheet, std::uint32_t row, std::uint32_t col) {
+  if (const types::GridIndex* grid = engine.grid_index(sheet)) {
+    if (auto it = grid->pos_to_id.find(types::GridPosition{row, col}); it != grid->pos_to_id.end())
+      return document::SmallHex::of(it->second).to_string();
+  }
+  if (auto id = engine.mirror().cell_id_or_virtual_at(sheet, row, col)) return document::SmallHex::of(*id).to_string();
+  return {};
+}
+
+}  // namespace vek::engine
