@@ -47,6 +47,7 @@ void Mirror::materialize_array_projection(SheetId sheet, std::uint32_t row, std:
       auto r = offset(row, j);
       if (!r || *r >= column.length()) break;
       column.replace(*r, a.data()[j * n + i]);
+      s->note_column_write(*r, *c);
     }
     touched.push_back(*c);
   }
@@ -123,6 +124,7 @@ void Mirror::materialize_pivot_output(SheetId sheet, std::uint32_t row, std::uin
     auto it = s->columns.find(*c);
     if (it == s->columns.end() || *r >= it->second.length()) return;
     it->second.replace(*r, v);
+    s->note_column_write(*r, *c);
   };
   const std::uint32_t gw = pivot::grand_total_width(result);
   const std::uint64_t totals_col = b.total_cols >= gw ? b.total_cols - gw : 0;

@@ -59,7 +59,7 @@ bool has_values(const MirrorRangeView& v) {
 
 // Lets the cells at the given positions, then the views' explicit cells of
 // the column, take precedence over view values in V.
-void overlay(const MirrorSheet& s, ColId col_id, std::span<const std::pair<std::uint32_t, CellId>> positions,
+void overlay(MirrorSheet& s, std::uint32_t col, ColId col_id, std::span<const std::pair<std::uint32_t, CellId>> positions,
              Column& v) {
   if (s.cells.empty()) return;
   for (const auto& [row, id] : positions) {
@@ -76,6 +76,7 @@ void overlay(const MirrorSheet& s, ColId col_id, std::span<const std::pair<std::
       auto row = s.row_of(rc.first);
       if (it == s.cells.end() || !row || *row >= v.length()) continue;
       v.replace(*row, it->second.value);
+      if (s.id_at(*row, col) != id) s.note_column_write(*row, col);
     }
   }
 }
@@ -87,7 +88,7 @@ CellValue MirrorRangeView::value_at(std::uint32_t row_offset, std::uint32_t col_
   return range_payload_value_at(encoding, bytes(), index);
 }
 
-void MirrorSheet::overlay_cells_on_column(std::uint32_t col, ColId col_id, Column& v) const {
+void MirrorSheet::overlay_cells_on_column(std::uint32_t col, ColId col_id, Column& v) {
   std::vector<std::pair<std::uint32_t, CellId>> positions;
   if (v.length() < pos_to_id.size()) {
     for (std::uint32_t r = 0; r < v.length(); ++r)
@@ -96,7 +97,7 @@ void MirrorSheet::overlay_cells_on_column(std::uint32_t col, ColId col_id, Colum
     for (const auto& [pos, id] : pos_to_id)
       if (pos.col == col) positions.emplace_back(pos.row, id);
   }
-  overlay(*this, col_id, positions, v);
+  overlay(*this, col, col_id, positions, v);
 }
 
 void MirrorSheet::rematerialize_column(std::uint32_t col) {
@@ -153,6 +154,7 @@ void MirrorSheet::rematerialize_column(std::uint32_t col) {
 void MirrorSheet::rebuild_column_store() {
   columns.clear();
   column_marks.clear();
+  column_differs.clear();
   struct Shape {
     std::uint32_t length = 0;
     std::uint32_t count = 0;
@@ -276,7 +278,7 @@ void Mirror::rebuild_range_views() {
       auto col_id = s.col_id_at.find(c);
       if (!touched.contains(c) || col_id == s.col_id_at.end()) continue;
       auto p = positions.find(c);
-      overlay(s, col_id->second,
+      overlay(s, c, col_id->second,
               p == positions.end() ? std::span<const std::pair<std::uint32_t, CellId>>()
                                    : std::span<const std::pair<std::uint32_t, CellId>>(p->second),
               v);

@@ -168,6 +168,13 @@ std::optional<CellId> MirrorSheet::cell_id_or_virtual_at(std::uint32_t row, std:
 const CellValue* Mirror::get_value_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const {
   const MirrorSheet* s = s_->sheet(sheet);
   if (s == nullptr) return nullptr;
+  // A value in the column store is the cell's own value there (or the value
+  // an empty cell shows), unless the position is known to differ.
+  const CellValue* in_column = s->column_value(row, col);
+  if (in_column != nullptr && !in_column->is_null() && !in_column->is_array() &&
+      (s->column_differs.empty() || !s->column_differs.contains(GridPosition{row, col}))) {
+    return in_column;
+  }
   const MirrorCell* record = nullptr;
   if (auto id = s->id_at(row, col)) {
     if (auto it = s->cells.find(*id); it != s->cells.end()) {
@@ -176,7 +183,7 @@ const CellValue* Mirror::get_value_at(SheetId sheet, std::uint32_t row, std::uin
       if (!empty_literal(*record)) return &record->value;
     }
   }
-  if (const CellValue* v = s->column_value(row, col); v != nullptr && !v->is_null()) return v;
+  if (in_column != nullptr && !in_column->is_null()) return in_column;
   return record == nullptr ? nullptr : &record->value;
 }
 

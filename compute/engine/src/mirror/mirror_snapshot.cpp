@@ -69,15 +69,18 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::S
     document::CellData& c = snapshot.cells[i];
     const CellId cell = ids[i];
     const GridPosition pos{c.row, c.col};
-    // A later cell displaces an earlier one at its position or of its id.
-    if (auto old = s.id_to_pos.find(cell); old != s.id_to_pos.end() && !(old->second == pos)) {
-      s.pos_to_id.erase(old->second);
+    auto [at_pos, new_pos] = s.pos_to_id.try_emplace(pos, cell);
+    auto [of_id, new_id] = s.id_to_pos.try_emplace(cell, pos);
+    if (!new_pos || !new_id) {
+      // A later cell displaces an earlier one at its position or of its id.
+      if (!new_pos && at_pos->second != cell) {
+        const CellId displaced = at_pos->second;
+        s.id_to_pos.erase(displaced);
+        s.cells.erase(displaced);
+      }
+      if (!new_id && !(of_id->second == pos)) s.pos_to_id.erase(of_id->second);
+      s.place(cell, c.row, c.col);
     }
-    if (auto other = s.pos_to_id.find(pos); other != s.pos_to_id.end() && other->second != cell) {
-      s.id_to_pos.erase(other->second);
-      s.cells.erase(other->second);
-    }
-    s.place(cell, c.row, c.col);
     s.raise_entry(c.row, c.col);
     if (has_content(c)) {
       s.raise_content(c.row, c.col);
@@ -124,7 +127,9 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::S
   }
 
   // Install.
-  for (const auto& [cell, record] : s.cells) s_->set_cell_sheet(cell, id);
+  const std::uint32_t slot = s_->slot_for(id);
+  s_->cell_sheets.reserve(s_->cell_sheets.size() + s.cells.size());
+  for (const auto& [cell, record] : s.cells) s_->cell_sheets.insert_or_assign(cell, slot);
   for (const ArrayFormula& a : arrays) {
     const std::uint32_t rows = a.last_row - a.first_row + 1;
     const std::uint32_t cols = a.last_col - a.first_col + 1;
@@ -137,7 +142,6 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::S
   }
   s.name = std::move(snapshot.name);
   s_->sheet_keys.insert_or_assign(SheetKey::from_name(s.name), id);
-  const std::uint32_t slot = s_->slot_for(id);
   if (s_->slots[slot] == nullptr) ++s_->live_sheets;
   s_->slots[slot] = std::move(sheet);
   return {};

@@ -65,6 +65,10 @@ struct MirrorSheet {
   absl::flat_hash_set<std::uint32_t> col_set;
   std::vector<MergedArea> merged_areas;
   types::IntervalTree<ViewRect> virtual_rects;
+  // Positions where a cell's record may differ from the column store (a
+  // value kept in the record alone, a spill or a pivot output laid over a
+  // cell); reads by position consult the record there.
+  absl::flat_hash_set<GridPosition> column_differs;
   Mirror::Extents ext;
   bool loaded = false;
 
@@ -86,6 +90,18 @@ struct MirrorSheet {
   void raise_content(std::uint32_t row, std::uint32_t col);
   void raise_used(std::uint32_t row, std::uint32_t col);
   void raise_entry(std::uint32_t row, std::uint32_t col);
+  // A column-only write at a position holding a cell with a value or formula.
+  void note_column_write(std::uint32_t row, std::uint32_t col) {
+    auto id = pos_to_id.find(GridPosition{row, col});
+    if (id == pos_to_id.end()) return;
+    auto cell = cells.find(id->second);
+    if (cell != cells.end() && (!cell->second.value.is_null() || cell->second.formula != nullptr))
+      column_differs.insert(GridPosition{row, col});
+  }
+  // The record and the column agree again at a position.
+  void note_aligned(std::uint32_t row, std::uint32_t col) {
+    if (!column_differs.empty()) column_differs.erase(GridPosition{row, col});
+  }
   // Records a position in both maps.
   void place(CellId id, std::uint32_t row, std::uint32_t col) {
     pos_to_id[GridPosition{row, col}] = id;
@@ -106,7 +122,7 @@ struct MirrorSheet {
   // Rebuilds the view-backed column `col` from the views and the cells.
   void rematerialize_column(std::uint32_t col);
   // Lets the cells' values take precedence over view values in V.
-  void overlay_cells_on_column(std::uint32_t col, ColId col_id, Column& v) const;
+  void overlay_cells_on_column(std::uint32_t col, ColId col_id, Column& v);
   // Rebuilds `columns` from the cells' values.
   void rebuild_column_store();
 };

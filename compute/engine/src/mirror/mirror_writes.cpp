@@ -58,6 +58,7 @@ void Mirror::write_cell(SheetId sheet, CellId id, std::uint32_t row, std::uint32
     s->replace_value(row, col, cell.value);
     s->cells.insert_or_assign(id, std::move(cell));
     s->place(id, row, col);
+    s->note_aligned(row, col);
     s_->set_cell_sheet(id, sheet);
     s->raise_content(row, col);
     s->raise_used(row, col);
@@ -74,6 +75,7 @@ void Mirror::write_cell_with_formula(SheetId sheet, CellId id, std::uint32_t row
     s->place(id, row, col);
     s_->set_cell_sheet(id, sheet);
     s->replace_value(row, col, std::move(value));
+    s->note_aligned(row, col);
     s->raise_content(row, col);
     s->raise_used(row, col);
     s->raise_entry(row, col);
@@ -100,6 +102,7 @@ void Mirror::store_computed_value(CellId id, CellValue value) {
   if (auto p = s.id_to_pos.find(id); p != s.id_to_pos.end()) {
     pos = p->second;
     s.replace_value(pos->row, pos->col, value);
+    s.note_aligned(pos->row, pos->col);
     s.raise_content(pos->row, pos->col);
     s.raise_used(pos->row, pos->col);
   }
@@ -110,7 +113,10 @@ void Mirror::store_computed_value(CellId id, CellValue value) {
 void Mirror::set_record_value(CellId id, CellValue value) {
   MirrorSheet* s = s_->sheet_of(id);
   if (s == nullptr) return;
-  if (auto it = s->cells.find(id); it != s->cells.end()) it->second.value = std::move(value);
+  auto it = s->cells.find(id);
+  if (it == s->cells.end()) return;
+  it->second.value = std::move(value);
+  if (auto pos = s->id_to_pos.find(id); pos != s->id_to_pos.end()) s->column_differs.insert(pos->second);
 }
 
 void Mirror::set_cell_formula_record(CellId id, std::optional<types::IdentityFormula> formula) {
@@ -119,6 +125,7 @@ void Mirror::set_cell_formula_record(CellId id, std::optional<types::IdentityFor
   auto it = s->cells.find(id);
   if (it == s->cells.end()) return;
   it->second.formula = formula ? std::make_unique<types::IdentityFormula>(std::move(*formula)) : nullptr;
+  if (auto pos = s->id_to_pos.find(id); pos != s->id_to_pos.end()) s->column_differs.insert(pos->second);
 }
 
 void Mirror::ensure_cell_entry(SheetId sheet, std::uint32_t row, std::uint32_t col, CellId id) {

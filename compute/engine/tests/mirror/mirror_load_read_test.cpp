@@ -139,6 +139,24 @@ TEST(MirrorReads, ArraysEmptiesAndFormulas) {
   EXPECT_EQ(projected(3, 0), std::nullopt);
 }
 
+TEST(MirrorReads, ARecordOverADifferentColumnValueWins) {
+  const CellId kept{0, 1}, under_spill{0, 2}, anchor{0, 3};
+  Mirror m;
+  ASSERT_TRUE(m.load_sheet_snapshot(snapshot(kSheet, "S", {cell(kept, 0, 0, num(1)), cell(under_spill, 6, 0, num(7))})));
+  m.set_record_value(kept, num(9));
+  EXPECT_EQ(value_or_empty(m.get_value_at(kSheet, 0, 0)), num(9)) << "a value kept in the record alone";
+  EXPECT_EQ((*m.column_values(kSheet, 0))[0], num(1));
+
+  m.write_cell(kSheet, anchor, 5, 0, MirrorCell(CellValue::new_array({num(10), num(20)}, 1)));
+  m.materialize_array_projection(kSheet, 5, 0, *m.raw_value_by_cell_id(anchor));
+  EXPECT_EQ((*m.column_values(kSheet, 0))[6], num(20));
+  EXPECT_EQ(value_or_empty(m.get_value_at(kSheet, 6, 0)), num(7)) << "the cell's own value, not the spilled one";
+  m.write_cell(kSheet, under_spill, 6, 0, MirrorCell(num(8)));
+  EXPECT_EQ(value_or_empty(m.get_value_at(kSheet, 6, 0)), num(8));
+  m.store_computed_value(kept, num(3));
+  EXPECT_EQ(value_or_empty(m.get_value_at(kSheet, 0, 0)), num(3));
+}
+
 TEST(MirrorReads, DataTableRegionFlags) {
   Mirror m;
   ASSERT_TRUE(m.load_sheet_snapshot(snapshot(kSheet, "S", {cell(CellId{0, 1}, 3, 2, num(1))})));
