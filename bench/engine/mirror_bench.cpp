@@ -1,6 +1,6 @@
 // The computed-value mirror at a million cells: loading ten sheet snapshots
-// of 100,000 cells each (numbers, texts and formulas), the memory the mirror
-// then holds per cell, point reads by position and by id, and whole-column
+// of 100,000 cells each (numbers, texts and formulas; one by one, and the ten
+// built in parallel), the memory the mirror then holds per cell, point reads by position and by id, and whole-column
 // slices.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -90,7 +90,11 @@ void BM_MirrorLoadMillionCells(benchmark::State& state) {
     auto snaps = snapshots();
     auto mirror = std::make_unique<Mirror>();
     state.ResumeTiming();
-    for (auto& snap : snaps) benchmark::DoNotOptimize(mirror->load_sheet_snapshot(std::move(snap)));
+    if (state.range(0) != 0) {
+      benchmark::DoNotOptimize(mirror->load_sheet_snapshots(std::move(snaps)));
+    } else {
+      for (auto& snap : snaps) benchmark::DoNotOptimize(mirror->load_sheet_snapshot(std::move(snap)));
+    }
     state.PauseTiming();
     snaps.clear();
     snaps.shrink_to_fit();
@@ -101,7 +105,7 @@ void BM_MirrorLoadMillionCells(benchmark::State& state) {
   state.counters["bytes_per_cell"] = static_cast<double>(bytes) / kCells;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCells));
 }
-BENCHMARK(BM_MirrorLoadMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MirrorLoadMillionCells)->Arg(0)->Arg(1)->ArgNames({"parallel"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 struct Probe {
   std::uint32_t sheet, row, col;

@@ -187,8 +187,9 @@ const CellValue* Mirror::get_value_at(SheetId sheet, std::uint32_t row, std::uin
   return record == nullptr ? nullptr : &record->value;
 }
 
-const CellValue* Mirror::get_value_in_sheet(SheetId sheet, CellId id) const {
-  const MirrorSheet* s = s_->sheet(sheet);
+namespace {
+
+const CellValue* value_in_sheet(const MirrorSheet* s, CellId id) {
   if (s == nullptr) return nullptr;
   auto column_at = [&]() -> const CellValue* {
     auto pos = s->id_to_pos.find(id);
@@ -207,11 +208,11 @@ const CellValue* Mirror::get_value_in_sheet(SheetId sheet, CellId id) const {
   return column_at();
 }
 
-const CellValue* Mirror::get_value_by_cell_id(CellId id) const {
-  auto it = s_->cell_sheets.find(id);
-  if (it == s_->cell_sheets.end() || s_->slots[it->second] == nullptr) return nullptr;
-  return get_value_in_sheet(s_->slot_ids[it->second], id);
-}
+}  // namespace
+
+const CellValue* Mirror::get_value_in_sheet(SheetId sheet, CellId id) const { return value_in_sheet(s_->sheet(sheet), id); }
+
+const CellValue* Mirror::get_value_by_cell_id(CellId id) const { return value_in_sheet(s_->sheet_of(id), id); }
 
 const CellValue* Mirror::raw_value_by_cell_id(CellId id) const {
   const MirrorSheet* s = s_->sheet_of(id);

@@ -1,10 +1,13 @@
 // Loading a sheet snapshot into the mirror, and the projection index.
 #include <algorithm>
 
+#include <tbb/parallel_for.h>
+
 #include "mirror_state.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/engine/sheet_key.hpp"
 #include "vek/parser/reference_text.hpp"
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::engine {
 inline namespace mirror_store {
@@ -40,7 +43,13 @@ bool has_content(const document::CellData& c) {
 
 }  // namespace
 
-std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::SheetSnapshot snapshot) {
+// A sheet built from its snapshot, not yet installed in a mirror.
+struct Mirror::PreparedSheet {
+  std::unique_ptr<MirrorSheet> sheet;
+  std::vector<ArrayFormula> arrays;
+};
+
+std::expected<Mirror::PreparedSheet, types::ComputeError> Mirror::prepare_sheet(document::SheetSnapshot snapshot) {
   auto sheet_id = document::parse_hex_id(snapshot.id);
   if (!sheet_id) return std::unexpected(types::ComputeError(sheet_id.error()));
   const SheetId id{*sheet_id};
@@ -64,6 +73,7 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::S
   s.id_to_pos.reserve(ids.size());
 
   std::vector<ColumnValue> values;
+  values.reserve(ids.size());
   std::vector<ArrayFormula> arrays;
   for (std::size_t i = 0; i < snapshot.cells.size(); ++i) {
     document::CellData& c = snapshot.cells[i];
@@ -126,11 +136,17 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::S
     s.range_views.insert_or_assign(r.range_id, std::move(view));
   }
 
-  // Install.
+  s.name = std::move(snapshot.name);
+  return PreparedSheet{std::move(sheet), std::move(arrays)};
+}
+
+void Mirror::install_sheet(PreparedSheet& p) {
+  MirrorSheet& s = *p.sheet;
+  const SheetId id = s.sheet_id;
   const std::uint32_t slot = s_->slot_for(id);
   s_->cell_sheets.reserve(s_->cell_sheets.size() + s.cells.size());
   for (const auto& [cell, record] : s.cells) s_->cell_sheets.insert_or_assign(cell, slot);
-  for (const ArrayFormula& a : arrays) {
+  for (const ArrayFormula& a : p.arrays) {
     const std::uint32_t rows = a.last_row - a.first_row + 1;
     const std::uint32_t cols = a.last_col - a.first_col + 1;
     if (rows <= 1 && cols <= 1) {
@@ -140,11 +156,44 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::S
     }
     s_->array_formula_anchors.insert(a.anchor);
   }
-  s.name = std::move(snapshot.name);
   s_->sheet_keys.insert_or_assign(SheetKey::from_name(s.name), id);
   if (s_->slots[slot] == nullptr) ++s_->live_sheets;
-  s_->slots[slot] = std::move(sheet);
-  return {};
+  s_->slots[slot] = std::move(p.sheet);
+}
+
+std::expected<void, types::ComputeError> Mirror::load_sheet_snapshot(document::SheetSnapshot snapshot) {
+  return types::on_memory_failure(
+      [&]() -> std::expected<void, types::ComputeError> {
+        auto prepared = prepare_sheet(std::move(snapshot));
+        if (!prepared) return std::unexpected(std::move(prepared.error()));
+        install_sheet(*prepared);
+        return {};
+      },
+      types::compute_out_of_memory);
+}
+
+std::expected<void, types::ComputeError> Mirror::load_sheet_snapshots(std::vector<document::SheetSnapshot> snapshots) {
+  return types::on_memory_failure(
+      [&]() -> std::expected<void, types::ComputeError> {
+        std::vector<std::optional<std::expected<PreparedSheet, types::ComputeError>>> prepared(snapshots.size());
+        tbb::parallel_for(std::size_t{0}, snapshots.size(), [&](std::size_t i) {
+          prepared[i] = types::on_memory_failure(
+              [&]() -> std::expected<PreparedSheet, types::ComputeError> {
+                return prepare_sheet(std::move(snapshots[i]));
+              },
+              types::compute_out_of_memory);
+        });
+        std::size_t cells = s_->cell_sheets.size();
+        for (const auto& p : prepared)
+          if (*p) cells += (**p).sheet->cells.size();
+        s_->cell_sheets.reserve(cells);
+        for (auto& p : prepared) {
+          if (!*p) return std::unexpected(std::move(p->error()));
+          install_sheet(**p);
+        }
+        return {};
+      },
+      types::compute_out_of_memory);
 }
 
 // ---- projections ----

@@ -79,6 +79,25 @@ TEST(MirrorLoad, RefusedIdsChangeNothing) {
   EXPECT_EQ(m.sheet_name(kSheet), "Before");
 }
 
+TEST(MirrorLoad, ManySheetsStopAtTheFirstFailure) {
+  const SheetId a{0, 1}, b{0, 2}, c{0, 3};
+  std::vector<document::SheetSnapshot> sheets;
+  sheets.push_back(snapshot(a, "A", {cell(CellId{1, 1}, 0, 0, num(1)), cell(CellId{1, 2}, 0, 1, text("x"), std::nullopt, "B1:B2")}));
+  sheets.push_back(snapshot(b, "B", {cell(CellId{2, 1}, 0, 0, num(2))}));
+  sheets.back().cells[0].cell_id = "bad";
+  sheets.push_back(snapshot(c, "C", {cell(CellId{3, 1}, 0, 0, num(3))}));
+  Mirror m;
+  auto r = m.load_sheet_snapshots(std::move(sheets));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().to_string().starts_with("UUID parse error: "));
+  EXPECT_TRUE(m.has_sheet(a));
+  EXPECT_FALSE(m.has_sheet(b));
+  EXPECT_FALSE(m.has_sheet(c));
+  EXPECT_EQ(m.sheet_of_cell(CellId{1, 2}), a);
+  EXPECT_EQ(m.sheet_id_by_name("a"), a);
+  EXPECT_EQ(m.check_invariants(), std::nullopt);
+}
+
 TEST(MirrorLoad, ASecondLoadReplacesTheSheet) {
   Mirror m;
   ASSERT_TRUE(m.load_sheet_snapshot(snapshot(kSheet, "One", {cell(CellId{0, 1}, 0, 0, num(1))})));

@@ -233,6 +233,9 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   // and the declared array formulas. Fails, with nothing changed, on an id
   // text that does not parse ("UUID parse error: ...").
   std::expected<void, types::ComputeError> load_sheet_snapshot(document::SheetSnapshot snapshot);
+  // Loads the snapshots in order, building the sheets in parallel; stops at
+  // the first that fails and answers its error (the sheets before it stay).
+  std::expected<void, types::ComputeError> load_sheet_snapshots(std::vector<document::SheetSnapshot> snapshots);
   // Drops the sheet, its name key and its cells' entries of the cell index.
   void remove_sheet(SheetId sheet);
   // Moves the sheet's name key to the new name.
@@ -441,6 +444,10 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   struct State;
 
  private:
+  struct PreparedSheet;
+  static std::expected<PreparedSheet, types::ComputeError> prepare_sheet(document::SheetSnapshot snapshot);
+  void install_sheet(PreparedSheet& prepared);
+
   std::unique_ptr<State> s_;
 };
 
