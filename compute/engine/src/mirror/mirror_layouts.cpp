@@ -181,21 +181,22 @@ std::optional<std::string> Mirror::check_invariants() const {
       // A cleared cell keeps its position while the position forgets it.
       auto back = s->pos_to_id.find(pos);
       if (back != s->pos_to_id.end() && back->second != id) return where + "an id's position holds another id";
-      auto indexed = s_->cell_sheets.find(id);
-      if (indexed == s_->cell_sheets.end() || indexed->second != slot) return where + "a placed id is not indexed to its sheet";
-      auto cell = s->cells.find(id);
-      if (back == s->pos_to_id.end() || cell == s->cells.end() ||
-          (cell->second.value.is_null() && cell->second.formula == nullptr))
+      const CellEntry* indexed = s_->indexed(id);
+      if (indexed == nullptr || indexed->slot != slot) return where + "a placed id is not indexed to its sheet";
+      const MirrorCell* cell = s->cells.find(id);
+      if (back == s->pos_to_id.end() || cell == nullptr || (cell->value.is_null() && cell->formula == nullptr))
         continue;
       const CellValue* stored = s->column_value(pos.row, pos.col);
-      if (stored == nullptr || !(*stored == cell->second.value))
+      if (stored == nullptr || !(*stored == cell->value))
         return where + "the column store differs from the cell at (" + std::to_string(pos.row) + ", " +
                std::to_string(pos.col) + ")";
     }
-    for (const auto& [id, cell] : s->cells) {
-      auto indexed = s_->cell_sheets.find(id);
-      if (indexed == s_->cell_sheets.end() || indexed->second != slot) return where + "a stored cell is not indexed to its sheet";
-    }
+    std::optional<std::string> unindexed;
+    s->cells.for_each([&](CellId id, const MirrorCell&) {
+      const CellEntry* indexed = s_->indexed(id);
+      if (indexed == nullptr || indexed->slot != slot) unindexed = where + "a stored cell is not indexed to its sheet";
+    });
+    if (unindexed) return unindexed;
     for (const auto& [i, id] : s->row_id_at) {
       auto back = s->row_index_of.find(id);
       if (back == s->row_index_of.end() || back->second != i) return where + "row ids and row positions disagree";

@@ -63,19 +63,19 @@ void overlay(MirrorSheet& s, std::uint32_t col, ColId col_id, std::span<const st
              Column& v) {
   if (s.cells.empty()) return;
   for (const auto& [row, id] : positions) {
-    auto it = s.cells.find(id);
-    if (it == s.cells.end() || row >= v.length()) continue;
-    const MirrorCell& c = it->second;
+    const MirrorCell* found = s.cells.find(id);
+    if (found == nullptr || row >= v.length()) continue;
+    const MirrorCell& c = *found;
     if (types::is_virtual_cell_id(id) || !c.value.is_null() || c.formula != nullptr) v.replace(row, c.value);
   }
   for (const auto& [key, view] : s.range_views) {
     if (!view.col_offsets.contains(col_id)) continue;
     for (const auto& [rc, id] : view.explicit_cells) {
       if (rc.second != col_id) continue;
-      auto it = s.cells.find(id);
+      const MirrorCell* c = s.cells.find(id);
       auto row = s.row_of(rc.first);
-      if (it == s.cells.end() || !row || *row >= v.length()) continue;
-      v.replace(*row, it->second.value);
+      if (c == nullptr || !row || *row >= v.length()) continue;
+      v.replace(*row, c->value);
       if (s.id_at(*row, col) != id) s.note_column_write(*row, col);
     }
   }
@@ -161,16 +161,16 @@ void MirrorSheet::rebuild_column_store() {
   };
   absl::flat_hash_map<std::uint32_t, Shape> shapes;
   for (const auto& [id, pos] : id_to_pos) {
-    auto it = cells.find(id);
-    if (it == cells.end()) continue;
+    const MirrorCell* c = cells.find(id);
+    if (c == nullptr) continue;
     Shape& shape = shapes[pos.col];
     shape.length = std::max(shape.length, row_after(pos.row));
-    if (!it->second.value.is_null()) ++shape.count;
+    if (!c->value.is_null()) ++shape.count;
   }
   for (const auto& [col, shape] : shapes) columns.try_emplace(col, std::max(shape.length, ext.row_extent), shape.count);
   for (const auto& [id, pos] : id_to_pos) {
-    auto it = cells.find(id);
-    if (it != cells.end() && !it->second.value.is_null()) columns.at(pos.col).replace(pos.row, it->second.value);
+    const MirrorCell* c = cells.find(id);
+    if (c != nullptr && !c->value.is_null()) columns.at(pos.col).replace(pos.row, c->value);
   }
 }
 

@@ -43,6 +43,7 @@ std::uint32_t Mirror::State::slot_for(SheetId id) {
   if (inserted) {
     slots.emplace_back();
     slot_ids.push_back(id);
+    stored_counts.push_back(0);
   }
   return it->second;
 }
@@ -73,7 +74,9 @@ void Mirror::remove_sheet(SheetId sheet) {
   std::unique_ptr<MirrorSheet> gone = std::move(s_->slots[slot->second]);
   --s_->live_sheets;
   s_->sheet_keys.erase(SheetKey::from_name(gone->name));
-  for (const auto& [id, cell] : gone->cells) s_->cell_sheets.erase(id);
+  const std::uint32_t at = slot->second;
+  erase_where(s_->cells, [&](const auto& e) { return e.second.stored && e.second.slot == at; });
+  s_->stored_counts[at] = 0;
 }
 
 void Mirror::rename_sheet(SheetId sheet, std::string_view name) {
@@ -177,8 +180,7 @@ const CellValue* Mirror::get_value_at(SheetId sheet, std::uint32_t row, std::uin
   }
   const MirrorCell* record = nullptr;
   if (auto id = s->id_at(row, col)) {
-    if (auto it = s->cells.find(*id); it != s->cells.end()) {
-      record = &it->second;
+    if ((record = s->cells.find(*id)) != nullptr) {
       if (record->value.is_array()) return first_element(record->value);
       if (!empty_literal(*record)) return &record->value;
     }
@@ -189,7 +191,8 @@ const CellValue* Mirror::get_value_at(SheetId sheet, std::uint32_t row, std::uin
 
 namespace {
 
-const CellValue* value_in_sheet(const MirrorSheet* s, CellId id) {
+// The value read by id in a sheet, given the id's record there (or null).
+const CellValue* value_in_sheet(const MirrorSheet* s, const MirrorCell* record, CellId id) {
   if (s == nullptr) return nullptr;
   auto column_at = [&]() -> const CellValue* {
     auto pos = s->id_to_pos.find(id);
@@ -197,8 +200,8 @@ const CellValue* value_in_sheet(const MirrorSheet* s, CellId id) {
     const CellValue* v = s->column_value(pos->second.row, pos->second.col);
     return v != nullptr && !v->is_null() ? v : nullptr;
   };
-  if (auto it = s->cells.find(id); it != s->cells.end()) {
-    const MirrorCell& c = it->second;
+  if (record != nullptr) {
+    const MirrorCell& c = *record;
     if (c.value.is_array()) return first_element(c.value);
     if (types::is_virtual_cell_id(id) || !empty_literal(c)) return &c.value;
     if (const CellValue* v = column_at()) return v;
@@ -210,14 +213,21 @@ const CellValue* value_in_sheet(const MirrorSheet* s, CellId id) {
 
 }  // namespace
 
-const CellValue* Mirror::get_value_in_sheet(SheetId sheet, CellId id) const { return value_in_sheet(s_->sheet(sheet), id); }
+const CellValue* Mirror::get_value_in_sheet(SheetId sheet, CellId id) const {
+  const MirrorSheet* s = s_->sheet(sheet);
+  return s == nullptr ? nullptr : value_in_sheet(s, s->cells.find(id), id);
+}
 
-const CellValue* Mirror::get_value_by_cell_id(CellId id) const { return value_in_sheet(s_->sheet_of(id), id); }
+const CellValue* Mirror::get_value_by_cell_id(CellId id) const {
+  const CellEntry* e = s_->indexed(id);
+  if (e == nullptr) return nullptr;
+  return value_in_sheet(s_->slots[e->slot].get(), e->stored ? &e->cell : nullptr, id);
+}
 
 const CellValue* Mirror::raw_value_by_cell_id(CellId id) const {
   const MirrorSheet* s = s_->sheet_of(id);
   if (s == nullptr) return nullptr;
-  if (auto it = s->cells.find(id); it != s->cells.end()) return &it->second.value;
+  if (const MirrorCell* c = s->cells.find(id)) return &c->value;
   if (!types::is_virtual_cell_id(id)) return nullptr;
   auto pos = s->id_to_pos.find(id);
   if (pos == s->id_to_pos.end()) return nullptr;
@@ -236,8 +246,8 @@ std::optional<GridPosition> Mirror::cell_position(CellId id) const {
 const types::IdentityFormula* Mirror::find_cell_record(CellId id) const {
   const MirrorSheet* s = s_->sheet_of(id);
   if (s == nullptr) return nullptr;
-  auto it = s->cells.find(id);
-  return it == s->cells.end() ? nullptr : it->second.formula.get();
+  const MirrorCell* c = s->cells.find(id);
+  return c == nullptr ? nullptr : c->formula.get();
 }
 
 std::optional<CellId> Mirror::cell_id_or_virtual_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const {
@@ -287,8 +297,8 @@ CellView Mirror::cell_view_at(SheetId sheet, std::uint32_t row, std::uint32_t co
   const CellValue* column_value = s->column_value(row, col);
   if (auto id = s->cell_id_or_virtual_at(row, col)) {
     cell.id = *id;
-    if (auto it = s->cells.find(*id); it != s->cells.end()) {
-      const MirrorCell& c = it->second;
+    if (const MirrorCell* found = s->cells.find(*id)) {
+      const MirrorCell& c = *found;
       cell.value = &c.value;
       if (c.value.is_array()) {
         const CellValue* first = first_element(c.value);
@@ -344,9 +354,9 @@ std::optional<CellId> Mirror::cell_id_at(SheetId sheet, std::uint32_t row, std::
 }
 
 std::optional<SheetId> Mirror::sheet_of_cell(CellId cell) const {
-  auto it = s_->cell_sheets.find(cell);
-  if (it == s_->cell_sheets.end()) return std::nullopt;
-  return s_->slot_ids[it->second];
+  const CellEntry* e = s_->indexed(cell);
+  if (e == nullptr) return std::nullopt;
+  return s_->slot_ids[e->slot];
 }
 
 const CellValue* Mirror::value_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const {

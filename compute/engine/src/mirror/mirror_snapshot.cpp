@@ -46,6 +46,7 @@ bool has_content(const document::CellData& c) {
 // A sheet built from its snapshot, not yet installed in a mirror.
 struct Mirror::PreparedSheet {
   std::unique_ptr<MirrorSheet> sheet;
+  std::vector<std::pair<CellId, MirrorCell>> records;
   std::vector<ArrayFormula> arrays;
 };
 
@@ -68,7 +69,9 @@ std::expected<Mirror::PreparedSheet, types::ComputeError> Mirror::prepare_sheet(
   MirrorSheet& s = *sheet;
   s.sheet_id = id;
   s.loaded = true;
-  s.cells.reserve(ids.size());
+  std::vector<std::pair<CellId, MirrorCell>> records;
+  records.reserve(ids.size());
+  bool displaced_any = false;
   s.pos_to_id.reserve(ids.size());
   s.id_to_pos.reserve(ids.size());
 
@@ -84,9 +87,8 @@ std::expected<Mirror::PreparedSheet, types::ComputeError> Mirror::prepare_sheet(
     if (!new_pos || !new_id) {
       // A later cell displaces an earlier one at its position or of its id.
       if (!new_pos && at_pos->second != cell) {
-        const CellId displaced = at_pos->second;
-        s.id_to_pos.erase(displaced);
-        s.cells.erase(displaced);
+        s.id_to_pos.erase(at_pos->second);
+        displaced_any = true;
       }
       if (!new_id && !(of_id->second == pos)) s.pos_to_id.erase(of_id->second);
       s.place(cell, c.row, c.col);
@@ -97,8 +99,10 @@ std::expected<Mirror::PreparedSheet, types::ComputeError> Mirror::prepare_sheet(
       values.push_back(ColumnValue{c.row, c.col, c.value});
       if (auto a = array_formula_of(cell, c.array_ref)) arrays.push_back(*a);
     }
-    s.cells.insert_or_assign(cell, MirrorCell(std::move(c.value), std::move(c.identity_formula)));
+    records.emplace_back(cell, MirrorCell(std::move(c.value), std::move(c.identity_formula)));
   }
+  // A cell displaced from its position by a later one goes with it.
+  if (displaced_any) std::erase_if(records, [&](const auto& r) { return !s.id_to_pos.contains(r.first); });
 
   if (snapshot.cells.empty()) {
     s.ext.entry_row_extent = snapshot.rows;
@@ -137,15 +141,35 @@ std::expected<Mirror::PreparedSheet, types::ComputeError> Mirror::prepare_sheet(
   }
 
   s.name = std::move(snapshot.name);
-  return PreparedSheet{std::move(sheet), std::move(arrays)};
+  return PreparedSheet{std::move(sheet), std::move(records), std::move(arrays)};
 }
 
 void Mirror::install_sheet(PreparedSheet& p) {
   MirrorSheet& s = *p.sheet;
   const SheetId id = s.sheet_id;
   const std::uint32_t slot = s_->slot_for(id);
-  s_->cell_sheets.reserve(s_->cell_sheets.size() + s.cells.size());
-  for (const auto& [cell, record] : s.cells) s_->cell_sheets.insert_or_assign(cell, slot);
+  if (s_->slots[slot] != nullptr && s_->stored_counts[slot] != 0) {
+    // The records of the sheet this one replaces go with it.
+    erase_where(s_->cells, [&](auto& e) {
+      if (!e.second.stored || e.second.slot != slot) return false;
+      e.second.stored = false;
+      e.second.cell = MirrorCell();
+      return !e.second.indexed;
+    });
+    s_->stored_counts[slot] = 0;
+  }
+  s_->attach(s, slot);
+  s_->cells.reserve(s_->cells.size() + p.records.size());
+  for (auto& [cell, record] : p.records) {
+    // The record and its index entry in one step.
+    CellEntry& e = s_->cells[cell];
+    if (e.stored && e.slot != slot) --s_->stored_counts[e.slot];
+    if (!e.stored || e.slot != slot) ++s_->stored_counts[slot];
+    e.cell = std::move(record);
+    e.slot = slot;
+    e.stored = true;
+    e.indexed = true;
+  }
   for (const ArrayFormula& a : p.arrays) {
     const std::uint32_t rows = a.last_row - a.first_row + 1;
     const std::uint32_t cols = a.last_col - a.first_col + 1;
@@ -183,10 +207,10 @@ std::expected<void, types::ComputeError> Mirror::load_sheet_snapshots(std::vecto
               },
               types::compute_out_of_memory);
         });
-        std::size_t cells = s_->cell_sheets.size();
+        std::size_t cells = s_->cells.size();
         for (const auto& p : prepared)
-          if (*p) cells += (**p).sheet->cells.size();
-        s_->cell_sheets.reserve(cells);
+          if (*p) cells += (**p).records.size();
+        s_->cells.reserve(cells);
         for (auto& p : prepared) {
           if (!*p) return std::unexpected(std::move(p->error()));
           install_sheet(**p);

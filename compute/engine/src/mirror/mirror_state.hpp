@@ -46,10 +46,75 @@ struct MirrorRangeView {
   CellValue value_at(std::uint32_t row_offset, std::uint32_t col_offset) const;
 };
 
+// One table for the cell records of every sheet and the cell-to-sheet
+// index: an entry names a sheet by its slot and is in that sheet's records
+// (`stored`), in the index (`indexed`), or both. A read by id is one lookup.
+struct CellEntry {
+  MirrorCell cell;
+  std::uint32_t slot = 0;
+  bool stored = false;
+  bool indexed = false;
+};
+using CellTable = absl::flat_hash_map<CellId, CellEntry>;
+
+// A sheet's cell records: the entries of the shared table stored for it.
+class SheetCells {
+ public:
+  void attach(CellTable* table, std::vector<std::size_t>* counts, std::uint32_t slot) {
+    table_ = table;
+    counts_ = counts;
+    slot_ = slot;
+  }
+  const MirrorCell* find(CellId id) const {
+    auto it = table_->find(id);
+    return it != table_->end() && it->second.stored && it->second.slot == slot_ ? &it->second.cell : nullptr;
+  }
+  MirrorCell* find(CellId id) {
+    auto it = table_->find(id);
+    return it != table_->end() && it->second.stored && it->second.slot == slot_ ? &it->second.cell : nullptr;
+  }
+  bool contains(CellId id) const { return find(id) != nullptr; }
+  // Stores the record under the id (dropping the record held there).
+  void insert_or_assign(CellId id, MirrorCell cell) {
+    CellEntry& e = (*table_)[id];
+    if (e.stored && e.slot != slot_) --(*counts_)[e.slot];
+    if (!e.stored || e.slot != slot_) ++(*counts_)[slot_];
+    e.cell = std::move(cell);
+    e.slot = slot_;
+    e.stored = true;
+  }
+  // Drops the record; true when there was one.
+  bool erase(CellId id) {
+    auto it = table_->find(id);
+    if (it == table_->end() || !it->second.stored || it->second.slot != slot_) return false;
+    --(*counts_)[slot_];
+    if (!it->second.indexed) {
+      table_->erase(it);
+    } else {
+      it->second.stored = false;
+      it->second.cell = MirrorCell();
+    }
+    return true;
+  }
+  std::size_t size() const { return (*counts_)[slot_]; }
+  bool empty() const { return size() == 0; }
+  // Calls fn(id, cell) for each record of the sheet (a walk of the whole table).
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    for (const auto& [id, e] : *table_)
+      if (e.stored && e.slot == slot_) fn(id, e.cell);
+  }
+
+ private:
+  CellTable* table_ = nullptr;
+  std::vector<std::size_t>* counts_ = nullptr;
+  std::uint32_t slot_ = 0;
+};
+
 struct MirrorSheet {
   SheetId sheet_id;
   std::string name;
-  absl::flat_hash_map<CellId, MirrorCell> cells;
+  SheetCells cells;
   absl::flat_hash_map<GridPosition, CellId> pos_to_id;
   absl::flat_hash_map<CellId, GridPosition> id_to_pos;
   absl::flat_hash_map<std::uint32_t, Column> columns;
@@ -94,8 +159,8 @@ struct MirrorSheet {
   void note_column_write(std::uint32_t row, std::uint32_t col) {
     auto id = pos_to_id.find(GridPosition{row, col});
     if (id == pos_to_id.end()) return;
-    auto cell = cells.find(id->second);
-    if (cell != cells.end() && (!cell->second.value.is_null() || cell->second.formula != nullptr))
+    const MirrorCell* cell = cells.find(id->second);
+    if (cell != nullptr && (!cell->value.is_null() || cell->formula != nullptr))
       column_differs.insert(GridPosition{row, col});
   }
   // The record and the column agree again at a position.
@@ -158,7 +223,8 @@ struct Mirror::State {
   std::size_t live_sheets = 0;
 
   absl::flat_hash_map<std::string, SheetId> sheet_keys;
-  absl::flat_hash_map<CellId, std::uint32_t> cell_sheets;  // slot
+  CellTable cells;                        // records and the cell-to-sheet index
+  std::vector<std::size_t> stored_counts;  // records per slot
   absl::flat_hash_map<RowId, std::uint32_t> row_sheets;    // slot
   absl::flat_hash_map<ColId, std::uint32_t> col_sheets;    // slot
 
@@ -184,16 +250,43 @@ struct Mirror::State {
     return it == slot_of.end() ? nullptr : slots[it->second].get();
   }
   std::uint32_t slot_for(SheetId id);
+  // The index entry of a cell id, or null.
+  const CellEntry* indexed(CellId id) const {
+    auto it = cells.find(id);
+    return it == cells.end() || !it->second.indexed ? nullptr : &it->second;
+  }
   // The sheet holding a cell id (through the cell index).
   const MirrorSheet* sheet_of(CellId id) const {
-    auto it = cell_sheets.find(id);
-    return it == cell_sheets.end() ? nullptr : slots[it->second].get();
+    const CellEntry* e = indexed(id);
+    return e == nullptr ? nullptr : slots[e->slot].get();
   }
   MirrorSheet* sheet_of(CellId id) {
-    auto it = cell_sheets.find(id);
-    return it == cell_sheets.end() ? nullptr : slots[it->second].get();
+    const CellEntry* e = indexed(id);
+    return e == nullptr ? nullptr : slots[e->slot].get();
   }
-  void set_cell_sheet(CellId id, SheetId sheet) { cell_sheets[id] = slot_for(sheet); }
+  // Files the id under the sheet in the index (its record, if any, follows).
+  void set_cell_sheet(CellId id, SheetId sheet) {
+    const std::uint32_t slot = slot_for(sheet);
+    CellEntry& e = cells[id];
+    if (e.stored && e.slot != slot) {
+      --stored_counts[e.slot];
+      ++stored_counts[slot];
+    }
+    e.slot = slot;
+    e.indexed = true;
+  }
+  // Takes the id out of the index.
+  void unindex(CellId id) {
+    auto it = cells.find(id);
+    if (it == cells.end() || !it->second.indexed) return;
+    if (it->second.stored) {
+      it->second.indexed = false;
+    } else {
+      cells.erase(it);
+    }
+  }
+  // A sheet record's cells, attached to the shared table.
+  void attach(MirrorSheet& s, std::uint32_t slot) { s.cells.attach(&cells, &stored_counts, slot); }
 
   void invalidate_column_caches(SheetId sheet, std::uint32_t col) {
     column_summary_cache.erase(ColumnKey{sheet, col});

@@ -406,8 +406,8 @@ std::expected<std::vector<RangeId>, types::ComputeError> Mirror::apply_structure
   }
   if (del_rows != nullptr || del_cols != nullptr) {
     for (const CellId& id : del_rows != nullptr ? del_rows->deleted_cell_ids : del_cols->deleted_cell_ids)
-      s_->cell_sheets.erase(id);
-    for (const CellId& id : band_cells) s_->cell_sheets.erase(id);
+      s_->unindex(id);
+    for (const CellId& id : band_cells) s_->unindex(id);
   }
   // The virtual cells of the views at the deleted rows or columns.
   if (s != nullptr && (!band_rows.empty() || !band_cols.empty()) && !s->range_views.empty()) {
@@ -422,7 +422,7 @@ std::expected<std::vector<RangeId>, types::ComputeError> Mirror::apply_structure
     for (const auto& [i, id] : band_cols) deleted_in_views += view_cols.contains(id);
     const std::uint64_t across = band_rows.empty() ? view_rows.size() : view_cols.size();
     auto drop_virtual = [&](CellId v) {
-      s_->cell_sheets.erase(v);
+      s_->unindex(v);
       drop_cell(*s, v);
     };
     if (deleted_in_views * across <= kVirtualCandidateLimit) {

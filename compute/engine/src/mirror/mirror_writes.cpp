@@ -93,11 +93,11 @@ void Mirror::write_cell_with_formula(SheetId sheet, CellId id, std::uint32_t row
 }
 
 void Mirror::store_computed_value(CellId id, CellValue value) {
-  auto slot = s_->cell_sheets.find(id);
-  if (slot == s_->cell_sheets.end() || s_->slots[slot->second] == nullptr) return;
-  MirrorSheet& s = *s_->slots[slot->second];
-  auto record = s.cells.find(id);
-  if (record == s.cells.end()) return;
+  MirrorSheet* sheet = s_->sheet_of(id);
+  if (sheet == nullptr) return;
+  MirrorSheet& s = *sheet;
+  MirrorCell* record = s.cells.find(id);
+  if (record == nullptr) return;
   std::optional<GridPosition> pos;
   if (auto p = s.id_to_pos.find(id); p != s.id_to_pos.end()) {
     pos = p->second;
@@ -106,25 +106,25 @@ void Mirror::store_computed_value(CellId id, CellValue value) {
     s.raise_content(pos->row, pos->col);
     s.raise_used(pos->row, pos->col);
   }
-  record->second.value = std::move(value);
+  record->value = std::move(value);
   if (pos) s_->column_changed(s.sheet_id, pos->col);
 }
 
 void Mirror::set_record_value(CellId id, CellValue value) {
   MirrorSheet* s = s_->sheet_of(id);
   if (s == nullptr) return;
-  auto it = s->cells.find(id);
-  if (it == s->cells.end()) return;
-  it->second.value = std::move(value);
+  MirrorCell* c = s->cells.find(id);
+  if (c == nullptr) return;
+  c->value = std::move(value);
   if (auto pos = s->id_to_pos.find(id); pos != s->id_to_pos.end()) s->column_differs.insert(pos->second);
 }
 
 void Mirror::set_cell_formula_record(CellId id, std::optional<types::IdentityFormula> formula) {
   MirrorSheet* s = s_->sheet_of(id);
   if (s == nullptr) return;
-  auto it = s->cells.find(id);
-  if (it == s->cells.end()) return;
-  it->second.formula = formula ? std::make_unique<types::IdentityFormula>(std::move(*formula)) : nullptr;
+  MirrorCell* c = s->cells.find(id);
+  if (c == nullptr) return;
+  c->formula = formula ? std::make_unique<types::IdentityFormula>(std::move(*formula)) : nullptr;
   if (auto pos = s->id_to_pos.find(id); pos != s->id_to_pos.end()) s->column_differs.insert(pos->second);
 }
 
@@ -154,10 +154,10 @@ void Mirror::clear_cell_at(SheetId sheet, std::uint32_t row, std::uint32_t col) 
 }
 
 void Mirror::remove_cell(CellId id) {
-  for (const auto& slot : s_->slots) {
-    if (slot == nullptr) continue;
-    MirrorSheet& s = *slot;
-    if (s.cells.erase(id) == 0) continue;
+  auto entry = s_->cells.find(id);
+  if (entry != s_->cells.end() && entry->second.stored && s_->slots[entry->second.slot] != nullptr) {
+    MirrorSheet& s = *s_->slots[entry->second.slot];
+    s.cells.erase(id);
     auto pos = s.id_to_pos.find(id);
     if (pos != s.id_to_pos.end()) {
       const GridPosition p = pos->second;
@@ -167,13 +167,12 @@ void Mirror::remove_cell(CellId id) {
         column->second.replace(p.row, CellValue());
       }
       s.rematerialize_column(p.col);
-      s_->cell_sheets.erase(id);
+      s_->unindex(id);
       s_->column_changed(s.sheet_id, p.col);
       return;
     }
-    break;
   }
-  s_->cell_sheets.erase(id);
+  s_->unindex(id);
 }
 
 // ---- ids at positions ----
