@@ -229,6 +229,9 @@ struct Mirror::State {
   absl::flat_hash_map<ColId, std::uint32_t> col_sheets;    // slot
 
   DefinedNames names;
+  std::vector<TableDef> tables;
+  std::vector<TableRefEntry> table_refs;
+  absl::flat_hash_map<std::string, std::string> name_targets;
   std::vector<PivotRegistration> pivots;
   std::vector<document::DataTableRegionDef> data_table_regions;
 

@@ -3,6 +3,7 @@
 
 #include "mirror_state.hpp"
 #include "vek/types/panic.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::engine {
 inline namespace mirror_store {
@@ -273,6 +274,49 @@ std::vector<NameScope> Mirror::scopes_defining_name(std::string_view name) const
   for (const auto& [scope, names] : s_->names.entries)
     if (names.contains(absl::string_view(name.data(), name.size()))) out.push_back(scope);
   return out;
+}
+
+// ---- tables ----
+
+namespace {
+
+constexpr std::string_view kTableTargetPrefix = "table:";
+
+bool same_table_name(std::string_view a, std::string_view b) { return types::eq_ignore_ascii_case(a, b); }
+
+}  // namespace
+
+void Mirror::register_table(TableDef table) {
+  TableRefEntry ref{table.sheet_id, table.name, {}, table.start_row, table.start_col,
+                    table.end_row, table.end_col, table.has_header_row, table.has_totals_row};
+  for (const TableColumn& c : table.columns) ref.column_names.push_back(c.name);
+  const std::string name = table.name;
+  s_->name_targets.insert_or_assign(defined_name_key(name), std::string(kTableTargetPrefix) + name);
+  auto replace_or_append = [&](auto& list, auto record) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) { return same_table_name(r.name, name); });
+    if (it != list.end()) {
+      *it = std::move(record);
+    } else {
+      list.push_back(std::move(record));
+    }
+  };
+  replace_or_append(s_->table_refs, std::move(ref));
+  replace_or_append(s_->tables, std::move(table));
+}
+
+void Mirror::unregister_table(std::string_view name) {
+  std::erase_if(s_->tables, [&](const TableDef& t) { return same_table_name(t.name, name); });
+  std::erase_if(s_->table_refs, [&](const TableRefEntry& t) { return same_table_name(t.name, name); });
+  s_->name_targets.erase(defined_name_key(name));
+}
+
+std::span<const TableDef> Mirror::tables() const { return s_->tables; }
+std::span<const TableRefEntry> Mirror::table_refs() const { return s_->table_refs; }
+
+std::optional<std::string_view> Mirror::name_target(std::string_view name) const {
+  auto it = s_->name_targets.find(defined_name_key(name));
+  if (it == s_->name_targets.end()) return std::nullopt;
+  return std::string_view(it->second);
 }
 
 // ---- pivot registrations ----

@@ -248,6 +248,38 @@ TEST(Registries, PivotRegistrations) {
   EXPECT_EQ(m.pivot_registrations()[2].output_cols(), 2u);
 }
 
+TEST(Registries, Tables) {
+  auto table = [](std::string name, std::vector<std::string> columns) {
+    TableDef t;
+    t.name = std::move(name);
+    t.sheet_id = kSheet;
+    for (auto& c : columns) t.columns.push_back({std::move(c)});
+    t.end_row = 3;
+    t.end_col = static_cast<std::uint32_t>(t.columns.size()) - 1;
+    return t;
+  };
+  Mirror m;
+  m.register_table(table("Sales", {"Region", "Amount"}));
+  m.register_table(table("SALES", {"Region"}));
+  ASSERT_EQ(m.tables().size(), 1u) << "the same name in another case replaces it";
+  ASSERT_EQ(m.table_refs().size(), 1u);
+  EXPECT_EQ(m.tables()[0].name, "SALES");
+  EXPECT_EQ(m.table_refs()[0], (TableRefEntry{kSheet, "SALES", {"Region"}, 0, 0, 3, 0, true, false}));
+  EXPECT_EQ(m.name_target("sales"), "table:SALES");
+
+  m.register_table(table("Été", {"a"}));
+  m.register_table(table("ÉTÉ", {"b"}));
+  EXPECT_EQ(m.tables().size(), 3u) << "letters beyond ASCII keep their case";
+  EXPECT_EQ(m.name_target("Été"), "table:Été");
+  EXPECT_EQ(m.name_target("ÉTÉ"), "table:ÉTÉ");
+
+  m.unregister_table("sales");
+  EXPECT_EQ(m.tables().size(), 2u);
+  EXPECT_EQ(m.table_refs().size(), 2u);
+  EXPECT_EQ(m.name_target("Sales"), std::nullopt);
+  m.unregister_table("nothing");
+}
+
 TEST(Registries, DefinedNames) {
   const NameScope book = NameScope::workbook(), sheet = NameScope::sheet(kSheet);
   Mirror m;

@@ -171,6 +171,38 @@ using NameNodeId = types::Id128<NameNodeIdTag>;
 // The key of a defined name: its ASCII letters lower-cased.
 std::string defined_name_key(std::string_view name);
 
+// A table as the mirror registers it: its name (compared ignoring ASCII
+// case), its sheet, its columns left to right and its inclusive rectangle
+// (the header row, when it has one, first).
+struct TableColumn {
+  std::string name;
+};
+struct TableDef {
+  std::string name;
+  SheetId sheet_id;
+  std::vector<TableColumn> columns;
+  std::uint32_t start_row = 0;
+  std::uint32_t start_col = 0;
+  std::uint32_t end_row = 0;
+  std::uint32_t end_col = 0;
+  bool has_header_row = true;
+  bool has_totals_row = false;
+};
+
+// The compact record structured references read of a registered table.
+struct TableRefEntry {
+  SheetId sheet;
+  std::string name;
+  std::vector<std::string> column_names;
+  std::uint32_t start_row = 0;
+  std::uint32_t start_col = 0;
+  std::uint32_t end_row = 0;
+  std::uint32_t end_col = 0;
+  bool has_header_row = true;
+  bool has_totals_row = false;
+  friend bool operator==(const TableRefEntry&, const TableRefEntry&) = default;
+};
+
 // The last output of a pivot table.
 struct PivotRegistration {
   std::string id;     // may be empty
@@ -372,6 +404,19 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   // Empties a spilled rectangle, all but its anchor.
   void clear_spill_area(SheetId sheet, std::uint32_t row, std::uint32_t col, std::uint32_t rows,
                         std::uint32_t cols);
+
+  // ---- tables ----
+
+  // Registers the table, replacing the first one of the same name (ASCII
+  // case ignored), and files its name as a name target ("table:" + name).
+  void register_table(TableDef table);
+  // Removes every registration of the name.
+  void unregister_table(std::string_view name);
+  std::span<const TableDef> tables() const;
+  std::span<const TableRefEntry> table_refs() const;
+  // The target of a name that resolves to a table, by the name with its
+  // ASCII letters lower-cased.
+  std::optional<std::string_view> name_target(std::string_view name) const;
 
   // ---- pivot outputs ----
 
