@@ -35,7 +35,9 @@ std::expected<SortedNumbers, CellErrorKind> EvalDataAccess::sorted_numbers_of_ar
   return sorted_numbers_cached(values);
 }
 
-const std::vector<CellValue>* EvalDataAccess::direct_column_values(SheetId, std::uint32_t) const { return nullptr; }
+std::optional<std::span<const CellValue>> EvalDataAccess::direct_column_values(SheetId, std::uint32_t) const {
+  return std::nullopt;
+}
 
 EvalResult<std::vector<CellValue>> collect_argument_values(Evaluation& evaluation, NodeList args) {
   std::vector<CellValue> out;

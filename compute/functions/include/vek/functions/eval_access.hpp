@@ -159,8 +159,9 @@ class EvalDataAccess {
   // flattened values are given), or the kind of the first error among them.
   virtual std::expected<SortedNumbers, CellErrorKind> sorted_numbers_of_arg(const ASTNode& node,
                                                                             std::span<const CellValue> values) const;
-  // The stored computed values of one column (recalculation context only).
-  virtual const std::vector<CellValue>* direct_column_values(SheetId sheet, std::uint32_t col) const;
+  // The stored computed values of one column, indexed by row (recalculation
+  // context only).
+  virtual std::optional<std::span<const CellValue>> direct_column_values(SheetId sheet, std::uint32_t col) const;
   // A stamp of everything this context reads (cells, names, tables, formula
   // texts): reads under one stamp give one answer, and the stamp changes with
   // any change of them. Stamps come from new_data_epoch(), so contexts over
