@@ -43,15 +43,15 @@ void BM_SimpleFormulas(benchmark::State& state) {
 BENCHMARK(BM_SimpleFormulas)->Unit(benchmark::kMillisecond);
 
 // road 0: the general road (the range read as an array); 1: the stored
-// column values of the recalculation context; 2: the dense column cache.
+// column values of the recalculation context; 2: the column summary cache.
 void BM_Sum1000(benchmark::State& state) {
   Book book;
   int road = static_cast<int>(state.range(0));
   book.wb.set_recalc_context(road == 1);
   if (road == 2) {
-    vek::engine::DenseColumnEntry dense;
+    vek::engine::ColumnSummary dense;
     for (int r = 1; r <= 1000; ++r) dense.values.push_back(r * 0.5);
-    book.wb.mutable_mirror().dense_column_cache[vek::engine::ColumnKey{book.wb.sheet(), 0}] = dense;
+    book.wb.mutable_mirror().set_column_summary(book.wb.sheet(), 0, std::move(dense));
   }
   auto formula = *book.wb.parse("=SUM(A1:A1000)");
   constexpr int kEvaluations = 10'000;

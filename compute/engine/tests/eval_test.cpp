@@ -310,12 +310,12 @@ TEST(Evaluator, AggregateFastRoads) {
                    {"=SUM(C1:C3)", "#DIV/0!"}});
   // Dense float image of column D (rows 0..2) and A, with a flagged row.
   Mirror& m = w.wb.mutable_mirror();
-  m.dense_column_cache[ColumnKey{w.s1, 3}] = DenseColumnEntry{0, {5, 6, 7}, {}};
-  m.dense_column_cache[ColumnKey{w.s1, 0}] = DenseColumnEntry{0, {1, 2, 3, 99}, {}};
-  ColumnBitsetEntry bits;
+  m.set_column_summary(w.s1, 3, ColumnSummary{0, {5, 6, 7}, {}});
+  m.set_column_summary(w.s1, 0, ColumnSummary{0, {1, 2, 3, 99}, {}});
+  RowBitSet bits;
   bits.words = {0b1000};
   bits.bit_len = 4;
-  m.column_bitset_cache[ColumnKey{w.s1, 0}] = bits;
+  m.set_column_row_bits(w.s1, 0, bits);
   run_cases(w.wb, {{"=SUM(D1:D3)", "18"},
                    {"=SUM(A1:A4)", "6"},
                    {"=COUNT(A1:A4)", "3"},

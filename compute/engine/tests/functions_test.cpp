@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
+#include "vek/engine/sheet_key.hpp"
 #include "vek/engine/sorted_range_cache.hpp"
 
 namespace vek::engine::testing {
@@ -328,10 +329,9 @@ TEST(Names, DefinedNamesAndQualifiedNames) {
 TEST(Names, ResolutionHelpers) {
   Fixture f;
   const Mirror& m = f.wb.mirror();
-  EXPECT_EQ(sheet_id_by_name(m, "sheet1"), f.s1);
-  SheetId amp(0, 99);
-  f.wb.mutable_mirror().add_sheet(amp, "R&D");
-  EXPECT_EQ(sheet_id_by_name(m, "R&amp;D"), amp);
+  EXPECT_EQ(m.sheet_id_by_name("sheet1"), f.s1);
+  SheetId amp = f.wb.add_sheet("R&D");
+  EXPECT_EQ(m.sheet_id_by_name("R&amp;D"), amp);
   EXPECT_EQ(unescape_xml_entities("a&lt;b&#65;&#x42;&bogus;&"), "a<bAB&bogus;&");
   struct Literal {
     const char* text;
@@ -366,13 +366,19 @@ TEST(Names, TargetsOfIdentityReferences) {
   Mirror& m = f.wb.mutable_mirror();
   const RowId r4(7, 1), r6(7, 2), r6_other(7, 3);
   const ColId c1(8, 1), c3(8, 2);
-  m.row_ids[r4] = {f.s1, 4};
-  m.row_ids[r6] = {f.s1, 6};
-  m.row_ids[r6_other] = {f.s2, 6};
-  m.col_ids[c1] = {f.s1, 1};
-  m.col_ids[c3] = {f.s1, 3};
+  std::vector<RowId> rows1, rows2;
+  for (std::uint64_t r = 0; r < 7; ++r) {
+    rows1.emplace_back(5, r);
+    rows2.emplace_back(6, r);
+  }
+  rows1[4] = r4;
+  rows1[6] = r6;
+  rows2[6] = r6_other;
+  const std::vector<ColId> cols1 = {ColId(9, 0), c1, ColId(9, 2), c3};
+  m.set_axis_ids(f.s1, rows1, cols1);
+  m.set_axis_ids(f.s2, rows2, {});
   const CellId gone(99, 99);
-  auto target = [&](IdentityRef ref, std::optional<std::string> text) -> std::string {
+  auto target = [&](types::IdentityRef ref, std::optional<std::string> text) -> std::string {
     DefinedNameEntry e;
     e.identity_refs.push_back(std::move(ref));
     e.formula_text = std::move(text);
@@ -385,14 +391,14 @@ TEST(Names, TargetsOfIdentityReferences) {
     return "?";
   };
   // Sheet1's used extent is 4 columns (A:D) and 9 rows (to D9); Sheet2's 1 x 1.
-  EXPECT_EQ(target({IdentityRef::Cell{gone}}, "Sheet1!$B$2"), "text:Sheet1!$B$2");
-  EXPECT_EQ(target({IdentityRef::Cell{gone}}, std::nullopt), "#REF!");
-  EXPECT_EQ(target({IdentityRef::RectRange{f.s1, r4, c1, r6, c3}}, "A1"), "s1:4,1:6,3");
-  EXPECT_EQ(target({IdentityRef::RectRange{f.s1, r4, c1, r6_other, c3}}, "A1"), "#REF!");
-  EXPECT_EQ(target({IdentityRef::FullRow{r4}}, std::nullopt), "s1:4,0:4,3");
-  EXPECT_EQ(target({IdentityRef::FullCol{c3}}, std::nullopt), "s1:0,3:8,3");
-  EXPECT_EQ(target({IdentityRef::FullRow{r6_other}}, std::nullopt), "s2:6,0:6,0");
-  EXPECT_EQ(target({IdentityRef::ExternalCell{}}, "A1"), "#REF!");
+  EXPECT_EQ(target(types::IdentityCellRef{gone}, "Sheet1!$B$2"), "text:Sheet1!$B$2");
+  EXPECT_EQ(target(types::IdentityCellRef{gone}, std::nullopt), "#REF!");
+  EXPECT_EQ(target(types::IdentityRectRangeRef{f.s1, r4, c1, r6, c3}, "A1"), "s1:4,1:6,3");
+  EXPECT_EQ(target(types::IdentityRectRangeRef{f.s1, r4, c1, r6_other, c3}, "A1"), "#REF!");
+  EXPECT_EQ(target(types::IdentityFullRowRef{r4}, std::nullopt), "s1:4,0:4,3");
+  EXPECT_EQ(target(types::IdentityFullColRef{c3}, std::nullopt), "s1:0,3:8,3");
+  EXPECT_EQ(target(types::IdentityFullRowRef{r6_other}, std::nullopt), "s2:6,0:6,0");
+  EXPECT_EQ(target(types::ExternalCellRef{}, "A1"), "#REF!");
   EXPECT_EQ(reference_key_text(CellRef::positional(f.s1, 9, 27)), "AB10");
   EXPECT_EQ(reference_key_text(CellRef::resolved(CellId(0, 1))), "__resolved_00000000-0000-0000-0000-000000000001");
 }

@@ -94,21 +94,21 @@ CellValue reduce(AggregateKind kind, std::span<const CellValue> values, std::spa
 }
 
 // The stored rows of a dense entry within [r_lo, r_hi], as offsets [a, b).
-bool dense_span(const DenseColumnEntry& d, std::uint32_t r_lo, std::uint32_t r_hi, std::size_t& a, std::size_t& b) {
+bool dense_span(const ColumnSummary& d, std::uint32_t r_lo, std::uint32_t r_hi, std::size_t& a, std::size_t& b) {
   if (r_hi < d.base_row) return false;
   a = r_lo < d.base_row ? 0 : static_cast<std::size_t>(r_lo - d.base_row);
   b = std::min<std::size_t>(d.values.size(), static_cast<std::size_t>(r_hi - d.base_row) + 1);
   return a < b;
 }
 
-std::optional<CellErrorKind> first_error_in(const DenseColumnEntry& d, std::size_t a, std::size_t b) {
+std::optional<CellErrorKind> first_error_in(const ColumnSummary& d, std::size_t a, std::size_t b) {
   for (const auto& [offset, kind] : d.errors)
     if (offset >= a && offset < b) return kind;
   return std::nullopt;
 }
 
 // Non-NaN values and set bits of a column's span.
-void span_counts(const DenseColumnEntry& d, const ColumnBitsetEntry* bits, std::size_t a, std::size_t b,
+void span_counts(const ColumnSummary& d, const RowBitSet* bits, std::size_t a, std::size_t b,
                  std::uint64_t& non_nan, std::uint64_t& set_bits) {
   non_nan = 0;
   set_bits = 0;
@@ -122,8 +122,8 @@ void span_counts(const DenseColumnEntry& d, const ColumnBitsetEntry* bits, std::
 }  // namespace
 
 // The aggregate of one column's cached float image over a row span.
-std::optional<CellValue> dense_column_aggregate(AggregateKind kind, const DenseColumnEntry* dense,
-                                                const ColumnBitsetEntry* bits, std::uint32_t r_lo,
+std::optional<CellValue> dense_column_aggregate(AggregateKind kind, const ColumnSummary* dense,
+                                                const RowBitSet* bits, std::uint32_t r_lo,
                                                 std::uint32_t r_hi) {
   if (dense == nullptr) return std::nullopt;
   std::size_t a = 0;
@@ -185,7 +185,7 @@ std::optional<CellValue> dense_column_aggregate(AggregateKind kind, const DenseC
 namespace {
 
 std::optional<CellValue> combine_column_aggregates(
-    AggregateKind kind, std::span<const std::pair<const DenseColumnEntry*, const ColumnBitsetEntry*>> cols,
+    AggregateKind kind, std::span<const std::pair<const ColumnSummary*, const RowBitSet*>> cols,
     std::uint32_t r_lo, std::uint32_t r_hi) {
   if (cols.empty()) return kind == AggregateKind::Average ? err(CellErrorKind::Div0) : CellValue::number(0);
   for (const auto& c : cols)
@@ -298,21 +298,21 @@ EvalResult<CellValue> evaluate_aggregate(EvalState& s, Args args, AggregateKind 
   if (auto p = range_prelude(s.ctx, args)) {
     const Mirror& m = s.ctx.mirror();
     if (p->c_lo == p->c_hi) {
-      if (auto v = dense_column_aggregate(kind, m.dense_column(p->sheet, p->c_lo), m.column_bitset(p->sheet, p->c_lo),
+      if (auto v = dense_column_aggregate(kind, m.column_summary(p->sheet, p->c_lo), m.column_row_bits(p->sheet, p->c_lo),
                                           p->r_lo, p->r_hi))
         return std::move(*v);
     } else {
-      std::vector<std::pair<const DenseColumnEntry*, const ColumnBitsetEntry*>> cols;
+      std::vector<std::pair<const ColumnSummary*, const RowBitSet*>> cols;
       cols.reserve(p->c_hi - p->c_lo + 1);
-      for (std::uint32_t c = p->c_lo; c <= p->c_hi; ++c) cols.emplace_back(m.dense_column(p->sheet, c), m.column_bitset(p->sheet, c));
+      for (std::uint32_t c = p->c_lo; c <= p->c_hi; ++c) cols.emplace_back(m.column_summary(p->sheet, c), m.column_row_bits(p->sheet, c));
       if (auto v = combine_column_aggregates(kind, cols, p->r_lo, p->r_hi)) return std::move(*v);
     }
     if (p->c_lo == p->c_hi) {
-      if (const std::vector<CellValue>* column = s.ctx.direct_column_values(p->sheet, p->c_lo)) {
+      if (auto column = s.ctx.direct_column_values(p->sheet, p->c_lo)) {
         std::size_t lo = p->r_lo;
         std::size_t hi = std::min<std::size_t>(column->size(), static_cast<std::size_t>(p->r_hi) + 1);
         if (hi <= lo) return reduce(kind, {}, {}, kReference);
-        return reduce(kind, std::span<const CellValue>(*column).subspan(lo, hi - lo), {}, kReference);
+        return reduce(kind, column->subspan(lo, hi - lo), {}, kReference);
       }
     }
   }

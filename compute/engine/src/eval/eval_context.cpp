@@ -11,16 +11,14 @@ std::optional<CellLocation> EvalContext::locate_cell(CellId cell) const { return
 
 std::expected<std::string_view, CellErrorKind> EvalContext::formula_text_at(const CellLocation& at) const {
   const Mirror& m = mirror();
-  if (m.sheet(at.sheet) == nullptr) return std::unexpected(CellErrorKind::Ref);
+  if (!m.has_sheet(at.sheet)) return std::unexpected(CellErrorKind::Ref);
   auto id = m.cell_id_or_virtual_at(at.sheet, at.row, at.col);
   if (!id) return std::unexpected(CellErrorKind::Na);
   for (const FormulaTextMap* map : {formula_texts(), pending_formula_texts()}) {
     if (map == nullptr) continue;
     if (auto it = map->find(*id); it != map->end()) return std::string_view(it->second);
   }
-  const CellRecord* record = m.find_cell_record(*id);
-  if (record == nullptr) return std::unexpected(CellErrorKind::Na);
-  return std::string_view(record->formula_a1);
+  return std::unexpected(CellErrorKind::Na);
 }
 
 bool EvalContext::has_formula_at(const CellLocation& at) const {
@@ -31,7 +29,7 @@ bool EvalContext::has_formula_at(const CellLocation& at) const {
 
 std::optional<NameTarget> EvalContext::defined_name_target(std::string_view name) const {
   const NameScope scopes[] = {NameScope::sheet(current_sheet()), NameScope::workbook()};
-  const DefinedNameEntry* entry = resolve_defined_name(mirror(), name, scopes);
+  const DefinedNameEntry* entry = mirror().resolve_defined_name(name, scopes);
   if (entry == nullptr) return std::nullopt;
   return resolve_name_target(*this, *entry);
 }

@@ -34,7 +34,7 @@ class EvaluatorParseContext final : public parser::ReferenceResolver {
     return CellRef::positional(sheet, row, col);
   }
   std::optional<SheetId> resolve_sheet(std::string_view name) const override {
-    return sheet_id_by_name(ctx_.mirror(), name);
+    return ctx_.mirror().sheet_id_by_name(name);
   }
   std::optional<SheetId> current_sheet() const override {
     if (auto loc = locate_cell_id(ctx_, ctx_.current_cell())) return loc->sheet;
@@ -71,84 +71,12 @@ EvalResult<EvalValue> evaluate_name_entry(EvalState& s, const DefinedNameEntry& 
 
 }  // namespace
 
-std::string defined_name_key(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return key;
-}
-
-std::string unescape_xml_entities(std::string_view text) {
-  if (text.find('&') == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    std::size_t semi = c == '&' ? text.find(';', i + 1) : std::string_view::npos;
-    if (semi == std::string_view::npos) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    std::string_view body = text.substr(i + 1, semi - i - 1);
-    std::optional<char32_t> cp;
-    if (body == "lt") cp = U'<';
-    else if (body == "gt") cp = U'>';
-    else if (body == "amp") cp = U'&';
-    else if (body == "quot") cp = U'"';
-    else if (body == "apos") cp = U'\'';
-    else if (body.size() >= 2 && body[0] == '#') {
-      bool hex = body[1] == 'x' || body[1] == 'X';
-      std::string_view digits = body.substr(hex ? 2 : 1);
-      std::uint32_t v = 0;
-      auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
-      if (!digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size() && v <= 0x10FFFF &&
-          !(v >= 0xD800 && v <= 0xDFFF))
-        cp = static_cast<char32_t>(v);
-    }
-    if (!cp) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    types::append_utf8(out, *cp);
-    i = semi + 1;
-  }
-  return out;
-}
-
-std::optional<SheetId> sheet_id_by_name(const Mirror& mirror, std::string_view name) {
-  auto it = mirror.sheet_keys.find(SheetKey::from_name(name));
-  if (it != mirror.sheet_keys.end()) return it->second;
-  if (name.find('&') == std::string_view::npos) return std::nullopt;
-  it = mirror.sheet_keys.find(SheetKey::from_name(unescape_xml_entities(name)));
-  if (it != mirror.sheet_keys.end()) return it->second;
-  return std::nullopt;
-}
-
-const DefinedNameEntry* resolve_defined_name(const Mirror& mirror, std::string_view name,
-                                             std::span<const NameScope> scopes) {
-  if (mirror.defined_names.empty()) return nullptr;
-  std::string key = defined_name_key(name);
-  for (const NameScope& scope : scopes) {
-    auto table = mirror.defined_names.find(scope);
-    if (table == mirror.defined_names.end()) continue;
-    auto it = table->second.find(key);
-    if (it != table->second.end()) return &it->second;
-  }
-  return nullptr;
-}
-
 std::optional<CellLocation> locate_cell_id(const EvalContext& ctx, CellId cell) {
   const Mirror& m = ctx.mirror();
-  auto sheet_it = m.cell_sheets.find(cell);
-  SheetId sheet = sheet_it != m.cell_sheets.end() ? sheet_it->second : ctx.current_sheet();
-  const MirrorSheet* ms = m.sheet(sheet);
-  if (ms == nullptr) return std::nullopt;
-  auto pos = ms->cell_positions.find(cell);
-  if (pos == ms->cell_positions.end()) return std::nullopt;
-  return CellLocation{sheet, pos->second.row, pos->second.col};
+  const SheetId sheet = m.sheet_of_cell(cell).value_or(ctx.current_sheet());
+  auto pos = m.cell_position(sheet, cell);
+  if (!pos) return std::nullopt;
+  return CellLocation{sheet, pos->row, pos->col};
 }
 
 NameTarget parse_name_literal(std::string_view text) {
@@ -164,43 +92,43 @@ NameTarget parse_name_literal(std::string_view text) {
 NameTarget resolve_name_target(const EvalContext& ctx, const DefinedNameEntry& entry) {
   const Mirror& m = ctx.mirror();
   if (!entry.identity_refs.empty()) {
-    const IdentityRef& ref = entry.identity_refs.front();
+    const types::IdentityRef& ref = entry.identity_refs.front();
     auto col_extent = [&m](SheetId sheet) -> std::uint32_t {
-      const MirrorSheet* ms = m.sheet(sheet);
-      return ms == nullptr || ms->col_extent == 0 ? 0 : ms->col_extent - 1;
+      const std::uint32_t e = m.col_extent(sheet).value_or(0);
+      return e == 0 ? 0 : e - 1;
     };
     auto row_extent = [&m](SheetId sheet) -> std::uint32_t {
-      const MirrorSheet* ms = m.sheet(sheet);
-      return ms == nullptr || ms->row_extent == 0 ? 0 : ms->row_extent - 1;
+      const std::uint32_t e = m.row_extent(sheet).value_or(0);
+      return e == 0 ? 0 : e - 1;
     };
-    if (const auto* c = std::get_if<IdentityRef::Cell>(&ref.value)) {
-      if (auto loc = locate_cell_id(ctx, c->cell)) return NameTarget{NameTarget::Cell{loc->sheet, loc->row, loc->col}};
-    } else if (const auto* r = std::get_if<IdentityRef::Range>(&ref.value)) {
-      auto a = locate_cell_id(ctx, r->start);
-      auto b = locate_cell_id(ctx, r->end);
+    if (const auto* c = std::get_if<types::IdentityCellRef>(&ref)) {
+      if (auto loc = locate_cell_id(ctx, c->id)) return NameTarget{NameTarget::Cell{loc->sheet, loc->row, loc->col}};
+    } else if (const auto* r = std::get_if<types::IdentityRangeRef>(&ref)) {
+      auto a = locate_cell_id(ctx, r->start_id);
+      auto b = locate_cell_id(ctx, r->end_id);
       if (a && b) return NameTarget{NameTarget::Range{a->sheet, a->row, a->col, b->row, b->col}};
-    } else if (const auto* rr = std::get_if<IdentityRef::RectRange>(&ref.value)) {
-      auto r0 = m.resolve_row_id(rr->start_row);
-      auto c0 = m.resolve_col_id(rr->start_col);
-      auto r1 = m.resolve_row_id(rr->end_row);
-      auto c1 = m.resolve_col_id(rr->end_col);
-      if (!r0 || !c0 || !r1 || !c1 || r0->first != rr->sheet || c0->first != rr->sheet || r1->first != rr->sheet ||
-          c1->first != rr->sheet)
+    } else if (const auto* rr = std::get_if<types::IdentityRectRangeRef>(&ref)) {
+      auto r0 = m.resolve_row_id(rr->start_row_id);
+      auto c0 = m.resolve_col_id(rr->start_col_id);
+      auto r1 = m.resolve_row_id(rr->end_row_id);
+      auto c1 = m.resolve_col_id(rr->end_col_id);
+      if (!r0 || !c0 || !r1 || !c1 || r0->first != rr->sheet_id || c0->first != rr->sheet_id ||
+          r1->first != rr->sheet_id || c1->first != rr->sheet_id)
         return NameTarget::ref_error();
-      return NameTarget{NameTarget::Range{rr->sheet, r0->second, c0->second, r1->second, c1->second}};
-    } else if (const auto* fr = std::get_if<IdentityRef::FullRow>(&ref.value)) {
-      if (auto row = m.resolve_row_id(fr->row))
+      return NameTarget{NameTarget::Range{rr->sheet_id, r0->second, c0->second, r1->second, c1->second}};
+    } else if (const auto* fr = std::get_if<types::IdentityFullRowRef>(&ref)) {
+      if (auto row = m.resolve_row_id(fr->row_id))
         return NameTarget{NameTarget::Range{row->first, row->second, 0, row->second, col_extent(row->first)}};
-    } else if (const auto* rg = std::get_if<IdentityRef::RowRange>(&ref.value)) {
-      auto a = m.resolve_row_id(rg->start);
-      auto b = m.resolve_row_id(rg->end);
+    } else if (const auto* rg = std::get_if<types::IdentityRowRangeRef>(&ref)) {
+      auto a = m.resolve_row_id(rg->start_row_id);
+      auto b = m.resolve_row_id(rg->end_row_id);
       if (a && b) return NameTarget{NameTarget::Range{a->first, a->second, 0, b->second, col_extent(a->first)}};
-    } else if (const auto* fc = std::get_if<IdentityRef::FullCol>(&ref.value)) {
-      if (auto col = m.resolve_col_id(fc->col))
+    } else if (const auto* fc = std::get_if<types::IdentityFullColRef>(&ref)) {
+      if (auto col = m.resolve_col_id(fc->col_id))
         return NameTarget{NameTarget::Range{col->first, 0, col->second, row_extent(col->first), col->second}};
-    } else if (const auto* cg = std::get_if<IdentityRef::ColRange>(&ref.value)) {
-      auto a = m.resolve_col_id(cg->start);
-      auto b = m.resolve_col_id(cg->end);
+    } else if (const auto* cg = std::get_if<types::IdentityColRangeRef>(&ref)) {
+      auto a = m.resolve_col_id(cg->start_col_id);
+      auto b = m.resolve_col_id(cg->end_col_id);
       if (a && b) return NameTarget{NameTarget::Range{a->first, 0, a->second, row_extent(a->first), b->second}};
     } else {
       return NameTarget::ref_error();
@@ -247,7 +175,7 @@ EvalResult<EvalValue> evaluate_identifier(EvalState& s, std::string_view name) {
   for (auto it = s.scopes.rbegin(); it != s.scopes.rend(); ++it)
     if (const EvalValue* v = find_binding_exact(*it, name)) return *v;
   const NameScope scopes[] = {NameScope::sheet(s.ctx.current_sheet()), NameScope::workbook()};
-  const DefinedNameEntry* entry = resolve_defined_name(s.ctx.mirror(), name, scopes);
+  const DefinedNameEntry* entry = s.ctx.mirror().resolve_defined_name(name, scopes);
   if (entry == nullptr)
     return EvalValue(error_with_message(CellErrorKind::Name, quoted_message(kUndefinedNamePrefix, name)));
   return evaluate_name_entry(s, *entry, name, true);
@@ -257,7 +185,7 @@ EvalResult<EvalValue> evaluate_qualified_name(EvalState& s, SheetId sheet, std::
   for (auto it = s.scopes.rbegin(); it != s.scopes.rend(); ++it)
     if (const EvalValue* v = find_binding_exact(*it, name)) return *v;
   const NameScope scopes[] = {NameScope::sheet(sheet), NameScope::workbook()};
-  const DefinedNameEntry* entry = resolve_defined_name(s.ctx.mirror(), name, scopes);
+  const DefinedNameEntry* entry = s.ctx.mirror().resolve_defined_name(name, scopes);
   if (entry == nullptr) return EvalValue(err(CellErrorKind::Name));
   return evaluate_name_entry(s, *entry, name, false);
 }

@@ -366,7 +366,7 @@ OperandArea resolve_intersection_operand(EvalState& s, const ASTNode& node) {
       return resolve_intersection_operand(s, *node.as<ASTNode::Paren>().inner);
     case NodeKind::UnresolvedSheetRef: {
       const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
-      auto sheet = sheet_id_by_name(s.ctx.mirror(), u.sheet_name);
+      auto sheet = s.ctx.mirror().sheet_id_by_name(u.sheet_name);
       if (!sheet)
         return outcome_of(
             std::unexpected(EvalFailure::eval(fmt::format("Intersection: unknown sheet '{}'", u.sheet_name))));
@@ -404,7 +404,7 @@ OperandArea eval_reference_function(EvalState& s, const ASTNode& node, NonRefere
       return eval_reference_function(s, *node.as<ASTNode::Paren>().inner, others);
     case NodeKind::UnresolvedSheetRef: {
       const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
-      auto sheet = sheet_id_by_name(s.ctx.mirror(), u.sheet_name);
+      auto sheet = s.ctx.mirror().sheet_id_by_name(u.sheet_name);
       if (!sheet)
         return outcome_of(
             std::unexpected(EvalFailure::eval(fmt::format("RangeOp: unknown sheet '{}'", u.sheet_name))));
@@ -507,7 +507,7 @@ EvalResult<EvalValue> evaluate_reference_node(EvalState& s, const ASTNode& node)
     }
     case NodeKind::UnresolvedSheetRef: {
       const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
-      auto sheet = sheet_id_by_name(s.ctx.mirror(), u.sheet_name);
+      auto sheet = s.ctx.mirror().sheet_id_by_name(u.sheet_name);
       if (!sheet)
         return EvalValue(error_with_message(CellErrorKind::Ref, fmt::format("Sheet '{}' not found", u.sheet_name)));
       if (const auto* id = u.inner->get_if<ASTNode::Identifier>()) return evaluate_qualified_name(s, *sheet, id->name);
@@ -523,8 +523,8 @@ EvalResult<EvalValue> evaluate_reference_node(EvalState& s, const ASTNode& node)
     }
     case NodeKind::UnresolvedThreeDRef: {
       const auto& t = node.as<ASTNode::UnresolvedThreeDRef>();
-      auto a = sheet_id_by_name(s.ctx.mirror(), t.start_name);
-      auto b = sheet_id_by_name(s.ctx.mirror(), t.end_name);
+      auto a = s.ctx.mirror().sheet_id_by_name(t.start_name);
+      auto b = s.ctx.mirror().sheet_id_by_name(t.end_name);
       if (!a || !b) return EvalValue(error_with_message(CellErrorKind::Ref, three_d_message(t.start_name, t.end_name)));
       auto v = evaluate_on_sheets(s, *t.inner, s.ctx.sheet_span(*a, *b));
       if (!v) return std::unexpected(v.error());

@@ -8,7 +8,6 @@
 #include "vek/pivot/pivot_result.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 namespace {
 
@@ -211,5 +210,4 @@ std::optional<std::string> Mirror::check_invariants() const {
   return std::nullopt;
 }
 
-}  // namespace mirror_store
 }  // namespace vek::engine

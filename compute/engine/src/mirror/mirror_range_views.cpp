@@ -7,7 +7,6 @@
 #include "mirror_state.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 namespace {
 
@@ -318,5 +317,4 @@ std::optional<ViewRect> Mirror::resolve_range_view(SheetId sheet, RangeId view) 
       [&](ColId id) { return s->col_of(id); });
 }
 
-}  // namespace mirror_store
 }  // namespace vek::engine

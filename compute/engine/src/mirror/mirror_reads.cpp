@@ -7,7 +7,6 @@
 #include "vek/types/value_display.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 namespace {
 
@@ -447,5 +446,4 @@ bool Mirror::col_marked(SheetId sheet, std::uint32_t col) const {
   return s != nullptr && s->col_set.contains(col);
 }
 
-}  // namespace mirror_store
 }  // namespace vek::engine

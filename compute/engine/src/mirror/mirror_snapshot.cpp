@@ -10,7 +10,6 @@
 #include "vek/types/memory_failure.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 namespace {
 
@@ -290,5 +289,4 @@ void Mirror::release_array_anchor(CellId id) {
   s_->single_cell_array_formulas.erase(id);
 }
 
-}  // namespace mirror_store
 }  // namespace vek::engine

@@ -16,7 +16,6 @@
 #include "vek/types/interval_tree.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 using document::RangeId;
 using document::ViewRect;
@@ -325,5 +324,4 @@ void erase_where(Container& c, Pred pred) {
 // A sheet key's position in the sorted projection list.
 void insert_projection_rect(std::vector<ProjectionRect>& list, const ProjectionRect& rect);
 
-}  // namespace mirror_store
 }  // namespace vek::engine

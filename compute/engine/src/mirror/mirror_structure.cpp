@@ -8,7 +8,6 @@
 #include "vek/types/panic.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 namespace {
 
@@ -564,5 +563,4 @@ std::expected<std::vector<RangeId>, types::ComputeError> Mirror::apply_structure
   return dropped;
 }
 
-}  // namespace mirror_store
 }  // namespace vek::engine

@@ -6,7 +6,6 @@
 #include "vek/types/text.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 namespace {
 
@@ -362,5 +361,4 @@ void Mirror::upsert_pivot_registration(PivotRegistration registration) {
 
 std::span<const PivotRegistration> Mirror::pivot_registrations() const { return s_->pivots; }
 
-}  // namespace mirror_store
 }  // namespace vek::engine

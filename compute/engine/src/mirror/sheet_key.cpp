@@ -11,7 +11,6 @@
 #include "vek/types/text.hpp"
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 namespace {
 
@@ -160,5 +159,4 @@ std::string unescape_xml_entities(std::string_view text) {
   return out;
 }
 
-}  // namespace mirror_store
 }  // namespace vek::engine

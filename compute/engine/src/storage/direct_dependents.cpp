@@ -1,6 +1,6 @@
 #include "vek/engine/direct_dependents.hpp"
 
-#include "vek/engine/eval_mirror.hpp"
+#include "vek/engine/mirror.hpp"
 
 namespace vek::engine {
 namespace {
@@ -15,13 +15,11 @@ graph::CellIdSet collect_direct_dependents(const graph::DependencyGraph& graph, 
                                            types::CellId cell) {
   graph::CellIdSet out;
   add_dependents(out, graph, graph::CellPrecedent{cell});
-  auto sheet_it = mirror.cell_sheets.find(cell);
-  if (sheet_it == mirror.cell_sheets.end()) return out;
-  const MirrorSheet* sheet = mirror.sheet(sheet_it->second);
-  if (sheet == nullptr) return out;
-  auto pos_it = sheet->cell_positions.find(cell);
-  if (pos_it == sheet->cell_positions.end()) return out;
-  add_dependents(out, graph, graph::PositionPrecedent{sheet_it->second, pos_it->second.row, pos_it->second.col});
+  auto sheet = mirror.sheet_of_cell(cell);
+  if (!sheet) return out;
+  auto pos = mirror.cell_position(*sheet, cell);
+  if (!pos) return out;
+  add_dependents(out, graph, graph::PositionPrecedent{*sheet, pos->row, pos->col});
   return out;
 }
 

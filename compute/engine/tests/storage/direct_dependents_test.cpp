@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vek/engine/eval_mirror.hpp"
+#include "vek/engine/mirror.hpp"
 
 namespace vek::engine {
 namespace {
@@ -25,8 +25,11 @@ TEST(DirectDependents, ByIdAndByPosition) {
   const CellId placed{10};    // in the mirror at (2, 3)
   const CellId unplaced{11};  // not in the mirror
   Mirror mirror;
-  mirror.add_sheet(sheet, "Sheet1");
-  mirror.place_cell(sheet, placed, GridPos{2, 3});
+  document::SheetSnapshot snapshot;
+  snapshot.id = sheet.to_hex();
+  snapshot.name = "Sheet1";
+  ASSERT_TRUE(mirror.load_sheet_snapshot(snapshot));
+  mirror.write_cell(sheet, placed, 2, 3, MirrorCell());
 
   struct Case {
     const char* name;

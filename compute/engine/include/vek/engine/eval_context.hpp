@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "absl/container/flat_hash_map.h"
-#include "vek/engine/eval_mirror.hpp"
+#include "vek/engine/mirror.hpp"
 #include "vek/functions/eval_access.hpp"
 #include "vek/parser/ast.hpp"
 #include "vek/types/cell_value.hpp"

@@ -1,21 +1,16 @@
 #pragma once
-// Name resolution through the mirror: sheet names to ids, defined names to
-// their entries and targets, and cell ids to positions.
+// Name resolution through the mirror: defined names to their targets, and
+// cell ids to positions. (Sheet names and defined-name entries are looked up
+// in the mirror itself.)
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "vek/engine/eval_context.hpp"
-#include "vek/engine/eval_mirror.hpp"
+#include "vek/engine/mirror.hpp"
 
 namespace vek::engine {
-
-std::optional<SheetId> sheet_id_by_name(const Mirror& mirror, std::string_view name);
-
-// The first scope of the list that defines `name` (ASCII case ignored).
-const DefinedNameEntry* resolve_defined_name(const Mirror& mirror, std::string_view name,
-                                             std::span<const NameScope> scopes);
 
 NameTarget resolve_name_target(const EvalContext& ctx, const DefinedNameEntry& entry);
 
@@ -30,9 +25,5 @@ std::optional<CellLocation> locate_cell_id(const EvalContext& ctx, CellId cell);
 // letters and row number of a position ("AB10"), or "__resolved_" and the
 // cell id as a UUID.
 std::string reference_key_text(const CellRef& ref);
-
-// The text with the five predefined XML entities and numeric character
-// references replaced by their characters.
-std::string unescape_xml_entities(std::string_view text);
 
 }  // namespace vek::engine

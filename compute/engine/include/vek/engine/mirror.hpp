@@ -45,7 +45,6 @@ struct PivotResult;
 }
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 using document::RangeEncoding;
 using document::RangeKind;
@@ -496,5 +495,4 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   std::unique_ptr<State> s_;
 };
 
-}  // namespace mirror_store
 }  // namespace vek::engine

@@ -8,7 +8,6 @@
 #include <string_view>
 
 namespace vek::engine {
-inline namespace mirror_store {
 
 struct SheetKey {
   // The key; each thread keeps the keys it computed (cleared by clear_cache).
@@ -21,5 +20,4 @@ struct SheetKey {
 // decimal or hexadecimal character references; anything else stays.
 std::string unescape_xml_entities(std::string_view text);
 
-}  // namespace mirror_store
 }  // namespace vek::engine

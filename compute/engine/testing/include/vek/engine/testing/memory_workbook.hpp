@@ -19,50 +19,61 @@ class MemoryWorkbook final : public EvalContext {
  public:
   SheetId add_sheet(std::string_view name) {
     changed();
-    SheetId id(0, mirror_.sheet_order.size() + 1);
-    mirror_.add_sheet(id, name);
-    if (mirror_.sheet_order.size() == 1) current_sheet_ = id;
+    SheetId id(0, sheet_order_.size() + 1);
+    document::SheetSnapshot snapshot;
+    snapshot.id = id.to_hex();
+    snapshot.name = std::string(name);
+    (void)mirror_.load_sheet_snapshot(std::move(snapshot));
+    sheet_order_.push_back(id);
+    if (sheet_order_.size() == 1) current_sheet_ = id;
     return id;
   }
 
-  static GridPos address(std::string_view a1) {
+  static GridPosition address(std::string_view a1) {
     std::size_t i = 0;
     while (i < a1.size() && std::isalpha(static_cast<unsigned char>(a1[i]))) ++i;
     auto col = parser::letters_to_col(a1.substr(0, i));
     std::uint32_t row = static_cast<std::uint32_t>(std::stoul(std::string(a1.substr(i))));
-    return GridPos{row - 1, col.value_or(0)};
+    return GridPosition{row - 1, col.value_or(0)};
   }
 
-  static CellId cell_id(SheetId sheet, GridPos p) { return CellId(sheet.low(), (std::uint64_t{p.row} << 20) | p.col); }
+  static CellId cell_id(SheetId sheet, GridPosition p) {
+    return CellId(sheet.low(), (std::uint64_t{p.row} << 20) | p.col);
+  }
 
   void set(SheetId sheet, std::string_view a1, CellValue v) { set_at(sheet, address(a1), std::move(v)); }
   void set(std::string_view a1, CellValue v) { set(current_sheet_, a1, std::move(v)); }
   void set(std::string_view a1, double x) { set(a1, CellValue::number(x)); }
-  void set_at(SheetId sheet, GridPos p, CellValue v) {
+  void set_at(SheetId sheet, GridPosition p, CellValue v) {
     changed();
-    mirror_.place_cell(sheet, cell_id(sheet, p), p);
-    mirror_.store_value(sheet, p, std::move(v));
+    mirror_.write_cell(sheet, cell_id(sheet, p), p.row, p.col, MirrorCell(std::move(v)));
   }
-  // Marks a cell as holding a formula (with its printed text).
+  // Marks a cell as holding a formula, with its printed text.
   void set_formula_record(SheetId sheet, std::string_view a1, std::string text) {
     changed();
-    GridPos p = address(a1);
-    mirror_.place_cell(sheet, cell_id(sheet, p), p);
-    mirror_.cell_records[cell_id(sheet, p)] = CellRecord{std::move(text)};
+    GridPosition p = address(a1);
+    const CellId id = cell_id(sheet, p);
+    mirror_.ensure_cell_entry(sheet, p.row, p.col, id);
+    types::IdentityFormula formula;
+    formula.template_text = text.starts_with('=') ? text.substr(1) : text;
+    mirror_.set_cell_formula_record(id, std::move(formula));
+    formula_texts_.insert_or_assign(id, std::move(text));
   }
-  // The cell being evaluated.
+  // The cell being evaluated (an empty cell there when there is none: it
+  // counts in the sheet's extent, as a formula cell does).
   void at(SheetId sheet, std::string_view a1) {
     changed();
     current_sheet_ = sheet;
-    GridPos p = address(a1);
-    mirror_.place_cell(sheet, cell_id(sheet, p), p);
+    GridPosition p = address(a1);
+    if (!mirror_.cell_id_or_virtual_at(sheet, p.row, p.col))
+      mirror_.write_cell(sheet, cell_id(sheet, p), p.row, p.col, MirrorCell());
     current_cell_ = cell_id(sheet, p);
   }
   void define_name(NameScope scope, std::string_view name, std::string formula_text) {
     changed();
     DefinedNameEntry e;
     e.formula_text = std::move(formula_text);
-    mirror_.defined_names[scope][defined_name_key(name)] = std::move(e);
+    mirror_.register_defined_name(scope, name, std::move(e), NameNodeId{++name_nodes_});
   }
   void add_table(TableInfo t) {
     changed();
@@ -100,9 +111,8 @@ class MemoryWorkbook final : public EvalContext {
   CellValue cell_value(const CellRef& ref) const override {
     auto p = corner(ref);
     if (!p) return CellValue::error(CellErrorKind::Ref);
-    const auto* column = mirror_.column_values(p->sheet, p->col);
-    if (column == nullptr || p->row >= column->size()) return CellValue();
-    return (*column)[p->row];
+    const CellValue* v = mirror_.get_value_at(p->sheet, p->row, p->col);
+    return v == nullptr ? CellValue() : *v;
   }
   std::expected<CellValue, CellErrorKind> range_values(const CellRef& start, const CellRef& end,
                                                        RangeType) const override {
@@ -110,26 +120,26 @@ class MemoryWorkbook final : public EvalContext {
     auto a = corner(start);
     auto b = corner(end);
     if (!a || !b || a->sheet != b->sheet) return std::unexpected(CellErrorKind::Ref);
-    const MirrorSheet* s = mirror_.sheet(a->sheet);
-    if (s == nullptr) return std::unexpected(CellErrorKind::Ref);
+    const std::optional<std::uint32_t> row_extent = mirror_.row_extent(a->sheet);
+    const std::optional<std::uint32_t> col_extent = mirror_.col_extent(a->sheet);
+    if (!row_extent || !col_extent) return std::unexpected(CellErrorKind::Ref);
     std::uint32_t r0 = std::min(a->row, b->row), r1 = std::max(a->row, b->row);
     std::uint32_t c0 = std::min(a->col, b->col), c1 = std::max(a->col, b->col);
-    if (s->row_extent == 0 || s->col_extent == 0) return CellValue::from_array(types::CellArray());
-    r1 = std::min(r1, s->row_extent - 1);
-    c1 = std::min(c1, s->col_extent - 1);
+    if (*row_extent == 0 || *col_extent == 0) return CellValue::from_array(types::CellArray());
+    r1 = std::min(r1, *row_extent - 1);
+    c1 = std::min(c1, *col_extent - 1);
     if (r1 < r0 || c1 < c0) return CellValue::from_array(types::CellArray());
     std::size_t cols = c1 - c0 + 1;
     std::vector<CellValue> out((static_cast<std::size_t>(r1 - r0) + 1) * cols);
     for (std::uint32_t c = c0; c <= c1; ++c) {
-      auto it = s->columns.find(c);
-      if (it == s->columns.end()) continue;
-      const auto& column = it->second;
-      for (std::uint32_t r = r0; r <= r1 && r < column.size(); ++r) out[(r - r0) * cols + (c - c0)] = column[r];
+      for (std::uint32_t r = r0; r <= r1; ++r) {
+        if (const CellValue* v = mirror_.get_value_at(a->sheet, r, c)) out[(r - r0) * cols + (c - c0)] = *v;
+      }
     }
     return CellValue::new_array(std::move(out), cols);
   }
   std::vector<SheetId> sheet_span(SheetId first, SheetId last) const override {
-    const auto& order = mirror_.sheet_order;
+    const auto& order = sheet_order_;
     auto i = std::find(order.begin(), order.end(), first);
     auto j = std::find(order.begin(), order.end(), last);
     if (i == order.end() || j == order.end()) return {first};
@@ -150,9 +160,11 @@ class MemoryWorkbook final : public EvalContext {
     return rows;
   }
   std::span<const TableInfo> tables() const override { return tables_; }
-  const std::vector<CellValue>* direct_column_values(SheetId sheet, std::uint32_t col) const override {
-    return recalc_ ? mirror_.column_values(sheet, col) : nullptr;
+  std::optional<std::span<const CellValue>> direct_column_values(SheetId sheet, std::uint32_t col) const override {
+    if (!recalc_) return std::nullopt;
+    return mirror_.column_values(sheet, col);
   }
+  const FormulaTextMap* formula_texts() const override { return &formula_texts_; }
   std::uint64_t data_epoch() const noexcept override { return epoch_; }
 
  private:
@@ -163,7 +175,7 @@ class MemoryWorkbook final : public EvalContext {
       return CellRef::positional(sheet, row, col);
     }
     std::optional<SheetId> resolve_sheet(std::string_view name) const override {
-      return sheet_id_by_name(wb_.mirror_, name);
+      return wb_.mirror_.sheet_id_by_name(name);
     }
     std::optional<SheetId> current_sheet() const override { return wb_.current_sheet_; }
 
@@ -184,6 +196,9 @@ class MemoryWorkbook final : public EvalContext {
   void changed() { epoch_ = new_data_epoch(); }
 
   Mirror mirror_;
+  std::vector<SheetId> sheet_order_;
+  FormulaTextMap formula_texts_;
+  std::uint64_t name_nodes_ = 0;
   std::uint64_t epoch_ = new_data_epoch();
   SheetId current_sheet_;
   CellId current_cell_;
