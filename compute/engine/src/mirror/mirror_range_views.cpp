@@ -15,20 +15,6 @@ constexpr std::uint64_t kSmallViewCells = 255;
 
 std::uint32_t row_after(std::uint32_t r) { return r == UINT32_MAX ? r : r + 1; }
 
-// Slot i holds the id whose local index is i (slots no id names stay empty).
-template <class Id>
-std::vector<std::optional<Id>> dense_ids_by_offset(const absl::flat_hash_map<Id, std::uint32_t>& offsets) {
-  std::uint64_t len = 0;
-  for (const auto& [id, i] : offsets) len = std::max<std::uint64_t>(len, std::uint64_t{i} + 1);
-  std::vector<std::optional<Id>> out(len);
-  for (const auto& [id, i] : offsets) out[i] = id;
-  return out;
-}
-
-std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
-  return a * b;
-}
 
 void put(Column& v, std::uint32_t row, CellValue value) {
   v.grow_to(row_after(row));

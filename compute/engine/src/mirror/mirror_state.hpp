@@ -2,6 +2,7 @@
 // The mirror's state behind its interface: the per-sheet record and the
 // mirror-wide maps, registries and caches.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -308,6 +309,21 @@ struct Mirror::State {
     }
   }
 };
+
+// Slot i holds the id whose local index is i (slots no id names stay empty).
+template <class Id>
+std::vector<std::optional<Id>> dense_ids_by_offset(const absl::flat_hash_map<Id, std::uint32_t>& offsets) {
+  std::uint64_t len = 0;
+  for (const auto& [id, i] : offsets) len = std::max<std::uint64_t>(len, std::uint64_t{i} + 1);
+  std::vector<std::optional<Id>> out(len);
+  for (const auto& [id, i] : offsets) out[i] = id;
+  return out;
+}
+
+inline std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+  return a * b;
+}
 
 // Removes the entries of a hash map or set that `pred` holds for.
 template <class Container, class Pred>

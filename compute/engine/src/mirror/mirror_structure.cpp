@@ -115,14 +115,6 @@ void drop_cell(MirrorSheet& s, CellId id) {
   s.id_to_pos.erase(pos);
 }
 
-template <class Id>
-std::vector<std::optional<Id>> dense_ids_by_offset(const absl::flat_hash_map<Id, std::uint32_t>& offsets) {
-  std::uint64_t len = 0;
-  for (const auto& [id, i] : offsets) len = std::max<std::uint64_t>(len, std::uint64_t{i} + 1);
-  std::vector<std::optional<Id>> out(len);
-  for (const auto& [id, i] : offsets) out[i] = id;
-  return out;
-}
 
 std::optional<ViewRect> resolve(const MirrorSheet& s, const MirrorRangeView& v) {
   return document::resolve_range_rect_by(
@@ -259,8 +251,7 @@ class ViewPass {
       if (!rows.empty() && !cols.empty()) {
         if (view.encoding == RangeEncoding::MixedCbor) {
           const std::uint64_t width = std::max<std::uint64_t>(view.col_count(), 1);
-          std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
-          if (rows.size() <= limit / width) limit = rows.size() * width;
+          const std::uint64_t limit = saturating_product(rows.size(), width);
           MixedCborReader reader(view.bytes());
           CellValue value;
           for (std::uint64_t k = 0; k < limit && reader.next(value); ++k) {

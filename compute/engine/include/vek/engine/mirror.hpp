@@ -30,6 +30,7 @@
 
 #include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/range_metadata.hpp"
+#include "vek/document/sheet_maps.hpp"
 #include "vek/document/snapshot.hpp"
 #include "vek/engine/structure_change.hpp"
 #include "vek/graph/mirror_lookup.hpp"
@@ -241,13 +242,7 @@ struct RowBitSet {
 };
 
 // A merged area of a sheet (inclusive bounds).
-struct MergedArea {
-  std::uint32_t start_row = 0;
-  std::uint32_t start_col = 0;
-  std::uint32_t end_row = 0;
-  std::uint32_t end_col = 0;
-  friend bool operator==(const MergedArea&, const MergedArea&) = default;
-};
+using MergedArea = document::SheetRect;
 
 class Mirror final : public graph::MirrorLookup, public document::VirtualCellSource {
  public:
