@@ -10,6 +10,7 @@
 #include <random>
 
 #include "mirror_fixtures.hpp"
+#include "vek/document/keys.hpp"
 #include "vek/engine/range_payload.hpp"
 
 namespace vek::engine {
@@ -259,6 +260,33 @@ TEST(RangeViews, VirtualIdsFollowMovedRows) {
   EXPECT_EQ(s.m.resolve_range_view(kSheet, document::RangeId{5}),
             (document::ViewRect{5, 4, 6, 0, 1, document::RangeKind::Data}));
   EXPECT_EQ(s.m.check_invariants(), std::nullopt);
+}
+
+// A range written to the document's range store, read back with its
+// payload and loaded: its values show at its current positions.
+TEST(RangeViews, FromTheDocumentStore) {
+  ViewSheet s(6, 4);
+  RangeData written = s.view(9, 1, 2, 2, 3, RangeEncoding::F64Le, f64s({1.5, 2.5, 3.5, 4.5}));
+  document::WorkbookDoc wb = document::new_workbook_doc(3);
+  collab::MapRef ranges, payloads;
+  {
+    auto txn = wb.doc->write();
+    collab::MapRef sheet = wb.sheets.insert_map(txn, kSheet.to_hex());
+    ranges = sheet.insert_map(txn, document::key::kRanges);
+    payloads = sheet.insert_map(txn, document::key::kRangePayloads);
+    document::write_range_metadata(txn, ranges, payloads, written.metadata(), written.payload);
+  }
+  std::vector<RangeData> read;
+  {
+    auto txn = wb.doc->read();
+    read = document::read_ranges_map(txn, ranges, payloads);
+  }
+  ASSERT_EQ(read.size(), 1u);
+  s.load(std::move(read));
+  EXPECT_EQ(value_or_empty(s.m.get_value_at(kSheet, 1, 2)), num(1.5));
+  EXPECT_EQ(value_or_empty(s.m.get_value_at(kSheet, 2, 3)), num(4.5));
+  EXPECT_EQ(s.m.resolve_range_view(kSheet, document::RangeId{9}),
+            (document::ViewRect{9, 1, 2, 2, 3, document::RangeKind::Data}));
 }
 
 TEST(RangeViews, RebuildWithoutViewsChangesNothing) {
