@@ -217,6 +217,8 @@ TEST(RangeViews, ValuesUnderStoredCells) {
   EXPECT_EQ(value_or_empty(s.m.get_value_at(kSheet, 3, 2)), num(4));
   EXPECT_EQ(value_or_empty(s.m.get_value_at(kSheet, 4, 2)), num(60)) << "a stored value wins";
   EXPECT_EQ(value_or_empty(s.m.get_value_by_cell_id(s.virtual_at(2, 2))), num(2));
+  s.m.set_cell_formula_record(empty_literal, types::IdentityFormula{"B1", {}});
+  EXPECT_EQ(value_or_empty(s.m.get_value_at(kSheet, 2, 1)), CellValue()) << "once it holds a formula it hides the view";
 
   // Writing over a view value and clearing it again uncovers the view value.
   const std::uint64_t before = s.m.column_version(kSheet, 2);
