@@ -223,7 +223,7 @@ TEST(ReferenceValues, CachedFormulaResults) {
   for (const CachedSheet& sheet : book->sheets) {
     for (const CachedCell& cell : sheet.cells) {
       cached[{sheet.name, {cell.row, cell.col}}] = cell.value;
-      if (!cell.value.is_null()) wb.set_at(ids[sheet.name], engine::GridPos{cell.row, cell.col}, cell.value);
+      if (!cell.value.is_null()) wb.set_at(ids[sheet.name], types::GridPosition{cell.row, cell.col}, cell.value);
       if (!cell.formula.empty()) wb.set_formula_record(ids[sheet.name], a1(cell.row, cell.col), "=" + cell.formula);
     }
   }
