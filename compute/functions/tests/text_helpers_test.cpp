@@ -31,7 +31,7 @@ TEST(TrimWhitespace, Cases) {
 TEST(MessageNumber, ShortestPlainDecimal) {
   struct Case {
     double x;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {3.0, "3"},
@@ -41,6 +41,11 @@ TEST(MessageNumber, ShortestPlainDecimal) {
       {1e21, "1000000000000000000000"},
       {0.1 + 0.2, "0.30000000000000004"},
       {123456789012345680.0, "123456789012345680"},
+      {1e300, "1" + std::string(300, '0')},  // the shortest digits, not the double's exact value
+      {-2.5e22, "-25000000000000000000000"},
+      {1.7976931348623157e308, "17976931348623157" + std::string(292, '0')},
+      {-0.0, "-0"},
+      {1234.5678, "1234.5678"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
       {std::nan(""), "NaN"},
