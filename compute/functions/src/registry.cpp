@@ -14,18 +14,25 @@ using types::CellValue;
 
 namespace {
 
+std::optional<std::uint32_t> bound(std::uint16_t max_args) {
+  if (max_args == kUnboundedArgs) return std::nullopt;
+  return max_args;
+}
+
 CellValue eval_body(const FunctionRow& row, FunctionBody body, std::span<const CellValue> args) {
   if (body == nullptr) {
     std::string message(row.name);
     message += kBodyMissingSuffix;
     return CellValue::error(types::CellErrorKind::Name, message);
   }
+  // Bodies read their arguments by position within the function's bounds;
+  // the call path checks the count before any body runs.
+  const std::uint32_t min = row.criteria != nullptr ? row.criteria->min_args : row.min_args;
+  const std::optional<std::uint32_t> max = row.criteria != nullptr ? row.criteria->max_args : bound(row.max_args);
+  if (args.size() < min || (max && args.size() > *max))
+    vek::panic(std::string("function body called with an argument count outside its bounds: ") +
+               std::string(row.name));
   return body(args);
-}
-
-std::optional<std::uint32_t> bound(std::uint16_t max_args) {
-  if (max_args == kUnboundedArgs) return std::nullopt;
-  return max_args;
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ class RegisteredFunction {
   CriteriaFunction as_criteria() const noexcept { return CriteriaFunction(*row_, body_); }
   const FunctionRow& row() const noexcept { return *row_; }
 
-  // Calls the body once with the arguments as given (no lifting, no checks).
+  // Calls the body once with the arguments as given (no lifting); a count
+  // outside the function's bounds is a broken invariant (the call path
+  // checks it first).
   // A function whose body is not available yet answers a Name error.
   types::CellValue eval(std::span<const types::CellValue> args) const;
   std::string_view name() const noexcept { return row_->name; }
