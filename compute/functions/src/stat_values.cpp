@@ -30,6 +30,21 @@ std::expected<std::vector<double>, CellErrorKind> numbers_only(std::span<const C
   return out;
 }
 
+std::expected<std::vector<double>, CellErrorKind> numbers_and_booleans(std::span<const CellValue> flattened) {
+  std::vector<double> out;
+  out.reserve(flattened.size());
+  for (const CellValue& v : flattened) {
+    if (v.is_number()) {
+      out.push_back(v.as_number());
+    } else if (v.is_boolean()) {
+      out.push_back(v.as_boolean() ? 1.0 : 0.0);
+    } else if (v.is_error()) {
+      return std::unexpected(v.error_kind());
+    }
+  }
+  return out;
+}
+
 std::expected<std::vector<double>, CellErrorKind> numbers_a_variant(std::span<const CellValue> flattened) {
   std::vector<double> out;
   out.reserve(flattened.size());

@@ -21,6 +21,12 @@ namespace vek::functions {
 // pictures, nested arrays).
 std::expected<std::vector<double>, types::CellErrorKind> numbers_only(std::span<const types::CellValue> flattened);
 
+// The numbers and booleans of a flattened list in order: a number as
+// itself, TRUE 1 and FALSE 0; texts (also numeric ones), empties, checkboxes,
+// pictures and nested arrays are skipped (PRODUCT, FVSCHEDULE).
+std::expected<std::vector<double>, types::CellErrorKind> numbers_and_booleans(
+    std::span<const types::CellValue> flattened);
+
 // The rule of the functions whose names end in A: numbers; non-empty texts
 // trimmed and read as a float literal (inf and nan included), else 0;
 // booleans and checkboxes 1 or 0; empty texts, empties, pictures and nested
