@@ -1,0 +1,20 @@
+#pragma once
+// Numeric routines of the math families that the evaluator's operators use
+// too: the decimal correction of rounding and comparison, and the real odd
+// root of a negative base.
+#include <optional>
+
+namespace vek::functions {
+
+// u rounded to 15 significant decimal digits, half away from zero; u itself
+// when it is zero, not finite, at least 1e15 or below 1e-6 in magnitude.
+double round_to_15_significant(double u) noexcept;
+
+// The real power of a negative base for a finite, non-zero, non-integral
+// exponent that some odd denominator 3 to 99 makes whole (within 1e-9): the
+// odd root, negated for an odd numerator ((-8)^(1/3) is -2, (-8)^(2/3) is 4);
+// none otherwise, and none when the power is not finite. The base's sign is
+// not looked at.
+std::optional<double> odd_root_power(double base, double exponent) noexcept;
+
+}  // namespace vek::functions

@@ -1,0 +1,52 @@
+#pragma once
+// The unit vocabulary of CONVERT: every unit symbol with its category and
+// its factor (how many of the category's base unit one unit is), and the
+// decimal and binary prefixes.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace vek::functions::detail {
+
+enum class UnitCategory : std::uint8_t {
+  Mass,
+  Distance,
+  Time,
+  Pressure,
+  Force,
+  Energy,
+  Power,
+  Magnetism,
+  Temperature,
+  Volume,
+  Area,
+  Information,
+  Speed,
+};
+
+// The category's name as messages write it ("mass", "distance", ...).
+std::string_view category_name(UnitCategory category) noexcept;
+
+// Whether units of the category take a prefix (all but time and
+// temperature).
+bool takes_prefix(UnitCategory category) noexcept;
+
+struct UnitSymbol {
+  std::string_view symbol;
+  UnitCategory category;
+  double factor;
+};
+
+struct UnitPrefix {
+  std::string_view prefix;
+  double multiplier;
+};
+
+// The 149 unit symbols.
+std::span<const UnitSymbol> unit_symbols() noexcept;
+// The decimal prefixes: one letter each, and "da".
+std::span<const UnitPrefix> decimal_prefixes() noexcept;
+// The binary prefixes of information units ("ki", "Mi", ...).
+std::span<const UnitPrefix> binary_prefixes() noexcept;
+
+}  // namespace vek::functions::detail
