@@ -478,3 +478,36 @@ TEST(References, StructuredReferences) {
 
 }  // namespace
 }  // namespace vek::engine::testing
+
+namespace vek::engine::testing {
+namespace {
+
+// The math and engineering families reached from formulas: lifting over
+// ranges and array literals, omitted arguments, array results.
+TEST(MathAndEngineering, ThroughFormulas) {
+  Fixture f;
+  run_cases(f.wb, {
+                      {"=ROUND(1.005,2)", "1.01"},
+                      {"=ROUND(A1:B2/3,2)", "{0.33,0.67;1,1.33}"},
+                      {"=MOD({-7,7},{3;-3})", "{2,1;-1,-2}"},
+                      {"=LOG(100)", "2"},
+                      {"=LOG(8,)", "0.903089986991943"},  // the omitted base is 10
+                      {"=SQRT(-4)", "#NUM!(SQRT: number must be >= 0, got -4)"},
+                      {"=POWER(-8,1/3)=(-8)^(1/3)", "TRUE"},
+                      {"=PRODUCT(A1:B2)", "24"},
+                      {"=SUMSQ(A1:B2,5)", "55"},
+                      {"=MMULT(A1:B2,A1:B2)", "{7,10;15,22}"},
+                      {"=MDETERM(A1:B2)", "-2"},
+                      {"=MUNIT(2)", "{1,0;0,1}"},
+                      {"=ROWS(RANDARRAY(3,2))", "3"},
+                      {"=GCD(A1:B2,6)", "1"},
+                      {"=FACT(C1:C3)", "{6;1;2}"},
+                      {"=DEC2BIN(A1:A2,4)", "{\"0001\";\"0011\"}"},
+                      {"=IMSUM(\"1+i\",\"2-3i\")", "\"3-2i\""},
+                      {"=CONVERT(A1:A2,\"km\",\"m\")", "{1000;3000}"},
+                      {"=BESSELJ(0,0)", "1"},
+                  });
+}
+
+}  // namespace
+}  // namespace vek::engine::testing
