@@ -1,11 +1,11 @@
 #include "vek/engine/eval_operators.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "vek/functions/math_routines.hpp"
 #include "vek/types/value_coercion.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -14,9 +14,6 @@ namespace vek::engine {
 namespace {
 
 using Kind = CellValue::Kind;
-
-constexpr double kPow10[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
-                               1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
 
 std::expected<double, CellErrorKind> to_number(const CellValue& v) { return types::coerce_to_number(v); }
 
@@ -44,8 +41,8 @@ int kind_rank(Kind k) {
 bool bool_of(const CellValue& v) { return v.is_boolean() ? v.as_boolean() : v.as_control().value; }
 
 int compare_numbers(double a, double b) {
-  a = round_to_15_digits(a);
-  b = round_to_15_digits(b);
+  a = functions::round_to_15_significant(a);
+  b = functions::round_to_15_significant(b);
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
@@ -90,7 +87,7 @@ CellValue power(double a, double b) {
     return error_of(CellErrorKind::Div0);
   }
   if (a < 0 && b != std::trunc(b)) {
-    if (auto r = negative_base_power(a, b)) return number_result(*r);
+    if (auto r = functions::odd_root_power(a, b)) return number_result(*r);
     return error_of(CellErrorKind::Num);
   }
   if (a == 1) return CellValue::number(1);
@@ -187,40 +184,12 @@ CellValue error_with_message(CellErrorKind kind, std::string_view message) {
   return CellValue::error(kind, message);
 }
 
-double round_to_15_digits(double x) noexcept {
-  if (x == 0 || !std::isfinite(x)) return x;
-  double e = std::floor(std::log10(std::fabs(x)));
-  long long ei = e < INT_MIN ? INT_MIN : (e > INT_MAX ? INT_MAX : static_cast<long long>(e));
-  long long k = 14 - ei;
-  if (k < 0 || k > 20) return x;
-  double p = kPow10[k];
-  double scaled = x * p;
-  double s = std::copysign(0.49999999999999994, scaled);
-  return std::trunc(scaled + s) / p;
-}
-
 bool nearly_equal(double a, double b) noexcept {
   if (a == 0 || b == 0 || !std::isfinite(a) || !std::isfinite(b)) return false;
-  double ra = round_to_15_digits(a);
-  double rb = round_to_15_digits(b);
+  double ra = functions::round_to_15_significant(a);
+  double rb = functions::round_to_15_significant(b);
   if (ra == rb) return true;
   return std::max(std::fabs(ra), std::fabs(rb)) * 1e-13 > std::fabs(ra - rb);
-}
-
-std::optional<double> negative_base_power(double base, double exponent) noexcept {
-  for (int n = 3; n <= 99; n += 2) {
-    double scaled = exponent * n;
-    double k = std::round(scaled);
-    if (k != 0 && std::fabs(scaled - k) <= 1e-9) {
-      double r = std::pow(std::fabs(base), exponent);
-      if (!std::isfinite(r)) return std::nullopt;
-      bool odd = std::fmod(std::fabs(k), 2.0) == 1.0;
-      if (odd) r = -r;
-      if (r == 0) r = 0;
-      return r;
-    }
-  }
-  return std::nullopt;
 }
 
 int compare_operands(const CellValue& a, const CellValue& b) {

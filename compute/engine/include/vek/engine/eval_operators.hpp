@@ -42,12 +42,4 @@ inline constexpr std::size_t kMaxConcatenationBytes = std::size_t{16} << 20;
 // Whether a and b agree to 15 significant digits (the subtraction snap).
 bool nearly_equal(double a, double b) noexcept;
 
-// x rounded half away from zero to 15 significant digits (unchanged at or
-// above 1e15 and below 1e-6 in magnitude).
-double round_to_15_digits(double x) noexcept;
-
-// A real odd root for a negative base and a non-whole exponent, when one
-// odd denominator 3..99 makes the exponent whole; none otherwise.
-std::optional<double> negative_base_power(double base, double exponent) noexcept;
-
 }  // namespace vek::engine
