@@ -94,7 +94,9 @@ CellValue array_lift(const RegisteredFunction& function, std::span<const CellVal
     results.reserve(array.size());
     for (const CellValue& element : array.data()) {
       call[p] = element;
-      results.push_back(array_lift(function, call));  // an element that is an array lifts in turn
+      // An element that is an array lifts in turn; any other element leaves
+      // no array at a lifted position.
+      results.push_back(element.is_array() ? array_lift(function, call) : evaluate_direct(function, call));
     }
     return CellValue::new_array(std::move(results), array.cols());
   }
