@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "function_cases.hpp"
+#include <cmath>
+
 #include "vek/functions/math_routines.hpp"
 
 namespace vek::functions::testing {
@@ -159,6 +161,30 @@ TEST(Rounding, QuotientAndMod) {
       {"MOD", {txt("abc"), num(0)}, err(Value)},
       {"MOD", {num(1), err(Div0, "why")}, err(Div0, "why")},
   });
+}
+
+TEST(Rounding, RoundTo15SignificantFollowsTheLibraryLogarithm) {
+  // The decade of a number comes from a table except near a power of ten,
+  // where the library's log10 decides: against log10 itself over numbers
+  // on both sides of every power of ten and in between.
+  auto by_log10 = [](double u) {
+    const double e = std::floor(std::log10(std::fabs(u)));
+    const double k = 14 - e;
+    if (k < 0 || k > 20) return u;
+    const double p = std::pow(10.0, k);
+    return std::trunc(u * p + std::copysign(0.49999999999999994, u * p)) / p;
+  };
+  for (int d = -9; d <= 18; ++d) {
+    const double power = std::pow(10.0, d);
+    double below = power, above = power;
+    for (int step = 0; step < 40; ++step) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+      for (double u : {below, above, -below, power * 3.7, power * 9.999999999999}) {
+        EXPECT_EQ(round_to_15_significant(u), by_log10(u)) << u;
+      }
+    }
+  }
 }
 
 TEST(Rounding, RoundTo15Significant) {
