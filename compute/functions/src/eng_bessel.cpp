@@ -22,7 +22,6 @@ constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kOneOverPi = 0.3183098861837907;
 constexpr double kTwoGamma = 1.1544313298030657;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 
 // Boost.Math's Bessel functions answer infinities and not-a-numbers instead
 // of raising.

@@ -178,7 +178,7 @@ UnaryResult ln_op(Complex z) {
 UnaryResult log10_op(Complex z) {
   if (norm(z) == 0) return {{}, "IMLOG10: logarithm of zero is undefined"};
   const Complex l = ln_of(z);
-  return {{l.re / 2.302585092994046, l.im / 2.302585092994046}, {}};
+  return {{l.re / kLn10, l.im / kLn10}, {}};
 }
 UnaryResult log2_op(Complex z) {
   if (norm(z) == 0) return {{}, "IMLOG2: logarithm of zero is undefined"};

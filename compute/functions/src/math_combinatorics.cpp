@@ -92,6 +92,17 @@ std::optional<CellValue> read_two_integers(std::span<const CellValue> args, TwoI
   return std::nullopt;
 }
 
+// Both counts non-negative and, where `at_most_number`, the chosen count
+// at most the number.
+std::optional<CellValue> check_chosen(std::string_view name, const TwoIntegers& a, bool at_most_number) {
+  if (a.n < 0 || a.k < 0)
+    return error_with(CellErrorKind::Num,
+                      fmt::format("{}: number ({}) and number_chosen ({}) must be non-negative", name, a.n, a.k));
+  if (at_most_number && a.k > a.n)
+    return error_with(CellErrorKind::Num, fmt::format("{}: number ({}) must be >= number_chosen ({})", name, a.n, a.k));
+  return std::nullopt;
+}
+
 CellValue fact_body(std::span<const CellValue> args) {
   double x = 0;
   if (auto e = read_numbers(args, &x)) return *e;
@@ -119,12 +130,7 @@ CellValue factdouble_body(std::span<const CellValue> args) {
 CellValue combin_body(std::span<const CellValue> args) {
   TwoIntegers a;
   if (auto e = read_two_integers(args, a)) return *e;
-  if (a.n < 0 || a.k < 0)
-    return error_with(CellErrorKind::Num,
-                      fmt::format("COMBIN: number ({}) and number_chosen ({}) must be non-negative", a.n, a.k));
-  if (a.k > a.n)
-    return error_with(CellErrorKind::Num,
-                      fmt::format("COMBIN: number ({}) must be >= number_chosen ({})", a.n, a.k));
+  if (auto e = check_chosen("COMBIN", a, true)) return *e;
   const double r = binomial_coefficient(a.n, a.k);
   if (std::isinf(r))
     return error_with(CellErrorKind::Num, fmt::format("COMBIN: result overflow for C({}, {})", a.n, a.k));
@@ -149,12 +155,7 @@ CellValue combina_body(std::span<const CellValue> args) {
 CellValue permut_body(std::span<const CellValue> args) {
   TwoIntegers a;
   if (auto e = read_two_integers(args, a)) return *e;
-  if (a.n < 0 || a.k < 0)
-    return error_with(CellErrorKind::Num,
-                      fmt::format("PERMUT: number ({}) and number_chosen ({}) must be non-negative", a.n, a.k));
-  if (a.k > a.n)
-    return error_with(CellErrorKind::Num,
-                      fmt::format("PERMUT: number ({}) must be >= number_chosen ({})", a.n, a.k));
+  if (auto e = check_chosen("PERMUT", a, true)) return *e;
   if (a.k == 0) return number(1);
   if (a.k > 170)
     return error_with(CellErrorKind::Num,
@@ -171,9 +172,7 @@ CellValue permut_body(std::span<const CellValue> args) {
 CellValue permutationa_body(std::span<const CellValue> args) {
   TwoIntegers a;
   if (auto e = read_two_integers(args, a)) return *e;
-  if (a.n < 0 || a.k < 0)
-    return error_with(CellErrorKind::Num,
-                      fmt::format("PERMUTATIONA: number ({}) and number_chosen ({}) must be non-negative", a.n, a.k));
+  if (auto e = check_chosen("PERMUTATIONA", a, false)) return *e;
   const double r = std::pow(static_cast<double>(a.n), static_cast<double>(a.k));
   if (std::isinf(r))
     return error_with(CellErrorKind::Num, fmt::format("PERMUTATIONA: result overflow for {}^{}", a.n, a.k));

@@ -15,9 +15,7 @@ namespace {
 
 using namespace detail;
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kLn10 = 2.302585092994046;
 
 // What a function answers for a result that is not finite: #NUM!, plain
 // or with the message "<NAME>: result is not a finite number".
@@ -35,12 +33,32 @@ CellValue finish(std::string_view name, NotFinite not_finite, double r) {
   double x = 0;                                     \
   if (auto e = read_numbers(args, &x)) return *e;
 
+// "<NAME>: number must <condition>, got <x>".
 CellValue domain_error(std::string_view name, std::string_view condition, double x) {
-  return error_with(CellErrorKind::Num, fmt::format("{}: number must be {}, got {}", name, condition, shown(x)));
+  return error_with(CellErrorKind::Num, fmt::format("{}: number must {}, got {}", name, condition, shown(x)));
 }
 
 CellValue division_by_zero(std::string_view name, std::string_view of, double x) {
   return error_with(CellErrorKind::Div0, fmt::format("{}: {}({}) is 0 (division by zero)", name, of, shown(x)));
+}
+
+// A function defined where `Outside` is false; elsewhere the domain
+// error with `Condition`.
+template <const char* Name, double (*F)(double), bool (*Outside)(double), const char* Condition>
+CellValue checked_unary(std::span<const CellValue> args) {
+  VEK_READ_X(args, x)
+  if (Outside(x)) return domain_error(Name, Condition, x);
+  return finish(Name, NotFinite::Plain, F(x));
+}
+
+// COT, CSC, SEC and their hyperbolic kin: top(x) / bottom(x), a zero
+// bottom (the function named `Of`) a division by zero.
+template <const char* Name, const char* Of, double (*Top)(double), double (*Bottom)(double)>
+CellValue ratio_body(std::span<const CellValue> args) {
+  VEK_READ_X(args, x)
+  const double d = Bottom(x);
+  if (d == 0) return division_by_zero(Name, Of, x);
+  return finish(Name, NotFinite::Plain, Top(x) / d);
 }
 
 // Functions whose non-finite result carries the "result is not a finite
@@ -62,6 +80,52 @@ double asinh_of(double x) { return std::asinh(x); }
 double degrees_of(double x) { return (x * 180) / kPi; }
 double radians_of(double x) { return (x * kPi) / 180; }
 
+double one(double) { return 1; }
+double sqrt_of(double x) { return std::sqrt(x); }
+double sqrtpi_of(double x) { return std::sqrt(x * kPi); }
+double ln_of(double x) { return std::log(x); }
+double log10_of(double x) { return std::log10(x); }
+double asin_of(double x) { return std::asin(x); }
+double acos_of(double x) { return std::acos(x); }
+double acosh_of(double x) { return std::acosh(x); }
+double atanh_of(double x) { return 0.5 * std::log1p(2 * x / (1 - x)); }
+double acoth_of(double x) { return 0.5 * std::log((x + 1) / (x - 1)); }
+
+// Domains, by where a function is not defined.
+bool negative(double x) { return x < 0; }
+bool not_positive(double x) { return x <= 0; }
+bool beyond_one(double x) { return std::fabs(x) > 1; }
+bool below_one(double x) { return x < 1; }
+bool one_or_beyond(double x) { return std::fabs(x) >= 1; }
+bool one_or_within(double x) { return std::fabs(x) <= 1; }
+
+constexpr char kAtLeastZero[] = "be >= 0";
+constexpr char kAboveZero[] = "be > 0";
+constexpr char kWithinOne[] = "be between -1 and 1";
+constexpr char kAtLeastOne[] = "be >= 1";
+constexpr char kStrictlyWithinOne[] = "be between -1 and 1 (exclusive)";
+constexpr char kBeyondOne[] = "have |n| > 1";
+
+constexpr char kSqrt[] = "SQRT";
+constexpr char kSqrtPi[] = "SQRTPI";
+constexpr char kLn[] = "LN";
+constexpr char kLog10[] = "LOG10";
+constexpr char kAsin[] = "ASIN";
+constexpr char kAcos[] = "ACOS";
+constexpr char kAcosh[] = "ACOSH";
+constexpr char kAtanh[] = "ATANH";
+constexpr char kAcoth[] = "ACOTH";
+
+constexpr char kSinName[] = "sin";
+constexpr char kCosName[] = "cos";
+constexpr char kSinhName[] = "sinh";
+constexpr char kCoshName[] = "cosh";
+constexpr char kCot[] = "COT";
+constexpr char kCsc[] = "CSC";
+constexpr char kSec[] = "SEC";
+constexpr char kCoth[] = "COTH";
+constexpr char kCsch[] = "CSCH";
+constexpr char kSech[] = "SECH";
 constexpr char kAbs[] = "ABS";
 constexpr char kSin[] = "SIN";
 constexpr char kCos[] = "COS";
@@ -80,36 +144,12 @@ CellValue sign_body(std::span<const CellValue> args) {
 
 CellValue pi_body(std::span<const CellValue>) { return number(kPi); }
 
-CellValue sqrt_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (x < 0) return domain_error("SQRT", ">= 0", x);
-  return finish("SQRT", NotFinite::Plain, std::sqrt(x));
-}
-
-CellValue sqrtpi_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (x < 0) return domain_error("SQRTPI", ">= 0", x);
-  return finish("SQRTPI", NotFinite::Plain, std::sqrt(x * kPi));
-}
-
 CellValue exp_body(std::span<const CellValue> args) {
   VEK_READ_X(args, x)
   const double r = std::exp(x);
   if (std::isinf(r) && r > 0)
     return error_with(CellErrorKind::Num, fmt::format("EXP: result overflow for exponent {}", shown(x)));
   return finish("EXP", NotFinite::Plain, r);
-}
-
-CellValue ln_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (x <= 0) return domain_error("LN", "> 0", x);
-  return finish("LN", NotFinite::Plain, std::log(x));
-}
-
-CellValue log10_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (x <= 0) return domain_error("LOG10", "> 0", x);
-  return finish("LOG10", NotFinite::Plain, std::log10(x));
 }
 
 // LOG(number, [base]): the base is checked before the number.
@@ -181,39 +221,6 @@ CellValue tan_body(std::span<const CellValue> args) {
   return number(r);
 }
 
-CellValue cot_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  const double s = std::sin(x);
-  if (s == 0) return division_by_zero("COT", "sin", x);
-  return finish("COT", NotFinite::Plain, std::cos(x) / s);
-}
-
-CellValue csc_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  const double s = std::sin(x);
-  if (s == 0) return division_by_zero("CSC", "sin", x);
-  return finish("CSC", NotFinite::Plain, 1 / s);
-}
-
-CellValue sec_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  const double c = std::cos(x);
-  if (c == 0) return division_by_zero("SEC", "cos", x);
-  return finish("SEC", NotFinite::Plain, 1 / c);
-}
-
-CellValue asin_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (std::fabs(x) > 1) return domain_error("ASIN", "between -1 and 1", x);
-  return finish("ASIN", NotFinite::Plain, std::asin(x));
-}
-
-CellValue acos_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (std::fabs(x) > 1) return domain_error("ACOS", "between -1 and 1", x);
-  return finish("ACOS", NotFinite::Plain, std::acos(x));
-}
-
 CellValue acot_body(std::span<const CellValue> args) {
   VEK_READ_X(args, x)
   const double r = x == 0 ? kHalfPi : (x > 0 ? std::atan(1 / x) : std::atan(1 / x) + kPi);
@@ -231,46 +238,6 @@ CellValue atan2_body(std::span<const CellValue> args) {
 // ---------------------------------------------------------------------------
 // Hyperbolic functions
 
-CellValue coth_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  const double s = std::sinh(x);
-  if (s == 0) return division_by_zero("COTH", "sinh", x);
-  return finish("COTH", NotFinite::Plain, std::cosh(x) / s);
-}
-
-CellValue csch_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  const double s = std::sinh(x);
-  if (s == 0) return division_by_zero("CSCH", "sinh", x);
-  return finish("CSCH", NotFinite::Plain, 1 / s);
-}
-
-CellValue sech_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  const double c = std::cosh(x);
-  if (c == 0) return division_by_zero("SECH", "cosh", x);
-  return finish("SECH", NotFinite::Plain, 1 / c);
-}
-
-CellValue acosh_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (x < 1) return domain_error("ACOSH", ">= 1", x);
-  return finish("ACOSH", NotFinite::Plain, std::acosh(x));
-}
-
-CellValue atanh_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (std::fabs(x) >= 1) return domain_error("ATANH", "between -1 and 1 (exclusive)", x);
-  return finish("ATANH", NotFinite::Plain, 0.5 * std::log1p(2 * x / (1 - x)));
-}
-
-CellValue acoth_body(std::span<const CellValue> args) {
-  VEK_READ_X(args, x)
-  if (std::fabs(x) <= 1)
-    return error_with(CellErrorKind::Num, fmt::format("ACOTH: number must have |n| > 1, got {}", shown(x)));
-  return finish("ACOTH", NotFinite::Plain, 0.5 * std::log((x + 1) / (x - 1)));
-}
-
 #undef VEK_READ_X
 
 constexpr BodyRow kBodies[] = {
@@ -280,33 +247,33 @@ constexpr BodyRow kBodies[] = {
     over_values("SIN", named_unary<sin_of, kSin>),
     over_values("COS", named_unary<cos_of, kCos>),
     over_values("TAN", tan_body),
-    over_values("ASIN", asin_body),
-    over_values("ACOS", acos_body),
+    over_values("ASIN", checked_unary<kAsin, asin_of, beyond_one, kWithinOne>),
+    over_values("ACOS", checked_unary<kAcos, acos_of, beyond_one, kWithinOne>),
     over_values("ATAN", named_unary<atan_of, kAtan>),
     over_values("ATAN2", atan2_body),
-    over_values("COT", cot_body),
+    over_values("COT", ratio_body<kCot, kSinName, cos_of, sin_of>),
     over_values("ACOT", acot_body),
-    over_values("SEC", sec_body),
-    over_values("CSC", csc_body),
+    over_values("SEC", ratio_body<kSec, kCosName, one, cos_of>),
+    over_values("CSC", ratio_body<kCsc, kSinName, one, sin_of>),
     over_values("DEGREES", named_unary<degrees_of, kDegrees>),
     over_values("RADIANS", named_unary<radians_of, kRadians>),
     over_values("EXP", exp_body),
-    over_values("LN", ln_body),
+    over_values("LN", checked_unary<kLn, ln_of, not_positive, kAboveZero>),
     over_values("LOG", log_body),
-    over_values("LOG10", log10_body),
+    over_values("LOG10", checked_unary<kLog10, log10_of, not_positive, kAboveZero>),
     over_values("POWER", power_body),
-    over_values("SQRT", sqrt_body),
-    over_values("SQRTPI", sqrtpi_body),
+    over_values("SQRT", checked_unary<kSqrt, sqrt_of, negative, kAtLeastZero>),
+    over_values("SQRTPI", checked_unary<kSqrtPi, sqrtpi_of, negative, kAtLeastZero>),
     over_values("SINH", named_unary<sinh_of, kSinh>),
     over_values("COSH", named_unary<cosh_of, kCosh>),
     over_values("TANH", named_unary<tanh_of, kTanh>),
     over_values("ASINH", named_unary<asinh_of, kAsinh>),
-    over_values("ACOSH", acosh_body),
-    over_values("ATANH", atanh_body),
-    over_values("COTH", coth_body),
-    over_values("ACOTH", acoth_body),
-    over_values("SECH", sech_body),
-    over_values("CSCH", csch_body),
+    over_values("ACOSH", checked_unary<kAcosh, acosh_of, below_one, kAtLeastOne>),
+    over_values("ATANH", checked_unary<kAtanh, atanh_of, one_or_beyond, kStrictlyWithinOne>),
+    over_values("COTH", ratio_body<kCoth, kSinhName, cosh_of, sinh_of>),
+    over_values("ACOTH", checked_unary<kAcoth, acoth_of, one_or_within, kBeyondOne>),
+    over_values("SECH", ratio_body<kSech, kCoshName, one, cosh_of>),
+    over_values("CSCH", ratio_body<kCsch, kSinhName, one, sinh_of>),
 };
 
 }  // namespace

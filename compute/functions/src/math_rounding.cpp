@@ -168,6 +168,14 @@ CellValue mround_body(std::span<const CellValue> args) {
 // ---------------------------------------------------------------------------
 // FLOOR and CEILING
 
+// A multiple of the significance as the result, or the overflow of the
+// FLOOR and CEILING family.
+CellValue multiple_result(std::string_view name, double r, double n, double s) {
+  if (std::isfinite(r)) return number(r);
+  return error_with(CellErrorKind::Num,
+                    fmt::format("{}: result overflow for value {} with significance {}", name, shown(n), shown(s)));
+}
+
 template <bool Ceiling>
 CellValue floor_or_ceiling(std::span<const CellValue> args) {
   constexpr std::string_view name = Ceiling ? "CEILING" : "FLOOR";
@@ -183,10 +191,7 @@ CellValue floor_or_ceiling(std::span<const CellValue> args) {
     return error_with(CellErrorKind::Num, fmt::format("{}: positive number ({}) cannot have negative significance ({})",
                                                       name, shown(n), shown(s)));
   const double r = (Ceiling ? std::ceil(n / s) : std::floor(n / s)) * s;
-  if (!std::isfinite(r))
-    return error_with(CellErrorKind::Num,
-                      fmt::format("{}: result overflow for value {} with significance {}", name, shown(n), shown(s)));
-  return number(r);
+  return multiple_result(name, r, n, s);
 }
 
 // One argument of FLOOR.MATH and its kin, read when its turn comes: an error
@@ -199,17 +204,25 @@ std::optional<CellValue> read_one(const CellValue& arg, double& out) {
   return std::nullopt;
 }
 
+// The number and the significance (1 when not given), one at a time; a
+// number or significance of 0 ends the evaluation with the result 0.
+std::optional<CellValue> read_number_and_significance(std::span<const CellValue> args, double& n,
+                                                      double& significance) {
+  if (auto e = read_one(args[0], n)) return e;
+  if (n == 0) return number(0);
+  if (args.size() > 1) {
+    if (auto e = read_one(args[1], significance)) return e;
+    if (significance == 0) return number(0);
+  }
+  return std::nullopt;
+}
+
 template <bool Ceiling>
 CellValue math_floor_or_ceiling(std::span<const CellValue> args) {
   constexpr std::string_view name = Ceiling ? "CEILING.MATH" : "FLOOR.MATH";
   double n = 0;
-  if (auto e = read_one(args[0], n)) return *e;
-  if (n == 0) return number(0);
   double significance = 1;
-  if (args.size() > 1) {
-    if (auto e = read_one(args[1], significance)) return *e;
-    if (significance == 0) return number(0);
-  }
+  if (auto r = read_number_and_significance(args, n, significance)) return *r;
   bool mode_zero = true;
   if (args.size() > 2) {
     if (args[2].is_error()) return args[2];
@@ -232,10 +245,7 @@ CellValue math_floor_or_ceiling(std::span<const CellValue> args) {
     k = toward_zero ? -std::floor(a) : -std::ceil(a);
   }
   const double r = s * k;
-  if (!std::isfinite(r))
-    return error_with(CellErrorKind::Num,
-                      fmt::format("{}: result overflow for value {} with significance {}", name, shown(n), shown(s)));
-  return number(r);
+  return multiple_result(name, r, n, s);
 }
 
 // FLOOR.PRECISE, CEILING.PRECISE and ISO.CEILING (which shares the latter's
@@ -244,19 +254,11 @@ template <bool Ceiling>
 CellValue precise_floor_or_ceiling(std::span<const CellValue> args) {
   constexpr std::string_view name = Ceiling ? "CEILING.PRECISE" : "FLOOR.PRECISE";
   double n = 0;
-  if (auto e = read_one(args[0], n)) return *e;
-  if (n == 0) return number(0);
   double significance = 1;
-  if (args.size() > 1) {
-    if (auto e = read_one(args[1], significance)) return *e;
-    if (significance == 0) return number(0);
-  }
+  if (auto r = read_number_and_significance(args, n, significance)) return *r;
   const double s = std::fabs(significance);
   const double r = (Ceiling ? std::ceil(n / s) : std::floor(n / s)) * s;
-  if (!std::isfinite(r))
-    return error_with(CellErrorKind::Num,
-                      fmt::format("{}: result overflow for value {} with significance {}", name, shown(n), shown(s)));
-  return number(r);
+  return multiple_result(name, r, n, s);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,10 @@ namespace vek::functions::detail {
 using types::CellErrorKind;
 using types::CellValue;
 
+// The constants the math and engineering families compute with.
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kLn10 = 2.302585092994046;
+
 // The first error value among the arguments, in argument order.
 inline const CellValue* first_error(std::span<const CellValue> args) noexcept {
   for (const CellValue& v : args)

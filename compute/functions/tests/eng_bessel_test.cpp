@@ -13,9 +13,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-
 using Big = boost::multiprecision::cpp_bin_float_50;
 
 double value(const char* name, std::vector<CellValue> args) {

@@ -8,11 +8,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Div0 = CellErrorKind::Div0;
-constexpr auto Na = CellErrorKind::Na;
-
 TEST(ArgReaders, NumberTextAndDefaults) {
   const std::vector<CellValue> args = {txt(" 12 "), txt("1/2/2024"), txt("abc"), err(Div0, "why"),
                                        boolean(true), empty(),       array({num(1)}, 1)};

@@ -6,11 +6,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Div0 = CellErrorKind::Div0;
-constexpr auto Na = CellErrorKind::Na;
-
 TEST(Complex, ReadingTheTextForm) {
   // A text read back through IMREAL, IMAGINARY and IMCONJUGATE (which keeps
   // the suffix).

@@ -6,10 +6,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Na = CellErrorKind::Na;
-
 CellValue unrecognized(std::string_view unit) {
   return err(Na, "CONVERT: unrecognized unit '" + std::string(unit) + "'");
 }

@@ -19,6 +19,12 @@ namespace vek::functions::testing {
 using types::CellErrorKind;
 using types::CellValue;
 
+inline constexpr auto Value = CellErrorKind::Value;
+inline constexpr auto Num = CellErrorKind::Num;
+inline constexpr auto Div0 = CellErrorKind::Div0;
+inline constexpr auto Na = CellErrorKind::Na;
+inline constexpr auto Calc = CellErrorKind::Calc;
+
 inline CellValue num(double x) { return CellValue::number(x); }
 inline CellValue txt(std::string_view s) { return CellValue::from_text(s); }
 inline CellValue boolean(bool b) { return CellValue::boolean(b); }

@@ -7,10 +7,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Na = CellErrorKind::Na;
-
 TEST(Combinatorics, Factorials) {
   double fact170 = 1;
   for (int i = 2; i <= 170; ++i) fact170 *= i;

@@ -15,9 +15,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Div0 = CellErrorKind::Div0;
 constexpr double kPi = 3.141592653589793;
 
 TEST(Elementary, SignsAndDomains) {

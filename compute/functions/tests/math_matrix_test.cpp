@@ -6,11 +6,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Calc = CellErrorKind::Calc;
-constexpr auto Na = CellErrorKind::Na;
-
 CellValue matrix(std::initializer_list<std::initializer_list<double>> rows) {
   std::vector<CellValue> out;
   std::size_t cols = 0;

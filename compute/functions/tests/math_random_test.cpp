@@ -11,11 +11,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Calc = CellErrorKind::Calc;
-constexpr auto Na = CellErrorKind::Na;
-
 TEST(Random, RandStaysInTheUnitInterval) {
   for (int i = 0; i < 1000; ++i) {
     const CellValue r = call("RAND", {});

@@ -10,11 +10,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Div0 = CellErrorKind::Div0;
-constexpr auto Na = CellErrorKind::Na;
-
 TEST(Rounding, DigitCountsAndTheDecimalCorrection) {
   run_cases({
       {"ROUND", {num(1.005), num(2)}, num(1.01)},

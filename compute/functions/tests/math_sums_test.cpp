@@ -6,11 +6,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Div0 = CellErrorKind::Div0;
-constexpr auto Na = CellErrorKind::Na;
-
 TEST(Sums, ProductCountsNumbersAndBooleans) {
   run_cases({
       {"PRODUCT", {txt("a")}, num(0)},

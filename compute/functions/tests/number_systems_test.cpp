@@ -7,10 +7,6 @@
 namespace vek::functions::testing {
 namespace {
 
-constexpr auto Value = CellErrorKind::Value;
-constexpr auto Num = CellErrorKind::Num;
-constexpr auto Na = CellErrorKind::Na;
-
 TEST(NumberSystems, ParseIntegerRadix) {
   using E = RadixParseError;
   struct Case {
