@@ -48,6 +48,15 @@ struct ResolvedUnit {
   double multiplier;
 };
 
+// A prefixed unit: the prefix scales a length, so a square or cube of a
+// length takes its multiplier squared or cubed (a square kilometre is a
+// million square metres).
+ResolvedUnit prefixed(const UnitSymbol* u, double multiplier) {
+  double m = multiplier;
+  for (int i = 1; i < u->power; ++i) m *= multiplier;
+  return ResolvedUnit{u, m};
+}
+
 // A unit text: an exact symbol; else "da" or a decimal prefix letter before
 // a symbol whose category takes prefixes; else a binary prefix before an
 // information unit.
@@ -55,14 +64,14 @@ std::optional<ResolvedUnit> lookup_unit(std::string_view text) {
   if (const UnitSymbol* u = base_unit(text)) return ResolvedUnit{u, 1};
   if (text.size() > 2 && text.substr(0, 2) == "da") {
     const UnitSymbol* u = base_unit(text.substr(2));
-    if (u != nullptr && takes_prefix(u->category)) return ResolvedUnit{u, 10};
+    if (u != nullptr && takes_prefix(u->category)) return prefixed(u, 10);
   }
   if (text.size() >= 2) {
     const auto first = static_cast<unsigned char>(text[0]);
     const double multiplier = first < 128 ? unit_index().letter_prefix[first] : 0;
     if (multiplier != 0) {
       const UnitSymbol* u = base_unit(text.substr(1));
-      if (u != nullptr && takes_prefix(u->category)) return ResolvedUnit{u, multiplier};
+      if (u != nullptr && takes_prefix(u->category)) return prefixed(u, multiplier);
     }
   }
   if (text.size() > 2) {

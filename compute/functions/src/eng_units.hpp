@@ -35,6 +35,9 @@ struct UnitSymbol {
   std::string_view symbol;
   UnitCategory category;
   double factor;
+  // 2 for the square of a length (m2, ft^2), 3 for its cube (m3, in^3): a
+  // prefix scales the length, so its multiplier counts that many times.
+  std::uint8_t power = 1;
 };
 
 struct UnitPrefix {

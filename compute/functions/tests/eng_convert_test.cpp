@@ -19,14 +19,20 @@ TEST(Convert, UnitsAndPrefixes) {
       {"CONVERT", {num(1), txt("kibyte"), txt("byte")}, num(1024)},
       {"CONVERT", {num(1), txt("kbyte"), txt("byte")}, num(1000)},
       {"CONVERT", {num(1), txt("Yibit"), txt("bit")}, num(1208925819614629174706176.0)},
-      {"CONVERT", {num(1), txt("km2"), txt("m2")}, num(1000)},
+      // A prefix scales the length of a square or cube.
+      {"CONVERT", {num(1), txt("km2"), txt("m2")}, num(1e6)},
+      {"CONVERT", {num(1), txt("km^2"), txt("ha")}, num(100)},
+      {"CONVERT", {num(1), txt("Pang3"), txt("L")}, num(1e18), 1e-15},
+      {"CONVERT", {num(1000), txt("mL"), txt("L")}, num(1)},  // not a cube: once
+      {"CONVERT", {num(1), txt("kar"), txt("m2")}, num(1e5)},
       {"CONVERT", {num(1), txt("dam"), txt("m")}, num(10)},
       {"CONVERT", {num(1), txt("em"), txt("m")}, num(10)},
       {"CONVERT", {num(1), txt("Pa"), txt("p")}, num(1)},  // the exact symbol wins over peta-annum
       {"CONVERT", {num(2), txt("mmi"), txt("mi")}, num(0.002)},
       {"CONVERT", {num(1), txt("m/h"), txt("m/s")}, num(0.44704)},
       {"CONVERT", {num(1), txt("kft"), txt("ft")}, num(1000)},
-      {"CONVERT", {num(1), txt("cm3"), txt("m3")}, num(0.01)},
+      {"CONVERT", {num(1), txt("cm3"), txt("m3")}, num(1e-6), 1e-15},
+      {"CONVERT", {num(1), txt("dam3"), txt("m^3")}, num(1000)},
       {"CONVERT", {num(3), txt("day"), txt("hr")}, num(72)},
       {"CONVERT", {num(1e308), txt("km"), txt("mm")}, err(Num)},
       {"CONVERT", {num(0), txt("m"), txt("in")}, num(0)},
