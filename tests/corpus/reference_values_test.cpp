@@ -23,6 +23,7 @@
 #include "vek/functions/registry.hpp"
 #include "vek/parser/ast_walk.hpp"
 #include "vek/parser/normalize.hpp"
+#include "vek/parser/parse.hpp"
 #include "vek/types/ids.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -44,6 +45,22 @@ struct SheetCheck {
 const std::vector<std::string_view> kCriteriaAggregates = {"COUNTIF",    "COUNTIFS", "SUMIF",  "SUMIFS",
                                                            "AVERAGEIF",  "AVERAGEIFS", "MAXIFS", "MINIFS"};
 
+// The math functions and the criteria aggregates of the MATH & TRIG sheet
+// (the sheet checks RAND and RANDBETWEEN by comparing their results with
+// their bounds).
+const std::vector<std::string_view> kMathAndTrig = [] {
+  std::vector<std::string_view> names = {
+      "ABS", "ACOS", "ACOSH", "ACOT", "ACOTH", "ARABIC", "ASIN", "ASINH", "ATAN", "ATAN2", "ATANH", "BASE", "CEILING",
+      "CEILING.MATH", "CEILING.PRECISE", "COMBIN", "COMBINA", "COS", "COSH", "COT", "COTH", "CSC", "CSCH", "DECIMAL",
+      "DEGREES", "EVEN", "EXP", "FACT", "FACTDOUBLE", "FLOOR", "FLOOR.MATH", "FLOOR.PRECISE", "GCD", "INT",
+      "ISO.CEILING", "LCM", "LN", "LOG", "LOG10", "MDETERM", "MINVERSE", "MMULT", "MOD", "MROUND", "MULTINOMIAL",
+      "MUNIT", "ODD", "PERCENTOF", "PERMUT", "PERMUTATIONA", "PI", "POWER", "PRODUCT", "QUOTIENT", "RADIANS", "RAND",
+      "RANDARRAY", "RANDBETWEEN", "ROMAN", "ROUND", "ROUNDDOWN", "ROUNDUP", "SEC", "SECH", "SERIESSUM", "SIGN", "SIN",
+      "SINH", "SQRT", "SQRTPI", "SUMSQ", "SUMX2MY2", "SUMX2PY2", "SUMXMY2", "TAN", "TANH", "TRUNC"};
+  names.insert(names.end(), kCriteriaAggregates.begin(), kCriteriaAggregates.end());
+  return names;
+}();
+
 const std::vector<SheetCheck> kChecks = {
     {"INFORMATION", {}},
     {"LOGICAL", {}},
@@ -51,10 +68,14 @@ const std::vector<SheetCheck> kChecks = {
      {"CHAR", "CODE", "EXACT", "LEFT", "LEFTB", "LEN", "LENB", "MID", "MIDB", "REPT", "RIGHT", "RIGHTB", "T", "UNICHAR",
       "UNICODE"}},
     {"STATISTICAL", kCriteriaAggregates},
-    {"MATH & TRIG", kCriteriaAggregates},
+    {"MATH & TRIG", kMathAndTrig},
+    {"ENGINEERING", {}},
+    {"COMPATIBILITY", {"CEILING", "FLOOR"}},
+    {"EXTRA", {"CONVERT", "INT", "TRUNC"}},
 };
 
-// Formula cells that disagree with the cached value, and why.
+// Formula cells that disagree with the cached value, and why. A cell is
+// written as A1, or a run of a row as X3:AR3 (every cell of it).
 struct KnownDisagreement {
   std::string_view sheet;
   std::vector<std::string_view> cells;
@@ -112,6 +133,143 @@ const std::vector<KnownDisagreement> kKnownDisagreements = {
     {"STATISTICAL", {"AG7", "AG25", "AG64", "AG68"},
      "criteria ranges of different sizes pair up by position; the other program answers #VALUE!"},
     {"MATH & TRIG", {"AG74"}, "criteria ranges of different sizes pair up by position; the other program answers #VALUE!"},
+    {"MATH & TRIG",
+     {"T9", "V9", "AH9"},
+     "ARABIC subtracts a symbol only when it is smaller than its right-hand neighbour (IIIIIIV is 9 here); the "
+     "other program subtracts the whole run before a larger symbol"},
+    {"MATH & TRIG",
+     {"AH16", "AH17", "AH32", "AH33"},
+     "CEILING.MATH and FLOOR.MATH answer 0 for a number of 0 before they read the significance; the other program "
+     "answers #VALUE! for a significance that is not a number"},
+    {"MATH & TRIG",
+     {"AH31", "AH45", "AH70"},
+     "a range in a single-cell formula: the check reads the first element of the lifted result; the other program "
+     "intersects the range with the formula's column (#VALUE! outside it)"},
+    {"MATH & TRIG",
+     {"AM45"},
+     "MROUND lifted over a range passes an error element on; the other program answers #VALUE! across the area"},
+    {"MATH & TRIG",
+     {"Y31", "Y34", "Y37", "Y45", "X57", "Y70", "AR34"},
+     "TRUE in a cell counts as 1 for a number argument and is skipped by GCD and LCM (whose -0.4 is then the first "
+     "failure); the other program answers #VALUE!"},
+    {"MATH & TRIG",
+     {"W34", "W37"},
+     "GCD and LCM skip an empty cell and find no number (#NUM!); the other program answers #VALUE!"},
+    {"MATH & TRIG",
+     {"AP37"},
+     "LCM answers 0 at the first value that truncates to 0, before later values are looked at; the other program "
+     "answers #NUM! for the negative value after it"},
+    {"MATH & TRIG",
+     {"AH39"},
+     "LOG checks the base before the number (base 1: #DIV/0!); the other program answers #NUM! for the number 0"},
+    {"MATH & TRIG",
+     {"V41", "Y42", "U43"},
+     "the matrix functions read TRUE as 1 and an empty cell as 0; the other program answers #VALUE!"},
+    {"MATH & TRIG",
+     {"AH47"},
+     "MUNIT's argument is not lifted: a range is #VALUE!; the other program makes one identity per cell"},
+    {"MATH & TRIG",
+     {"W49", "X49", "Y49", "Z49", "AA49", "AB49", "AC49", "AD49", "AF49"},
+     "an error among PERCENTOF's values is the result by its kind; the other program answers #NUM!"},
+    {"MATH & TRIG",
+     {"AH58"},
+     "ROMAN(0) is #VALUE! (number must be 1-3999); the other program answers the empty text"},
+    {"ENGINEERING",
+     {"R3", "AH3", "AJ3", "R4", "S4", "AH4", "S5", "S6", "S11", "AH11", "S13", "AH13"},
+     "an order or shift amount must be a whole number within 1e-10 (and an order at most 200); the other program "
+     "truncates it"},
+    {"ENGINEERING",
+     {"T3", "V3", "X3", "T4", "V4", "X4", "X5", "T6", "X6"},
+     "the power series of I and J and the series of Y up to 5 are exact to about 1e-15; the other program's values "
+     "differ from the exact ones by up to 3e-8"},
+    {"ENGINEERING",
+     {"W3", "W4", "W7", "W11", "W13", "W26", "W27", "W28", "W29", "W30", "W31", "W32", "W33", "W34", "W39", "W43",
+      "V44", "W45", "W46", "W47", "W48", "W49", "W50", "V51", "W53", "W54", "W55", "W56"},
+     "an empty cell reads as the empty text, which is not a binary, hexadecimal or complex number, and as 0 for a "
+     "number argument; the other program reads it as 0 throughout"},
+    {"ENGINEERING",
+     {"Y3", "Y4", "Y7", "Y8", "Y9", "X15", "Y16", "Y17", "Y18", "Y19", "Y20", "X21", "Y21", "Y22", "Y23", "Y24",
+      "Y25", "Y26", "AH26", "Y27", "AH27", "Y28", "AH28", "Y29", "Y30", "Y31", "Y32", "Y33", "Y34", "Y35", "Y36",
+      "Y37", "Y39", "Y40", "Y41", "Y42", "Y43", "X44", "Y45", "Y46", "Y47", "Y48", "Y49", "Y50", "Y53", "Y54", "Y55",
+      "Y56"},
+     "TRUE in a cell reads as 1 for a number argument and as the text TRUE for a text argument; the other program "
+     "answers #VALUE!"},
+    {"ENGINEERING",
+     {"AG3", "AN3", "AG4", "AG5", "AG6", "AG16", "AG20", "AG21", "AG22", "AG23", "AG24", "AG25", "AG29", "AG30",
+      "AG31", "AG32", "AG33", "AG34", "AG35", "AG36", "AG37", "AG38", "AG39", "AG40", "AG41", "AG42", "AG43", "AG45",
+      "AG46", "AG47", "AG48", "AG49", "AG50", "AG51", "AG53", "AL3", "AH5", "AH6", "AG15", "AH15", "AH16", "AH20",
+      "AH21", "AH22", "AH23", "AH24", "AH25", "AH29", "AH30", "AH31", "AH32", "AH33", "AH34", "AH35", "AH36", "AH37",
+      "AH38", "AH39", "AH40", "AH41", "AH42", "AH43", "AH45", "AH46", "AH47", "AH48", "AH49", "AH50", "AH51", "AH53"},
+     "every argument of these functions is lifted over a range, element by element; the other program answers "
+     "#VALUE! for a range"},
+    {"ENGINEERING",
+     {"AG44", "AH44", "R52", "V52", "W52", "X52", "AA52", "AB52", "AC52", "AD52", "AE52", "AF52", "AG52", "AH52"},
+     "IMSUM and IMPRODUCT take one complex number per argument: a range is #VALUE!; the other program sums or "
+     "multiplies its cells"},
+    {"ENGINEERING",
+     {"T38", "U38", "T51", "U51"},
+     "mixed suffixes i and j are #VALUE! with the mismatch message; the other program answers #NUM!"},
+    {"ENGINEERING",
+     {"R33", "S33", "T33", "U33", "V33", "R34", "S34", "T34", "U34", "V34", "R35", "S35", "T35", "U35", "V35", "R36",
+      "S36", "T36", "U36", "V36", "R37", "S37", "T37", "U37", "V37", "R38", "S38", "R39", "S39", "T39", "U39", "V39",
+      "R40", "S40", "T40", "U40", "V40", "R41", "S41", "T41", "U41", "V41", "R42", "S42", "T42", "U42", "V42", "R43",
+      "S43", "T43", "U43", "V43", "S44", "R46", "S46", "T46", "U46", "V46", "R47", "S47", "T47", "U47", "V47", "R48",
+      "S48", "T48", "U48", "V48", "R49", "S49", "T49", "U49", "V49", "R50", "S50", "T50", "U50", "V50", "R53", "S53",
+      "T53", "U53", "V53"},
+     "the parts of a complex result are written with the shortest digits that read back (30.300000000000004); the "
+     "other program writes 15 significant digits"},
+    {"EXTRA",
+     {"X3:AR3", "X4:AR4", "X6:AR6", "X7:AR7", "X8:AR8", "X9:AR9", "X10:AR10", "X11:AR11", "X13:AR13", "X14:AR14",
+      "X15:AR15", "X16:AR16", "X17:AR17", "X20:AR20", "X21:AR21", "X22:AJ22", "AL22:AR22", "X23:AR23", "X24:AR24",
+      "X26:AR26", "X32:AR32", "X33:AR33", "X49:AR49", "X50:AR50", "X55:AR55", "X63:AR63", "X64:AR64", "X67:AR67",
+      "X68:AR68", "X69:AR69", "X71:AR71", "X72:AE72", "AG72:AR72", "X73:AR73", "X89:AR89", "X91:AR91", "X92:AR92",
+      "X93:AR93", "X94:AR94", "X95:AR95", "X97:AR97", "X98:AR98", "X99:AR99", "X100:AR100", "X106:AR106",
+      "X108:AR108", "X109:AR109", "X110:AR110", "X111:AR111", "X112:AR112", "X113:AR113", "X116:AR116", "X117:AR117",
+      "X118:AR118", "X119:AR119", "X120:AR120", "X121:AR121", "X126:AR126", "X127:AR127", "X129:AR129", "X134:AR134",
+      "X135:AR135", "X136:AR136", "X137:AR137", "X138:AR138", "X139:AR139", "X140:AR140", "X143:AR143", "X144:AR144",
+      "X145:AR145", "X146:AR146", "X147:AR147", "X152:AR152", "X153:AR153"},
+     "a prefix on a unit that is not metric (lbm, mi, in, gal, BTU, HP, ...) is accepted here, as for every unit of "
+     "a prefixable category; the other program answers #N/A"},
+    {"EXTRA",
+     {"C24", "C34", "C44", "C54"},
+     "TRUNC cuts the stored double (-0.7999999999999998 to one place is -0.7); the other program first rounds it to "
+     "15 digits"},
+    {"EXTRA",
+     {"U5:AR5"},
+     "the atomic mass unit u is 1.6605402e-24 g here; the other program uses 1.660538782e-24"},
+    {"EXTRA",
+     {"U12:W12", "U37:W37", "U42:AR42", "U90:W90", "U164:W164", "Z164:AR164"},
+     "hweight, d, s, tspm and mph are not unit symbols here; the other program knows them"},
+    {"EXTRA",
+     {"U30:AR30", "U31:AR31", "U122:AR122", "U123:AR123", "U124:AR124", "U125:AR125", "U148:AR148", "U149:AR149",
+      "U150:AR150", "U151:AR151"},
+     "Pica and Picapt are the pica (1/6 inch), as pica is, and their squares and cubes follow; the other program "
+     "makes them the point (1/72 inch)"},
+    {"EXTRA",
+     {"X41:AR41", "X84:AR84", "X85:AR85"},
+     "units of time and temperature take no prefix here; the other program accepts one"},
+    {"EXTRA",
+     {"U47:AR47"},
+     "at is the technical atmosphere (98066.5 Pa) here; the other program makes it the standard atmosphere"},
+    {"EXTRA",
+     {"U48:AR48"},
+     "mmHg is 133.322387415 Pa here; the other program uses 133.322"},
+    {"EXTRA",
+     {"U59:AR59"},
+     "c is the international calorie (4.1868 J) here; the other program uses 4.184"},
+    {"EXTRA",
+     {"U61:AR61", "U62:AR62"},
+     "the electronvolt is 1.60217733e-19 J here; the other program uses 1.602176487e-19"},
+    {"EXTRA",
+     {"U107:AR107"},
+     "the bushel is 0.03523907 cubic metres here; the other program uses 0.03523907016688"},
+    {"EXTRA",
+     {"U130:AR130"},
+     "us_acre is the acre (4046.8564224 square metres) here; the other program uses the survey acre"},
+    {"EXTRA",
+     {"U158:AR158", "U159:AR159", "U162:AR162", "U163:AR163"},
+     "m/h and m/hr are miles per hour here (0.44704 m/s), metres per hour in the other program; prefixed knots and "
+     "metres per second are accepted here"},
 };
 
 std::string corpus_path() { return std::string(VEK_CORPUS_DIR) + "/excel-cached/test.xlsx"; }
@@ -131,6 +289,26 @@ std::string show(const CellValue& v) {
     return s;
   }
   return types::display_text(v);
+}
+
+// The cells of "A1", or of a run of one row "X3:AR3".
+std::vector<std::string> run_of_cells(std::string_view cells) {
+  const std::size_t colon = cells.find(':');
+  if (colon == std::string_view::npos) return {std::string(cells)};
+  auto split = [](std::string_view cell) {
+    std::size_t digits = cell.find_first_of("0123456789");
+    return std::pair{parser::letters_to_col(cell.substr(0, digits)).value_or(0), std::string(cell.substr(digits))};
+  };
+  const auto [first, row] = split(cells.substr(0, colon));
+  const auto [last, last_row] = split(cells.substr(colon + 1));
+  EXPECT_EQ(row, last_row) << cells << ": a run stays in one row";
+  std::vector<std::string> out;
+  for (std::uint32_t col = first; col <= last; ++col) {
+    std::string cell;
+    types::col_to_letter(col, cell);
+    out.push_back(cell + row);
+  }
+  return out;
 }
 
 bool same_number(double want, double got) {
@@ -295,7 +473,8 @@ TEST(ReferenceValues, CachedFormulaResults) {
 
   std::set<std::string> known;
   for (const KnownDisagreement& k : kKnownDisagreements)
-    for (std::string_view cell : k.cells) known.insert(std::string(k.sheet) + "!" + std::string(cell));
+    for (std::string_view cells : k.cells)
+      for (const std::string& cell : run_of_cells(cells)) known.insert(std::string(k.sheet) + "!" + cell);
   for (const std::string& d : tally.disagreements)
     if (!known.contains(d.substr(0, d.find(':')))) ADD_FAILURE() << "disagrees: " << d;
   for (const std::string& k : known)
