@@ -20,17 +20,13 @@ std::expected<double, CellValue> number_arg(std::span<const CellValue> args, std
   const CellValue& v = arg_at(args, index);
   if (v.is_number()) return v.as_number();
   if (v.is_error()) return std::unexpected(v);
-  auto n = types::coerce_to_number(v);
-  if (!n) return std::unexpected(CellValue::error(CellErrorKind::Value));
-  return *n;
+  return read_number_arg(v);
 }
 
-std::expected<std::string, CellValue> text_arg(std::span<const CellValue> args, std::size_t index) {
+std::expected<ArgText, CellValue> text_arg(std::span<const CellValue> args, std::size_t index) {
   const CellValue& v = arg_at(args, index);
   if (v.is_error()) return std::unexpected(v);
-  auto t = types::coerce_to_text(v);
-  if (!t) return std::unexpected(CellValue::error(CellErrorKind::Value));
-  return std::move(*t);
+  return read_text_arg(v);
 }
 
 std::expected<double, CellErrorKind> number_arg_or(std::span<const CellValue> args, std::size_t index,

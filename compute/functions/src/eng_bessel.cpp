@@ -10,6 +10,7 @@
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
 #include "vek/functions/arg_readers.hpp"
+#include "vek/functions/stat_values.hpp"
 
 namespace vek::functions {
 
@@ -178,8 +179,6 @@ CellValue order_error(std::string_view name, double v) {
                     fmt::format("{}: order must be a non-negative integer <= 200, got {}", name, shown(v)));
 }
 
-CellValue finite_or_num(double r) { return std::isfinite(r) ? number(r) : num_error(); }
-
 template <bool Modified>
 CellValue bessel_first_kind(std::span<const CellValue> args) {
   auto x = number_arg(args, 0);
@@ -188,7 +187,7 @@ CellValue bessel_first_kind(std::span<const CellValue> args) {
   if (!v) return v.error();
   auto n = bessel_order(*v);
   if (!n) return order_error(Modified ? "BESSELI" : "BESSELJ", *v);
-  return finite_or_num(bessel_first_kind_value(*x, *n, Modified));
+  return finite_number_result(bessel_first_kind_value(*x, *n, Modified));
 }
 
 template <bool Modified>
@@ -202,14 +201,14 @@ CellValue bessel_second_kind(std::span<const CellValue> args) {
   auto n = bessel_order(*v);
   if (!n) return order_error(name, *v);
   double previous = Modified ? bessel_k0(*x) : bessel_y0(*x);
-  if (*n == 0) return finite_or_num(previous);
+  if (*n == 0) return finite_number_result(previous);
   double current = Modified ? bessel_k1(*x) : bessel_y1(*x);
   for (unsigned j = 1; j < *n; ++j) {
     const double next = Modified ? previous + (2.0 * j / *x) * current : (2.0 * j / *x) * current - previous;
     previous = current;
     current = next;
   }
-  return finite_or_num(current);
+  return finite_number_result(current);
 }
 
 constexpr double kMachineEpsilon = 2.220446049250313e-16;
@@ -219,22 +218,22 @@ double erf_of(double x) { return std::fabs(x) <= kMachineEpsilon ? 0.0 : std::er
 CellValue erf_body(std::span<const CellValue> args) {
   auto lower = number_arg(args, 0);
   if (!lower) return lower.error();
-  if (args.size() < 2) return finite_or_num(erf_of(*lower));
+  if (args.size() < 2) return finite_number_result(erf_of(*lower));
   auto upper = number_arg(args, 1);
   if (!upper) return upper.error();
-  return finite_or_num(erf_of(*upper) - erf_of(*lower));
+  return finite_number_result(erf_of(*upper) - erf_of(*lower));
 }
 
 CellValue erf_precise_body(std::span<const CellValue> args) {
   auto x = number_arg(args, 0);
   if (!x) return x.error();
-  return finite_or_num(erf_of(*x));
+  return finite_number_result(erf_of(*x));
 }
 
 CellValue erfc_body(std::span<const CellValue> args) {
   auto x = number_arg(args, 0);
   if (!x) return x.error();
-  return finite_or_num(std::erfc(*x));
+  return finite_number_result(std::erfc(*x));
 }
 
 constexpr BodyRow kBodies[] = {

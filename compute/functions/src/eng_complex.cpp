@@ -10,6 +10,7 @@
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
 #include "vek/functions/arg_readers.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 
@@ -140,7 +141,7 @@ std::expected<ComplexNumber, CellValue> complex_arg(std::span<const CellValue> a
                                                     std::string_view name, std::string_view what) {
   auto text = text_arg(args, index);
   if (!text) return std::unexpected(text.error());
-  auto z = parse_complex(*text);
+  auto z = parse_complex(text->view());
   if (!z) return std::unexpected(invalid_complex(name, what));
   return *z;
 }
@@ -273,7 +274,7 @@ CellValue complex_number_part(std::span<const CellValue> args) {
       r = std::atan2(w.im, w.re);
       break;
   }
-  return std::isfinite(r) ? number(r) : num_error();
+  return finite_number_result(r);
 }
 
 // ---------------------------------------------------------------------------
@@ -295,9 +296,9 @@ CellValue complex_pair(std::span<const CellValue> args) {
   if (!first_text) return first_text.error();
   auto second_text = text_arg(args, 1);
   if (!second_text) return second_text.error();
-  auto a = parse_complex(*first_text);
+  auto a = parse_complex(first_text->view());
   if (!a) return invalid_complex(name, Divide ? "numerator" : "first argument");
-  auto b = parse_complex(*second_text);
+  auto b = parse_complex(second_text->view());
   if (!b) return invalid_complex(name, Divide ? "denominator" : "second argument");
   Complex r;
   if (Divide) {
@@ -320,7 +321,7 @@ CellValue complex_fold(std::span<const CellValue> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     auto text = text_arg(args, i);
     if (!text) return text.error();
-    auto z = parse_complex(*text);
+    auto z = parse_complex(text->view());
     if (!z) return invalid_complex(name, fmt::format("argument {}", i + 1));
     if (z->suffix == 'j' || z->z.im != 0) {
       if (suffix == 0) {
@@ -364,9 +365,10 @@ CellValue complex_body(std::span<const CellValue> args) {
   if (args.size() > 2) {
     auto text = text_arg(args, 2);
     if (!text) return text.error();
-    if (*text != "i" && *text != "j")
-      return error_with(CellErrorKind::Value, fmt::format("COMPLEX: suffix must be 'i' or 'j', got '{}'", *text));
-    suffix = (*text)[0];
+    const std::string_view given = text->view();
+    if (given != "i" && given != "j")
+      return error_with(CellErrorKind::Value, fmt::format("COMPLEX: suffix must be 'i' or 'j', got '{}'", given));
+    suffix = given[0];
   }
   return complex_text({*re, *im}, suffix);
 }

@@ -12,6 +12,7 @@
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
 #include "vek/functions/arg_readers.hpp"
+#include "vek/functions/stat_values.hpp"
 
 namespace vek::functions {
 
@@ -128,8 +129,6 @@ double from_celsius(double c, Temperature to) {
   return c;
 }
 
-CellValue finite_or_num(double r) { return std::isfinite(r) ? number(r) : num_error(); }
-
 CellValue unrecognized(std::string_view unit) {
   return error_with(CellErrorKind::Na, fmt::format("CONVERT: unrecognized unit '{}'", unit));
 }
@@ -137,22 +136,24 @@ CellValue unrecognized(std::string_view unit) {
 CellValue convert_body(std::span<const CellValue> args) {
   auto v = number_arg(args, 0);
   if (!v) return v.error();
-  auto from = text_arg(args, 1);
-  if (!from) return from.error();
-  auto to = text_arg(args, 2);
-  if (!to) return to.error();
-  const auto t_from = temperature_unit_name(*from);
-  const auto t_to = temperature_unit_name(*to);
-  if (t_from && t_to) return finite_or_num(from_celsius(to_celsius(*v, *t_from), *t_to));
-  auto a = lookup_unit(*from);
-  if (!a) return unrecognized(*from);
-  auto b = lookup_unit(*to);
-  if (!b) return unrecognized(*to);
+  auto from_text = text_arg(args, 1);
+  if (!from_text) return from_text.error();
+  auto to_text = text_arg(args, 2);
+  if (!to_text) return to_text.error();
+  const std::string_view from = from_text->view();
+  const std::string_view to = to_text->view();
+  const auto t_from = temperature_unit_name(from);
+  const auto t_to = temperature_unit_name(to);
+  if (t_from && t_to) return finite_number_result(from_celsius(to_celsius(*v, *t_from), *t_to));
+  auto a = lookup_unit(from);
+  if (!a) return unrecognized(from);
+  auto b = lookup_unit(to);
+  if (!b) return unrecognized(to);
   if (a->unit->category != b->unit->category)
-    return error_with(CellErrorKind::Na, fmt::format("CONVERT: cannot convert from '{}' ({}) to '{}' ({})", *from,
-                                                     category_name(a->unit->category), *to,
+    return error_with(CellErrorKind::Na, fmt::format("CONVERT: cannot convert from '{}' ({}) to '{}' ({})", from,
+                                                     category_name(a->unit->category), to,
                                                      category_name(b->unit->category)));
-  return finite_or_num(*v * a->unit->factor * a->multiplier / (b->unit->factor * b->multiplier));
+  return finite_number_result(*v * a->unit->factor * a->multiplier / (b->unit->factor * b->multiplier));
 }
 
 constexpr BodyRow kBodies[] = {

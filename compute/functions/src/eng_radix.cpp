@@ -120,7 +120,7 @@ CellValue convert(std::span<const CellValue> args) {
   } else {
     auto text = text_arg(args, 0);
     if (!text) return text.error();
-    std::string trimmed(types::trim_white_space(*text));
+    std::string trimmed(types::trim_white_space(text->view()));
     if (From == Notation::Hex) trimmed = types::unicode_uppercase(trimmed);
     auto read = read_notation(trimmed, From);
     if (!read)

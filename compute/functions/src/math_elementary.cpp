@@ -154,7 +154,7 @@ CellValue exp_body(std::span<const CellValue> args) {
 
 // LOG(number, [base]): the base is checked before the number.
 CellValue log_body(std::span<const CellValue> args) {
-  if (const CellValue* e = first_error(args)) return *e;
+  if (const CellValue* e = first_error_arg(args)) return *e;
   double divisor = kLn10;
   if (args.size() > 1) {
     auto base = number_of(args[1]);

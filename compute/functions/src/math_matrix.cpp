@@ -9,6 +9,7 @@
 
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/types/number_conversion.hpp"
 
 namespace vek::functions {
@@ -31,8 +32,6 @@ std::expected<NumberGrid, CellValue> matrix_arg(const CellValue& arg) {
 constexpr std::uint64_t kMaxResultCells = 2000000;
 
 std::size_t cols_of(const NumberGrid& m) { return m.empty() ? 0 : m.front().size(); }
-
-CellValue element(double x) { return std::isfinite(x) ? number(x) : num_error(); }
 
 // Rows of results as a value; a 1 x 1 result as its single element when
 // `scalar_single` is set.
@@ -70,7 +69,7 @@ CellValue mmult_body(std::span<const CellValue> args) {
       const double* bl = (*b)[l].data();
       for (std::size_t k = 0; k < cb; ++k) row[k] += f * bl[k];
     }
-    for (double x : row) out.push_back(element(x));
+    for (double x : row) out.push_back(finite_number_result(x));
   }
   return matrix_result(std::move(out), cb, true);
 }
@@ -119,7 +118,7 @@ CellValue mdeterm_body(std::span<const CellValue> args) {
       for (std::size_t c = e; c < n; ++c) (*m)[r][c] -= (*m)[e][c] * f;
     }
   }
-  return std::isfinite(det) ? number(det) : num_error();
+  return finite_number_result(det);
 }
 
 CellValue minverse_body(std::span<const CellValue> args) {
@@ -146,7 +145,7 @@ CellValue minverse_body(std::span<const CellValue> args) {
   std::vector<CellValue> out;
   out.reserve(n * n);
   for (const std::vector<double>& row : rows)
-    for (std::size_t k = n; k < 2 * n; ++k) out.push_back(element(row[k]));
+    for (std::size_t k = n; k < 2 * n; ++k) out.push_back(finite_number_result(row[k]));
   return matrix_result(std::move(out), n, true);
 }
 

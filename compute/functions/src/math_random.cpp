@@ -130,7 +130,7 @@ CellValue decimal_element(ThreadGenerator& g, double min, double max) {
 }
 
 CellValue randarray_body(std::span<const CellValue> args) {
-  if (const CellValue* e = first_error(args)) return *e;
+  if (const CellValue* e = first_error_arg(args)) return *e;
   double v[5] = {1, 1, 0, 1, 0};
   for (std::size_t i = 0; i < args.size(); ++i) {
     auto n = number_of(args[i]);

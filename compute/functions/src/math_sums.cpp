@@ -16,23 +16,6 @@ namespace {
 
 using namespace detail;
 
-// A compensated running sum.
-class KahanSum {
- public:
-  void add(double t) noexcept {
-    const double y = t - c_;
-    const double u = s_ + y;
-    c_ = (u - s_) - y;
-    s_ = u;
-  }
-  double sum() const noexcept { return s_; }
-
- private:
-  double s_ = 0;
-  double c_ = 0;
-};
-
-CellValue finite_or_num(double x) { return std::isfinite(x) ? number(x) : num_error(); }
 
 // One element coerced: an error element its kind, a failure #VALUE!, both
 // without message.
@@ -52,7 +35,7 @@ std::expected<double, CellErrorKind> sum_of_numbers(const CellValue& value) {
       return std::unexpected(v.error_kind());
     }
   }
-  return sum.sum();
+  return sum.sum;
 }
 
 CellValue product_body(std::span<const CellValue> args) {
@@ -61,7 +44,7 @@ CellValue product_body(std::span<const CellValue> args) {
   if (numbers->empty()) return number(0);
   double p = 1;
   for (double x : *numbers) p *= x;
-  return finite_or_num(p);
+  return finite_number_result(p);
 }
 
 CellValue sumsq_body(std::span<const CellValue> args) {
@@ -75,7 +58,7 @@ CellValue sumsq_body(std::span<const CellValue> args) {
       }
     }
   }
-  return finite_or_num(sum.sum());
+  return finite_number_result(sum.sum);
 }
 
 enum class Paired { XMinusYSquared, XSquaredMinusYSquared, XSquaredPlusYSquared };
@@ -112,7 +95,7 @@ CellValue paired_sum(std::span<const CellValue> args) {
         break;
     }
   }
-  return finite_or_num(sum.sum());
+  return finite_number_result(sum.sum);
 }
 
 CellValue seriessum_body(std::span<const CellValue> args) {
@@ -128,7 +111,7 @@ CellValue seriessum_body(std::span<const CellValue> args) {
     sum.add(std::pow(x, power) * *a);
     power += step;
   }
-  return finite_or_num(sum.sum());
+  return finite_number_result(sum.sum);
 }
 
 CellValue percentof_body(std::span<const CellValue> args) {
@@ -137,7 +120,7 @@ CellValue percentof_body(std::span<const CellValue> args) {
   auto total = sum_of_numbers(args[1]);
   if (!total) return CellValue::error(total.error());
   if (*total == 0) return CellValue::error(CellErrorKind::Div0);
-  return finite_or_num(*part / *total);
+  return finite_number_result(*part / *total);
 }
 
 constexpr BodyRow kBodies[] = {

@@ -29,7 +29,7 @@ std::expected<double, CellValue> read_number(const CellValue& arg) {
 bool radix_in_range(std::uint32_t r) { return r >= 2 && r <= 36; }
 
 CellValue base_body(std::span<const CellValue> args) {
-  if (const CellValue* e = first_error(args.first(2))) return *e;
+  if (const CellValue* e = first_error_arg(args.first(2))) return *e;
   auto number = read_number(args[0]);
   if (!number) return number.error();
   auto radix = read_number(args[1]);
@@ -60,7 +60,7 @@ CellValue base_body(std::span<const CellValue> args) {
 }
 
 CellValue decimal_body(std::span<const CellValue> args) {
-  if (const CellValue* e = first_error(args)) return *e;
+  if (const CellValue* e = first_error_arg(args)) return *e;
   auto text = types::coerce_to_text(args[0]);
   if (!text) return CellValue::error(text.error());
   auto radix = read_number(args[1]);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vek/functions/text_args.hpp"
 #include "vek/functions/text_helpers.hpp"
 #include "vek/types/cell_value.hpp"
 #include "vek/types/value_coercion.hpp"
@@ -21,13 +22,6 @@ using types::CellValue;
 // The constants the math and engineering families compute with.
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kLn10 = 2.302585092994046;
-
-// The first error value among the arguments, in argument order.
-inline const CellValue* first_error(std::span<const CellValue> args) noexcept {
-  for (const CellValue& v : args)
-    if (v.is_error()) return &v;
-  return nullptr;
-}
 
 // A value read by coerce_to_number; none when it cannot be read.
 inline std::optional<double> number_of(const CellValue& v) {
@@ -42,7 +36,7 @@ inline std::optional<double> number_of(const CellValue& v) {
 // order), then each argument coerced in order (a failure is #VALUE! without
 // message). `out` holds one slot per argument.
 inline std::optional<CellValue> read_numbers(std::span<const CellValue> args, double* out) {
-  if (const CellValue* e = first_error(args)) return *e;
+  if (const CellValue* e = first_error_arg(args)) return *e;
   for (std::size_t i = 0; i < args.size(); ++i) {
     auto n = number_of(args[i]);
     if (!n) return CellValue::error(CellErrorKind::Value);

@@ -19,11 +19,11 @@ TEST(ArgReaders, NumberTextAndDefaults) {
   EXPECT_EQ(number_arg(args, 5), 0.0);
   EXPECT_EQ(number_arg(args, 6), std::unexpected(err(Value)));
   EXPECT_EQ(number_arg(args, 9), 0.0);  // beyond the arguments: empty
-  EXPECT_EQ(text_arg(args, 0), std::string(" 12 "));
-  EXPECT_EQ(text_arg(args, 3), std::unexpected(err(Div0, "why")));
-  EXPECT_EQ(text_arg(args, 4), std::string("TRUE"));
-  EXPECT_EQ(text_arg(args, 6), std::unexpected(err(Value)));
-  EXPECT_EQ(text_arg(args, 9), std::string());
+  EXPECT_EQ(text_arg(args, 0)->view(), " 12 ");
+  EXPECT_EQ(text_arg(args, 3).error(), err(Div0, "why"));
+  EXPECT_EQ(text_arg(args, 4)->view(), "TRUE");
+  EXPECT_EQ(text_arg(args, 6).error(), err(Value));
+  EXPECT_EQ(text_arg(args, 9)->view(), "");
   EXPECT_EQ(number_arg_or(args, 5, 7), 7.0);
   EXPECT_EQ(number_arg_or(args, 9, 7), 7.0);
   EXPECT_EQ(number_arg_or(args, 3, 7), std::unexpected(Div0));  // the kind only

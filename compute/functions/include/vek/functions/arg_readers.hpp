@@ -1,12 +1,12 @@
 #pragma once
 // Readers of one argument of a call by its position, shared by the function
-// families. An argument position beyond the call's arguments reads as the
-// empty value.
+// families, on top of the value readers of text_args.hpp. An argument
+// position beyond the call's arguments reads as the empty value.
 #include <cstddef>
 #include <expected>
 #include <span>
-#include <string>
 
+#include "vek/functions/text_args.hpp"
 #include "vek/types/cell_value.hpp"
 
 namespace vek::functions {
@@ -20,7 +20,7 @@ std::expected<double, types::CellValue> number_arg(std::span<const types::CellVa
 
 // A text argument: an error value is returned whole; any other value is
 // read by coerce_to_text (an array gives a Value error without message).
-std::expected<std::string, types::CellValue> text_arg(std::span<const types::CellValue> args, std::size_t index);
+std::expected<ArgText, types::CellValue> text_arg(std::span<const types::CellValue> args, std::size_t index);
 
 // A number argument of the statistical and financial functions with a
 // default: `fallback` when the argument is absent or empty, otherwise
