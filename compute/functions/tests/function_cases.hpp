@@ -57,8 +57,16 @@ inline std::string show(const CellValue& v) {
 }
 
 // Numbers within `rel` of each other (relative to the larger magnitude),
-// or exactly equal values.
+// or exactly equal values; arrays of one shape element by element.
 inline bool close(const CellValue& got, const CellValue& want, double rel) {
+  if (got.is_array() && want.is_array()) {
+    const types::CellArray& a = got.as_array();
+    const types::CellArray& b = want.as_array();
+    if (a.rows() != b.rows() || a.cols() != b.cols()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!close(a.data()[i], b.data()[i], rel)) return false;
+    return true;
+  }
   if (rel > 0 && got.is_number() && want.is_number()) {
     const double a = got.as_number();
     const double b = want.as_number();
