@@ -17,63 +17,123 @@ namespace vek::functions {
 using types::CellErrorKind;
 using types::CellValue;
 
-std::expected<std::vector<double>, CellErrorKind> numbers_only(std::span<const CellValue> flattened) {
-  std::vector<double> out;
-  out.reserve(flattened.size());
-  for (const CellValue& v : flattened) {
-    if (v.is_number()) {
-      out.push_back(v.as_number());
-    } else if (v.is_error()) {
-      return std::unexpected(v.error_kind());
-    }
-  }
-  return out;
-}
+namespace {
 
-std::expected<std::vector<double>, CellErrorKind> numbers_and_booleans(std::span<const CellValue> flattened) {
-  std::vector<double> out;
-  out.reserve(flattened.size());
-  for (const CellValue& v : flattened) {
-    if (v.is_number()) {
-      out.push_back(v.as_number());
-    } else if (v.is_boolean()) {
-      out.push_back(v.as_boolean() ? 1.0 : 0.0);
-    } else if (v.is_error()) {
-      return std::unexpected(v.error_kind());
-    }
-  }
-  return out;
-}
+// What one value of a flattened list gives a number list: nothing, a number,
+// or the end of the collection (an error value).
+enum class Take : std::uint8_t { Skip, Number, Stop };
 
-std::expected<std::vector<double>, CellErrorKind> numbers_a_variant(std::span<const CellValue> flattened) {
-  std::vector<double> out;
-  out.reserve(flattened.size());
-  for (const CellValue& v : flattened) {
+struct OnlyNumbers {
+  Take operator()(const CellValue& v, double& x) const noexcept {
+    if (v.is_number()) {
+      x = v.as_number();
+      return Take::Number;
+    }
+    return v.is_error() ? Take::Stop : Take::Skip;
+  }
+};
+
+struct NumbersAndBooleans {
+  Take operator()(const CellValue& v, double& x) const noexcept {
+    if (v.is_number()) {
+      x = v.as_number();
+      return Take::Number;
+    }
+    if (v.is_boolean()) {
+      x = v.as_boolean() ? 1.0 : 0.0;
+      return Take::Number;
+    }
+    return v.is_error() ? Take::Stop : Take::Skip;
+  }
+};
+
+struct ANumbers {
+  Take operator()(const CellValue& v, double& x) const {
     switch (v.kind()) {
       case CellValue::Kind::Number:
-        out.push_back(v.as_number());
-        break;
+        x = v.as_number();
+        return Take::Number;
       case CellValue::Kind::Text: {
         std::string_view text = v.text();
-        if (text.empty()) break;
-        out.push_back(types::parse_float_literal(trim_whitespace(text)).value_or(0.0));
-        break;
+        if (text.empty()) return Take::Skip;
+        x = types::parse_float_literal(trim_whitespace(text)).value_or(0.0);
+        return Take::Number;
       }
       case CellValue::Kind::Boolean:
-        out.push_back(v.as_boolean() ? 1.0 : 0.0);
-        break;
+        x = v.as_boolean() ? 1.0 : 0.0;
+        return Take::Number;
       case CellValue::Kind::Control:
-        out.push_back(v.as_control().checked ? 1.0 : 0.0);
-        break;
+        x = v.as_control().checked ? 1.0 : 0.0;
+        return Take::Number;
       case CellValue::Kind::Error:
-        return std::unexpected(v.error_kind());
+        return Take::Stop;
       case CellValue::Kind::Null:
       case CellValue::Kind::Array:
       case CellValue::Kind::Image:
         break;
     }
+    return Take::Skip;
   }
+};
+
+// Appends what `rule` takes of the values; the kind of the first error value
+// that stops the collection otherwise.
+template <class Rule>
+std::optional<CellErrorKind> collect_into(std::vector<double>& out, std::span<const CellValue> values, Rule rule) {
+  double x = 0;
+  for (const CellValue& v : values) {
+    switch (rule(v, x)) {
+      case Take::Number:
+        out.push_back(x);
+        break;
+      case Take::Stop:
+        return v.error_kind();
+      case Take::Skip:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+template <class Rule>
+std::expected<std::vector<double>, CellErrorKind> collect_flat(std::span<const CellValue> flattened, Rule rule) {
+  std::vector<double> out;
+  out.reserve(flattened.size());
+  if (auto stop = collect_into(out, flattened, rule)) return std::unexpected(*stop);
   return out;
+}
+
+template <class Rule>
+std::expected<std::vector<double>, CellErrorKind> collect_args(std::span<const CellValue> args, Rule rule) {
+  std::size_t count = 0;
+  for (const CellValue& a : args) count += value_elements(a).size();
+  std::vector<double> out;
+  out.reserve(count);
+  for (const CellValue& a : args)
+    if (auto stop = collect_into(out, value_elements(a), rule)) return std::unexpected(*stop);
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<double>, CellErrorKind> numbers_only(std::span<const CellValue> flattened) {
+  return collect_flat(flattened, OnlyNumbers{});
+}
+
+std::expected<std::vector<double>, CellErrorKind> numbers_and_booleans(std::span<const CellValue> flattened) {
+  return collect_flat(flattened, NumbersAndBooleans{});
+}
+
+std::expected<std::vector<double>, CellErrorKind> numbers_a_variant(std::span<const CellValue> flattened) {
+  return collect_flat(flattened, ANumbers{});
+}
+
+std::expected<std::vector<double>, CellErrorKind> numbers_only_of_args(std::span<const CellValue> args) {
+  return collect_args(args, OnlyNumbers{});
+}
+
+std::expected<std::vector<double>, CellErrorKind> numbers_a_variant_of_args(std::span<const CellValue> args) {
+  return collect_args(args, ANumbers{});
 }
 
 std::expected<PairedNumbers, CellErrorKind> paired_numbers(const CellValue& first, const CellValue& second) {
@@ -144,19 +204,23 @@ std::uint64_t hash_numbers(std::span<const double> numbers) {
 std::expected<SortedNumbers, CellErrorKind> sorted_numbers_cached(std::span<const CellValue> flattened) {
   auto numbers = numbers_only(flattened);
   if (!numbers) return std::unexpected(numbers.error());
-  SortedCacheKey key{hash_numbers(*numbers), numbers->size()};
+  return sort_numbers_cached(std::move(*numbers));
+}
+
+SortedNumbers sort_numbers_cached(std::vector<double> numbers) {
+  SortedCacheKey key{hash_numbers(numbers), numbers.size()};
   SortedCache& cache = sorted_cache();
   auto it = cache.map.find(key);
   if (it != cache.map.end()) {
     const std::vector<double>& stored = it->second.unsorted;
     // Numeric equality: the numbers of a value are finite, so == is exact.
-    if (stored.size() == numbers->size() && std::equal(stored.begin(), stored.end(), numbers->begin()))
+    if (stored.size() == numbers.size() && std::equal(stored.begin(), stored.end(), numbers.begin()))
       return it->second.sorted;
   }
-  std::vector<double> sorted = *numbers;
+  std::vector<double> sorted = numbers;
   std::stable_sort(sorted.begin(), sorted.end());
   SortedNumbers shared = std::make_shared<const std::vector<double>>(std::move(sorted));
-  std::size_t count = numbers->size();
+  std::size_t count = numbers.size();
   if (count > kSortedCacheMaxNumbers) return shared;
   if (it != cache.map.end()) {
     cache.numbers -= it->second.unsorted.size();
@@ -164,7 +228,7 @@ std::expected<SortedNumbers, CellErrorKind> sorted_numbers_cached(std::span<cons
   }
   if (cache.map.size() >= kSortedCacheMaxLists || cache.numbers + count > kSortedCacheMaxNumbers) cache.clear();
   cache.numbers += count;
-  cache.map.emplace(key, SortedCacheEntry{std::move(*numbers), shared});
+  cache.map.emplace(key, SortedCacheEntry{std::move(numbers), shared});
   return shared;
 }
 
@@ -195,16 +259,41 @@ std::optional<double> percentile_exc_sorted(std::span<const double> s, double p)
   return s[i];
 }
 
-SquaredDeviations sum_squared_deviations(std::span<const double> values) noexcept {
+namespace {
+
+double plain_mean(std::span<const double> values) noexcept {
   double total = 0;
   for (double x : values) total += x;
+  return total / static_cast<double>(values.size());
+}
+
+// The mean of the deviations from a first estimate of the mean: what the
+// rounding of that estimate left out.
+double mean_correction(std::span<const double> values, double estimate) noexcept {
+  double total = 0;
+  for (double x : values) total += x - estimate;
+  return total / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+SquaredDeviations sum_squared_deviations(std::span<const double> values) noexcept {
+  const double estimate = plain_mean(values);
+  const double correction = mean_correction(values, estimate);
   SquaredDeviations out;
-  out.mean = total / static_cast<double>(values.size());
+  out.mean = estimate + correction;
   for (double x : values) {
-    double d = x - out.mean;
+    double d = (x - estimate) - correction;
     out.sum += d * d;
   }
   return out;
+}
+
+double center_on_mean(std::span<double> values) noexcept {
+  const double estimate = plain_mean(values);
+  const double correction = mean_correction(values, estimate);
+  for (double& x : values) x = (x - estimate) - correction;
+  return estimate + correction;
 }
 
 CellValue finite_number_result(double x) noexcept {

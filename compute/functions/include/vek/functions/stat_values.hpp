@@ -34,6 +34,13 @@ std::expected<std::vector<double>, types::CellErrorKind> numbers_and_booleans(
 std::expected<std::vector<double>, types::CellErrorKind> numbers_a_variant(
     std::span<const types::CellValue> flattened);
 
+// numbers_only and numbers_a_variant over a call's arguments as they arrive
+// (each array read as its elements), without copying them into one
+// flattened list first.
+std::expected<std::vector<double>, types::CellErrorKind> numbers_only_of_args(std::span<const types::CellValue> args);
+std::expected<std::vector<double>, types::CellErrorKind> numbers_a_variant_of_args(
+    std::span<const types::CellValue> args);
+
 struct PairedNumbers {
   std::vector<double> first;
   std::vector<double> second;
@@ -61,6 +68,9 @@ inline constexpr std::size_t kSortedCacheMaxLists = 1024;
 inline constexpr std::size_t kSortedCacheMaxNumbers = std::size_t{1} << 20;
 std::expected<SortedNumbers, types::CellErrorKind> sorted_numbers_cached(std::span<const types::CellValue> flattened);
 
+// The same for numbers already collected (in the order met).
+SortedNumbers sort_numbers_cached(std::vector<double> numbers);
+
 // Empties the calling thread's sorted-number cache.
 void sorted_cache_clear() noexcept;
 
@@ -84,8 +94,17 @@ struct SquaredDeviations {
   double sum = 0;  // the sum of (x - mean)^2
 };
 
-// Two passes in list order, no compensation.
+// The mean and the sum of squared deviations of n >= 1 numbers, in list
+// order. The deviations are taken from a corrected mean: the plain mean
+// first, then the mean of the deviations from it added back, so that a
+// large common offset (a million values near 1e9 spread by 1) costs no
+// digits of the spread.
 SquaredDeviations sum_squared_deviations(std::span<const double> values) noexcept;
+
+// Replaces each of n >= 1 numbers by its deviation from their mean (the
+// corrected mean of sum_squared_deviations) and returns that mean. The
+// higher moments and the regressions work on these deviations.
+double center_on_mean(std::span<double> values) noexcept;
 
 // Compensated (Kahan) summation: y = x - compensation; t = sum + y;
 // compensation = (t - sum) - y; sum = t.
