@@ -26,8 +26,10 @@ std::span<const std::span<const BodyRow>> family_bodies() {
       number_systems_bodies(),
       reference_info_bodies(),
       stat_central_bodies(),
+      stat_moments_bodies(),
       stat_percentiles_bodies(),
       stat_ranking_bodies(),
+      stat_regression_bodies(),
       text_chars_bodies(),
   };
   return kFamilies;

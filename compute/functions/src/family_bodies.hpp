@@ -44,8 +44,10 @@ std::span<const BodyRow> math_sums_bodies();
 std::span<const BodyRow> number_systems_bodies();
 std::span<const BodyRow> reference_info_bodies();
 std::span<const BodyRow> stat_central_bodies();
+std::span<const BodyRow> stat_moments_bodies();
 std::span<const BodyRow> stat_percentiles_bodies();
 std::span<const BodyRow> stat_ranking_bodies();
+std::span<const BodyRow> stat_regression_bodies();
 std::span<const BodyRow> text_chars_bodies();
 
 }  // namespace vek::functions::detail
