@@ -61,6 +61,21 @@ const std::vector<std::string_view> kMathAndTrig = [] {
   return names;
 }();
 
+// The statistics of lists, ranks, percentiles, central tendency and the
+// least-squares lines (the exponential smoothing forecasts have no row in
+// the function table and stay unknown names).
+const std::vector<std::string_view> kListStatistics = {
+    "AVEDEV", "AVERAGEA", "CORREL", "COUNTBLANK", "COVAR", "COVARIANCE.P", "COVARIANCE.S", "DEVSQ", "FISHER",
+    "FORECAST", "FORECAST.ETS", "FORECAST.ETS.CONFINT", "FORECAST.ETS.SEASONALITY", "FORECAST.ETS.STAT",
+    "FORECAST.LINEAR", "FREQUENCY", "GEOMEAN", "GROWTH", "HARMEAN", "INTERCEPT", "KURT", "LARGE", "LINEST", "LOGEST",
+    "MAXA", "MEDIAN", "MINA", "MODE", "MODE.MULT", "MODE.SNGL", "PEARSON", "PERCENTILE", "PERCENTILE.EXC",
+    "PERCENTILE.INC", "PERCENTRANK", "PERCENTRANK.EXC", "PERCENTRANK.INC", "PROB", "QUARTILE", "QUARTILE.EXC",
+    "QUARTILE.INC", "RANK", "RANK.AVG", "RANK.EQ", "RSQ", "SKEW", "SKEW.P", "SLOPE", "SMALL", "STDEV", "STDEV.P",
+    "STDEV.S", "STDEVA", "STDEVP", "STDEVPA", "STEYX", "TREND", "TRIMMEAN", "VAR", "VAR.P", "VAR.S", "VARA", "VARP",
+    "VARPA"};
+
+// A sheet may be listed once per family; a cell that calls functions of
+// several listed families is checked once.
 const std::vector<SheetCheck> kChecks = {
     {"INFORMATION", {}},
     {"LOGICAL", {}},
@@ -72,6 +87,9 @@ const std::vector<SheetCheck> kChecks = {
     {"ENGINEERING", {}},
     {"COMPATIBILITY", {"CEILING", "FLOOR"}},
     {"EXTRA", {"CONVERT", "INT", "TRUNC"}},
+    {"STATISTICAL", kListStatistics},
+    {"COMPATIBILITY", {"PERCENTILE", "QUARTILE", "STDEV", "STDEV.P", "STDEVP", "VAR", "VARP"}},
+    {"EXTRA", {"FREQUENCY"}},
 };
 
 // Formula cells that disagree with the cached value, and why. A cell is
@@ -270,6 +288,61 @@ const std::vector<KnownDisagreement> kKnownDisagreements = {
      {"U158:AR158", "U159:AR159", "U162:AR162", "U163:AR163"},
      "m/h and m/hr are miles per hour here (0.44704 m/s), metres per hour in the other program; prefixed knots and "
      "metres per second are accepted here"},
+    {"STATISTICAL",
+     {"S3",   "T3",   "S5",   "T5",   "S28",  "T28",  "S50",  "T50",  "S53",  "T53",  "S56",  "T56",  "S63",
+      "T63",  "S65",  "T65",  "S67",  "T67",  "T69",  "AH69", "S92",  "T92",  "S93",  "T93",  "R97",  "S97",
+      "T97",  "R98",  "S98",  "T98",  "S99",  "T99",  "S100", "T100", "R116", "S116", "T116", "R117", "S117",
+      "T117", "S118", "T118", "S119", "T119"},
+     "a text written as an argument of a list statistic counts by its kind alone, as in a range (skipped, or 0 or "
+     "its float reading in the A forms); the other program reads it as a number or date and answers #VALUE! for an "
+     "unreadable one"},
+    {"COMPATIBILITY", {"R34", "S34", "T34", "R35", "S35", "T35", "R39", "S39", "T39", "R40", "S40", "T40"},
+     "a text written as an argument of a list statistic counts by its kind alone, as in a range; the other program "
+     "reads it as a number or date and answers #VALUE! for an unreadable one"},
+    {"STATISTICAL", {"AG69"},
+     "an omitted last argument of MODE.MULT is the empty value and is skipped; the other program answers #VALUE!"},
+    {"STATISTICAL", {"X35", "AH35", "S37", "W42", "Y42", "X80", "X81", "X86", "X115"},
+     "the text 29/02/1900 as a number argument: read month first it is no date here (#VALUE!); the other program "
+     "read it day first as the serial 60"},
+    {"STATISTICAL",
+     {"AG37", "AH37", "AG42", "AH42", "AG57", "AH57", "AH78", "AH79", "AG86", "AH86", "AH87", "AH88", "AG89",
+      "AH89", "AG90", "AH90", "AG95", "AH95", "AG115", "AH115"},
+     "a range given for a number parameter (x, k, quart, number, limit, percent) is not lifted, these functions "
+     "declare no lifted position, and gives #VALUE!; the other program answers element by element"},
+    {"COMPATIBILITY", {"AH29", "AH32"},
+     "a range given for the position of PERCENTILE or QUARTILE is not lifted and gives #VALUE!; the other program "
+     "answers element by element"},
+    {"STATISTICAL", {"AD20", "S77", "S91", "W91", "S101", "W101"},
+     "two arrays of different sizes are paired up to the shorter one; the other program answers #N/A"},
+    {"STATISTICAL", {"AD26", "AD27", "AD55", "AD77", "AD91", "AD94", "AD101"},
+     "the first error among the pairs (the first argument's before the second's) is the result; the other program "
+     "answers #NUM!"},
+    {"STATISTICAL", {"AF78", "AF79", "AF87", "AF88"},
+     "a position out of range is reported (#NUM!) before an error inside the data; the other program gives the "
+     "data's #REF!"},
+    {"COMPATIBILITY", {"AF29", "AF32"},
+     "a position out of range is reported (#NUM!) before an error inside the data; the other program gives the "
+     "data's #REF!"},
+    {"STATISTICAL",
+     {"U58", "V58", "X58", "Z58", "AB58", "AC58", "AD58", "AE58", "AF58", "U59", "V59", "X59", "Z59", "AB59", "AC59",
+      "AD59", "AE59", "AF59", "AA51", "AB51", "AC51", "AD51", "AE51", "AF51", "AA113", "AB113", "AC113", "AD113",
+      "AE113", "AF113"},
+     "the least-squares fits skip texts and empty cells and match the lists by length (the length message, #N/A), "
+     "and an error value in the data, new_xs or a flag is returned by its kind; the other program answers #VALUE!"},
+    {"STATISTICAL", {"T58", "T59"},
+     "known_ys and known_xs of different lengths: #N/A with the length message; the other program answers #REF!"},
+    {"STATISTICAL", {"W43"},
+     "an empty cell is no bin of FREQUENCY (every number counts above the last bin); the other program takes it as a "
+     "bin of 0"},
+    {"EXTRA", {"J50"},
+     "empty cells are no bins of FREQUENCY (every number counts above the last bin); the other program takes an empty "
+     "bins range as one bin of 0"},
+    {"EXTRA", {"H50", "I50", "H56"},
+     "FREQUENCY answers in the order of the sorted bins (a repeated bin counts nothing); the other program keeps the "
+     "order in which the bins are given"},
+    {"STATISTICAL", {"R92", "AH92", "R93", "AH93"},
+     "symmetric data: the skewness is zero within rounding, 0 or about 2e-16 here, about -1e-15 in the other "
+     "program"},
 };
 
 std::string corpus_path() { return std::string(VEK_CORPUS_DIR) + "/excel-cached/test.xlsx"; }
@@ -409,6 +482,7 @@ TEST(ReferenceValues, CachedFormulaResults) {
     wb.define_name(engine::NameScope::workbook(), name.name, "=" + parser::strip_function_prefixes(name.formula));
 
   Tally tally;
+  std::set<std::string> visited;
   for (const SheetCheck& check : kChecks) {
     const CachedSheet* sheet = nullptr;
     for (const CachedSheet& s : book->sheets)
@@ -430,6 +504,7 @@ TEST(ReferenceValues, CachedFormulaResults) {
           std::none_of(check.functions.begin(), check.functions.end(),
                        [&](std::string_view f) { return calls.names.contains(std::string(f)); }))
         continue;
+      if (!visited.insert(place).second) continue;
       if (!calls.not_built.empty()) {
         ++tally.skipped[*calls.not_built.begin()];
         continue;
