@@ -97,11 +97,19 @@ EvalResult<CellValue> mode_nodes(Evaluation& s, const FunctionRow&, NodeList arg
 
 CellValue fail(CellErrorKind kind, std::string_view message) { return CellValue::error(kind, message); }
 
-CellValue median_body(Args args) {
+// The ascending numbers of every argument.
+std::expected<SortedNumbers, CellErrorKind> sorted_numbers_of_args(Args args) {
+  if (args.size() == 1) return sorted_numbers_of_value(args[0]);
   auto numbers = numbers_only_of_args(args);
-  if (!numbers) return err(numbers.error());
-  if (numbers->empty()) return fail(CellErrorKind::Num, "MEDIAN: no numeric values in data");
-  return finite_number_result(median_of(*sort_numbers_cached(std::move(*numbers))));
+  if (!numbers) return std::unexpected(numbers.error());
+  return sort_numbers_cached(std::move(*numbers));
+}
+
+CellValue median_body(Args args) {
+  auto sorted = sorted_numbers_of_args(args);
+  if (!sorted) return err(sorted.error());
+  if ((*sorted)->empty()) return fail(CellErrorKind::Num, "MEDIAN: no numeric values in data");
+  return finite_number_result(median_of(**sorted));
 }
 
 template <bool All>
@@ -153,14 +161,14 @@ CellValue trimmean_body(Args args) {
   if (!percent) return err(percent.error());
   if (!(*percent >= 0 && *percent < 1))
     return fail(CellErrorKind::Num, "TRIMMEAN: percent must be between 0 and 1, got " + message_number(*percent));
-  auto numbers = numbers_only(value_elements(args[0]));
-  if (!numbers) return err(numbers.error());
-  if (numbers->empty()) return fail(CellErrorKind::Num, "TRIMMEAN: no numeric values in data");
-  std::sort(numbers->begin(), numbers->end());
-  const std::size_t n = numbers->size();
+  auto sorted = sorted_numbers_of_value(args[0]);
+  if (!sorted) return err(sorted.error());
+  const std::vector<double>& v = **sorted;
+  if (v.empty()) return fail(CellErrorKind::Num, "TRIMMEAN: no numeric values in data");
+  const std::size_t n = v.size();
   const auto cut = static_cast<std::size_t>(std::floor(static_cast<double>(n) * *percent * 0.5));
   double total = 0;
-  for (std::size_t i = cut; i < n - cut; ++i) total += (*numbers)[i];
+  for (std::size_t i = cut; i < n - cut; ++i) total += v[i];
   return finite_number_result(total / static_cast<double>(n - 2 * cut));
 }
 

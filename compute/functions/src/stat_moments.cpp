@@ -76,30 +76,29 @@ CellValue avedev_body(Args args) {
   auto x = numbers_only_of_args(args);
   if (!x) return CellValue::error(x.error());
   if (x->empty()) return fail(CellErrorKind::Num, "AVEDEV: no numeric values in data");
-  center_on_mean(*x);
-  double total = 0;
-  for (double d : *x) total += std::fabs(d);
-  return finite_number_result(total / static_cast<double>(x->size()));
+  const SplitMean center = sum_squared_deviations(*x).center;
+  const std::vector<double>& v = *x;
+  const double total = interleaved_sum(v.size(), [&](std::size_t i) { return std::fabs(center.deviation(v[i])); });
+  return finite_number_result(total / static_cast<double>(v.size()));
 }
 
 // ---------------------------------------------------------------------------
 // Shape: KURT, SKEW, SKEW.P
 
 // The sums of the third and fourth powers of the deviations scaled by s.
-struct ScaledPowers {
-  double cubes = 0;
-  double fourths = 0;
-};
+double scaled_cubes(std::span<const double> x, const SplitMean& center, double s) {
+  return interleaved_sum(x.size(), [&](std::size_t i) {
+    const double z = center.deviation(x[i]) / s;
+    return z * z * z;
+  });
+}
 
-ScaledPowers scaled_powers(std::span<const double> deviations, double s) {
-  ScaledPowers out;
-  for (double d : deviations) {
-    const double z = d / s;
+double scaled_fourths(std::span<const double> x, const SplitMean& center, double s) {
+  return interleaved_sum(x.size(), [&](std::size_t i) {
+    const double z = center.deviation(x[i]) / s;
     const double z2 = z * z;
-    out.cubes += z2 * z;
-    out.fourths += z2 * z2;
-  }
-  return out;
+    return z2 * z2;
+  });
 }
 
 CellValue kurt_body(Args args) {
@@ -107,13 +106,11 @@ CellValue kurt_body(Args args) {
   if (!x) return CellValue::error(x.error());
   const std::size_t count = x->size();
   if (count < 4) return fail(CellErrorKind::Div0, with_count("KURT: need at least 4 data points, got ", count));
-  center_on_mean(*x);
-  double ss = 0;
-  for (double d : *x) ss += d * d;
+  const SquaredDeviations sd = sum_squared_deviations(*x);
   const double n = static_cast<double>(count);
-  const double s = std::sqrt(ss / (n - 1));
+  const double s = std::sqrt(sd.sum / (n - 1));
   if (s < kZeroSpread) return fail(CellErrorKind::Div0, "KURT: standard deviation is zero (all values identical)");
-  const double h = scaled_powers(*x, s).fourths;
+  const double h = scaled_fourths(*x, sd.center, s);
   const double result =
       h * (n + 1) * n / ((n - 1) * (n - 2) * (n - 3)) - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));
   return finite_number_result(result);
@@ -124,14 +121,11 @@ CellValue skew_body(Args args) {
   if (!x) return CellValue::error(x.error());
   const std::size_t count = x->size();
   if (count < 3) return fail(CellErrorKind::Div0, with_count("SKEW: need at least 3 data points, got ", count));
-  center_on_mean(*x);
-  double ss = 0;
-  for (double d : *x) ss += d * d;
+  const SquaredDeviations sd = sum_squared_deviations(*x);
   const double n = static_cast<double>(count);
-  const double s = std::sqrt(ss / (n - 1));
+  const double s = std::sqrt(sd.sum / (n - 1));
   if (s < kZeroSpread) return fail(CellErrorKind::Div0, "SKEW: standard deviation is zero (all values identical)");
-  const double g = scaled_powers(*x, s).cubes;
-  return finite_number_result(g * n / ((n - 1) * (n - 2)));
+  return finite_number_result(scaled_cubes(*x, sd.center, s) * n / ((n - 1) * (n - 2)));
 }
 
 CellValue skew_p_body(Args args) {
@@ -139,65 +133,41 @@ CellValue skew_p_body(Args args) {
   if (!x) return CellValue::error(x.error());
   const std::size_t count = x->size();
   if (count == 0) return fail(CellErrorKind::Div0, "SKEW.P: need at least 1 data point");
-  center_on_mean(*x);
-  double ss = 0;
-  for (double d : *x) ss += d * d;
+  const SquaredDeviations sd = sum_squared_deviations(*x);
   const double n = static_cast<double>(count);
-  const double sigma = std::sqrt(ss / n);
+  const double sigma = std::sqrt(sd.sum / n);
   if (sigma < kZeroSpread) {
     if (count == 1) return fail(CellErrorKind::Div0, "SKEW.P: need at least 2 data points");
     return CellValue::number(0);
   }
-  return finite_number_result(scaled_powers(*x, sigma).cubes / n);
+  return finite_number_result(scaled_cubes(*x, sd.center, sigma) / n);
 }
 
 // ---------------------------------------------------------------------------
 // Pairs: covariances and correlation
 
-// The pairs of the first two arguments, each list replaced by its
-// deviations from its mean.
-std::expected<PairedNumbers, CellErrorKind> centered_pairs(Args args) {
-  auto pairs = paired_numbers(args[0], args[1]);
-  if (pairs && !pairs->first.empty()) {
-    center_on_mean(pairs->first);
-    center_on_mean(pairs->second);
-  }
-  return pairs;
-}
-
-double sum_of_products(std::span<const double> a, std::span<const double> b) {
-  double total = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) total += b[i] * a[i];
-  return total;
-}
-
 CellValue covariance_p_body(Args args) {
-  auto pairs = centered_pairs(args);
+  auto pairs = paired_summary(args[0], args[1]);
   if (!pairs) return CellValue::error(pairs.error());
-  const std::size_t n = pairs->first.size();
-  if (n == 0) return fail(CellErrorKind::Div0, "COVARIANCE.P: need at least 1 paired data point");
-  return finite_number_result(sum_of_products(pairs->first, pairs->second) / static_cast<double>(n));
+  if (pairs->n == 0) return fail(CellErrorKind::Div0, "COVARIANCE.P: need at least 1 paired data point");
+  return finite_number_result(pairs->moments.products / static_cast<double>(pairs->n));
 }
 
 CellValue covariance_s_body(Args args) {
-  auto pairs = centered_pairs(args);
+  auto pairs = paired_summary(args[0], args[1]);
   if (!pairs) return CellValue::error(pairs.error());
-  const std::size_t n = pairs->first.size();
-  if (n < 2) return fail(CellErrorKind::Div0, "COVARIANCE.S: need at least 2 paired data points");
-  return finite_number_result(sum_of_products(pairs->first, pairs->second) / static_cast<double>(n - 1));
+  if (pairs->n < 2) return fail(CellErrorKind::Div0, "COVARIANCE.S: need at least 2 paired data points");
+  return finite_number_result(pairs->moments.products / static_cast<double>(pairs->n - 1));
 }
 
 CellValue correl_body(Args args) {
-  auto pairs = centered_pairs(args);
+  auto pairs = paired_summary(args[0], args[1]);
   if (!pairs) return CellValue::error(pairs.error());
-  const std::vector<double>& x = pairs->first;
-  const std::vector<double>& y = pairs->second;
-  if (x.size() < 2) return fail(CellErrorKind::Div0, "CORREL: need at least 2 paired data points");
-  const double sxx = sum_of_products(x, x);
-  const double syy = sum_of_products(y, y);
-  if (std::sqrt(sxx) < kZeroSpread || std::sqrt(syy) < kZeroSpread)
+  if (pairs->n < 2) return fail(CellErrorKind::Div0, "CORREL: need at least 2 paired data points");
+  const PairedMoments& m = pairs->moments;
+  if (std::sqrt(m.ss_first) < kZeroSpread || std::sqrt(m.ss_second) < kZeroSpread)
     return fail(CellErrorKind::Div0, "CORREL: one or both arrays have zero variance");
-  return finite_number_result(sum_of_products(x, y) / (std::sqrt(sxx) * std::sqrt(syy)));
+  return finite_number_result(m.products / (std::sqrt(m.ss_first) * std::sqrt(m.ss_second)));
 }
 
 CellValue rsq_body(Args args) {

@@ -172,7 +172,7 @@ CellValue percentile_body(Args args) {
   auto k = types::coerce_to_number(args[1]);
   if (!k) return err(k.error());
   if (!position_in_range(Form, *k)) return fail(CellErrorKind::Num, position_message(Form, *k));
-  auto sorted = sorted_numbers_cached(value_elements(args[0]));
+  auto sorted = sorted_numbers_of_value(args[0]);
   if (!sorted) return err(sorted.error());
   const std::vector<double>& v = **sorted;
   if (v.empty()) return fail(CellErrorKind::Num, no_numbers_message(Form.name));
@@ -199,7 +199,7 @@ CellValue percentrank_body(Args args) {
     if (*d < 1) return fail(CellErrorKind::Num, named(name, ": significance must be >= 1, got ") + message_number(*d));
     factor = rank_factor(*d);
   }
-  auto sorted = sorted_numbers_cached(value_elements(args[0]));
+  auto sorted = sorted_numbers_of_value(args[0]);
   if (!sorted) return err(sorted.error());
   const std::vector<double>& a = **sorted;
   if (a.empty()) return fail(CellErrorKind::Num, no_numbers_message(name));

@@ -126,7 +126,7 @@ CellValue kth_body(Args args) {
     return CellValue::error(CellErrorKind::Num, std::string(name) + ": k must be >= 1, got " + message_number(*k));
   }
   const std::uint64_t wanted = types::trunc_to_u64(*k);
-  auto sorted = sorted_numbers_cached(value_elements(args[0]));
+  auto sorted = sorted_numbers_of_value(args[0]);
   if (!sorted) return err(sorted.error());
   auto x = kth_of(**sorted, wanted, Largest);
   if (!x) {
@@ -148,7 +148,7 @@ CellValue rank_body(Args args) {
     if (!o) return err(o.error());
     ascending = ascending_order(*o);
   }
-  auto sorted = sorted_numbers_cached(value_elements(args[1]));
+  auto sorted = sorted_numbers_of_value(args[1]);
   if (!sorted) return err(sorted.error());
   auto rank = rank_in(**sorted, *x, ascending, Average);
   if (!rank) {

@@ -53,12 +53,6 @@ bool zero_within_rounding(double sum_of_squares, std::size_t n, double scale) {
   return sum_of_squares <= static_cast<double>(n) * unit * unit;
 }
 
-double dot(std::span<const double> a, std::span<const double> b) {
-  double total = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) total += a[i] * b[i];
-  return total;
-}
-
 // ---------------------------------------------------------------------------
 // One x variable over pairs
 
@@ -66,27 +60,36 @@ struct PairFit {
   std::size_t n = 0;
   double slope = 0;
   double intercept = 0;
-  double squared_error = 0;  // the sum of the squared residuals
+  SplitMean x;  // the means of the pairs
+  SplitMean y;
 };
 
 enum class PairFitFailure : std::uint8_t { IdenticalX };
 
-// ys and xs: equal lengths, at least 2. Both are consumed.
-std::expected<PairFit, PairFitFailure> fit_pairs(std::vector<double>& ys, std::vector<double>& xs) {
+// A fit over n >= 2 pairs from their moments, y the first value of a pair
+// and x the second.
+std::expected<PairFit, PairFitFailure> fit_pairs(std::size_t n, const PairedMoments& m) {
+  if (zero_within_rounding(m.ss_second, n, m.max_abs_second)) return std::unexpected(PairFitFailure::IdenticalX);
   PairFit fit;
-  fit.n = xs.size();
-  const double scale = max_magnitude(xs);
-  const double mean_x = center_on_mean(xs);
-  const double mean_y = center_on_mean(ys);
-  const double sxx = dot(xs, xs);
-  if (zero_within_rounding(sxx, fit.n, scale)) return std::unexpected(PairFitFailure::IdenticalX);
-  fit.slope = dot(xs, ys) / sxx;
-  fit.intercept = mean_y - fit.slope * mean_x;
-  for (std::size_t i = 0; i < fit.n; ++i) {
-    const double r = ys[i] - fit.slope * xs[i];
-    fit.squared_error += r * r;
-  }
+  fit.n = n;
+  fit.slope = m.products / m.ss_second;
+  fit.intercept = m.first.value() - fit.slope * m.second.value();
+  fit.x = m.second;
+  fit.y = m.first;
   return fit;
+}
+
+// The sum of the squared residuals of a fit over the pairs of its two
+// argument values.
+double squared_error(const PairFit& fit, const CellValue& ys, const CellValue& xs) {
+  auto pairs = paired_numbers(ys, xs);
+  if (!pairs) return std::numeric_limits<double>::quiet_NaN();  // not met: the fit read the same pairs
+  const std::vector<double>& y = pairs->first;
+  const std::vector<double>& x = pairs->second;
+  return interleaved_sum(y.size(), [&](std::size_t i) {
+    const double r = fit.y.deviation(y[i]) - fit.slope * fit.x.deviation(x[i]);
+    return r * r;
+  });
 }
 
 enum class PairFunction : std::uint8_t { Slope, Steyx, Intercept, Forecast };
@@ -123,20 +126,20 @@ CellValue pair_fit_body(Args args) {
     at = *x;
     first = 1;
   }
-  auto pairs = paired_numbers(args[first], args[first + 1]);
+  auto pairs = paired_summary(args[first], args[first + 1]);
   if (!pairs) return CellValue::error(pairs.error());
-  const std::size_t n = pairs->first.size();
+  const std::size_t n = pairs->n;
   if (n < rule.fewest) {
     return fail(rule.too_few_kind,
                 with_count(rule.name, ": need at least " + std::to_string(rule.fewest) + " data points, got ", n));
   }
-  auto fit = fit_pairs(pairs->first, pairs->second);
+  auto fit = fit_pairs(n, pairs->moments);
   if (!fit) return fail(CellErrorKind::Div0, named(rule.name, ": all x values are identical"));
   switch (F) {
     case PairFunction::Slope:
       return finite_number_result(fit->slope);
     case PairFunction::Steyx:
-      return finite_number_result(std::sqrt(fit->squared_error / static_cast<double>(n - 2)));
+      return finite_number_result(std::sqrt(squared_error(*fit, args[first], args[first + 1]) / static_cast<double>(n - 2)));
     case PairFunction::Intercept:
       return finite_number_result(fit->intercept);
     case PairFunction::Forecast:
@@ -255,7 +258,7 @@ std::optional<LinearFit> fit_linear(std::vector<double>& ys, std::vector<std::ve
     mean_y = center_on_mean(ys);
     for (std::size_t j = 0; j < k; ++j) mean_x[j] = center_on_mean(xs[j]);
   }
-  fit.ss_total = dot(ys, ys);
+  fit.ss_total = dot_of(ys, ys);
 
   // Householder QR over the variables in order; kept[r] is the variable of
   // the r-th kept column, r_matrix[c][r] the entry R(r, c) of kept column c.
@@ -264,8 +267,8 @@ std::optional<LinearFit> fit_linear(std::vector<double>& ys, std::vector<std::ve
   for (std::size_t j = 0; j < k; ++j) {
     const std::size_t r = kept.size();
     std::vector<double>& col = xs[j];
-    double norm2 = 0;
-    for (std::size_t i = r; i < n; ++i) norm2 += col[i] * col[i];
+    const std::span<const double> below(col.data() + r, n - r);
+    const double norm2 = r < n ? dot_of(below, below) : 0.0;
     if (r >= n || zero_within_rounding(norm2, n, scale[j])) continue;
     const double norm = std::sqrt(norm2);
     const double alpha = col[r] > 0 ? -norm : norm;
@@ -273,9 +276,7 @@ std::optional<LinearFit> fit_linear(std::vector<double>& ys, std::vector<std::ve
     const double vv = 2 * (norm2 - alpha * col[r]);
     col[r] -= alpha;
     auto reflect = [&](std::vector<double>& a) {
-      double s = 0;
-      for (std::size_t i = r; i < n; ++i) s += col[i] * a[i];
-      const double f = 2 * s / vv;
+      const double f = 2 * dot_of(std::span<const double>(col.data() + r, n - r), std::span<const double>(a.data() + r, n - r)) / vv;
       for (std::size_t i = r; i < n; ++i) a[i] -= f * col[i];
     };
     for (std::size_t c = j + 1; c < k; ++c) reflect(xs[c]);
@@ -297,7 +298,8 @@ std::optional<LinearFit> fit_linear(std::vector<double>& ys, std::vector<std::ve
     for (std::size_t c = rr + 1; c < p; ++c) s -= r_matrix[c][rr] * beta[c];
     beta[rr] = s / r_matrix[rr][rr];
   }
-  for (std::size_t i = p; i < n; ++i) fit.ss_residual += ys[i] * ys[i];
+  const std::span<const double> residual(ys.data() + p, n - p);
+  fit.ss_residual = dot_of(residual, residual);
 
   // The diagonal of (R'R)^-1: the squared row norms of R^-1, column by
   // column of R^-1 (solving R w = e_c).

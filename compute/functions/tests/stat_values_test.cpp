@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -175,6 +177,98 @@ TEST(SortedNumbersCached, StaysWithinItsBounds) {
   EXPECT_EQ((*sorted)->front(), 1);
   EXPECT_EQ(sorted_cache_size().lists, 0u);
   sorted_cache_clear();
+}
+
+TEST(SortedNumbersCached, SortsLongListsInNumericOrder) {
+  // Long lists take the radix route: signs, zeros of both signs, repeats,
+  // subnormal, tiny and huge magnitudes.
+  std::mt19937_64 rng(5);
+  std::vector<double> pool = {0.0, -0.0, 1.0, -1.0, 5e-324, -5e-324, 1e-300, -1e-300, 1e300, -1.7e308, 1.7e308, 0.5, 3};
+  for (std::size_t size : {600u, 5000u}) {
+    std::vector<CellValue> values;
+    std::vector<double> want;
+    for (std::size_t i = 0; i < size; ++i) {
+      const double x = i % 3 == 0 ? pool[rng() % pool.size()] : std::ldexp(static_cast<double>(rng() % 2001) - 1000.0,
+                                                                           static_cast<int>(rng() % 40) - 20);
+      values.push_back(n(x));
+      want.push_back(x);
+    }
+    std::stable_sort(want.begin(), want.end());
+    sorted_cache_clear();
+    auto got = sorted_numbers_cached(values);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ((*got)->size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ((**got)[i], want[i]) << size << " at " << i;
+  }
+  sorted_cache_clear();
+}
+
+TEST(SortedNumbersOfValue, KeepsArraysByIdentityWithinBounds) {
+  sorted_cache_clear();
+  const CellValue column = arr({n(3), t("x"), n(1), n(2)}, 1);
+  auto first = sorted_numbers_of_value(column);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(**first, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(sorted_cache_size().arrays, 1u);
+  EXPECT_EQ(sorted_cache_size().array_elements, 4u);
+  // The same array value, and a copy sharing it, are served the same list;
+  // an equal array elsewhere finds it by its numbers.
+  const CellValue copy = column;
+  EXPECT_EQ(sorted_numbers_of_value(copy)->get(), first->get());
+  EXPECT_EQ(sorted_numbers_of_value(arr({n(3), n(1), n(2)}, 3))->get(), first->get());
+  // A value that is not an array, errors (never kept), and the bounds.
+  EXPECT_EQ(**sorted_numbers_of_value(n(7)), (std::vector<double>{7}));
+  EXPECT_EQ(sorted_numbers_of_value(arr({n(1), err(CellErrorKind::Na)}, 2)),
+            (std::expected<SortedNumbers, CellErrorKind>(std::unexpected(CellErrorKind::Na))));
+  for (std::size_t i = 0; i < kSortedCacheMaxArrays + 3; ++i) {
+    ASSERT_TRUE(sorted_numbers_of_value(arr({n(static_cast<double>(i)), n(1)}, 2)).has_value());
+    EXPECT_LE(sorted_cache_size().arrays, kSortedCacheMaxArrays);
+  }
+  const CellValue huge = arr(std::vector<CellValue>(kSortedCacheMaxNumbers + 1, n(1)), 1);
+  ASSERT_TRUE(sorted_numbers_of_value(huge).has_value());
+  EXPECT_LE(sorted_cache_size().array_elements, kSortedCacheMaxNumbers);
+  sorted_cache_clear();
+  EXPECT_EQ(sorted_cache_size().arrays, 0u);
+  EXPECT_EQ(sorted_cache_size().array_elements, 0u);
+}
+
+TEST(PairedSummary, AgreesWithTheCollectedPairs) {
+  struct Case {
+    const char* what;
+    CellValue a;
+    CellValue b;
+  };
+  const Case cases[] = {
+      {"texts and lengths", arr({n(1), n(2), n(3), n(9)}, 4), arr({n(4), t("x"), n(6)}, 3)},
+      {"error with a message is dropped", arr({n(1), n(5), n(2)}, 3),
+       arr({n(2), CellValue::error(CellErrorKind::Na, "m"), n(7)}, 3)},
+      {"first argument's error first", arr({n(1), err(CellErrorKind::Num)}, 2), arr({n(1), err(CellErrorKind::Ref)}, 2)},
+      {"no pairs", t("a"), n(1)},
+      {"large offset", arr({n(1e9 + 1), n(1e9 + 2), n(1e9 + 4)}, 3), arr({n(-3), n(0.5), n(2)}, 3)},
+  };
+  for (const Case& c : cases) {
+    auto pairs = paired_numbers(c.a, c.b);
+    auto summary = paired_summary(c.a, c.b);
+    ASSERT_EQ(pairs.has_value(), summary.has_value()) << c.what;
+    if (!pairs) {
+      EXPECT_EQ(pairs.error(), summary.error()) << c.what;
+      continue;
+    }
+    const std::size_t count = pairs->first.size();
+    ASSERT_EQ(summary->n, count) << c.what;
+    if (count == 0) continue;
+    const PairedMoments& m = summary->moments;
+    const SquaredDeviations a = sum_squared_deviations(pairs->first);
+    const SquaredDeviations b = sum_squared_deviations(pairs->second);
+    double products = 0;
+    for (std::size_t i = 0; i < count; ++i)
+      products += (pairs->first[i] - a.mean) * (pairs->second[i] - b.mean);
+    EXPECT_DOUBLE_EQ(m.first.value(), a.mean) << c.what;
+    EXPECT_DOUBLE_EQ(m.second.value(), b.mean) << c.what;
+    EXPECT_NEAR(m.ss_first, a.sum, 1e-12 * (1 + a.sum)) << c.what;
+    EXPECT_NEAR(m.ss_second, b.sum, 1e-12 * (1 + b.sum)) << c.what;
+    EXPECT_NEAR(m.products, products, 1e-9) << c.what;
+  }
 }
 
 TEST(Percentiles, InclusiveAndExclusive) {
