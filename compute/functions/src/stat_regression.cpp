@@ -167,6 +167,10 @@ constexpr std::string_view line_name(LineFunction f) {
   return "LOGEST";
 }
 
+// The fit's work grows with the square of the number of variables: a
+// known_xs range of more variables than this is refused.
+constexpr std::size_t kMaxVariables = 64;
+
 constexpr bool on_logarithms(LineFunction f) { return f == LineFunction::Growth || f == LineFunction::Logest; }
 
 struct Shape {
@@ -424,6 +428,11 @@ CellValue line_body(Args args) {
     auto v = variables_of(args[1], layout);
     if (!v) return CellValue::error(v.error());
     xs = std::move(*v);
+    if (xs.size() > kMaxVariables) {
+      return fail(CellErrorKind::Value,
+                  named(name, ": at most ") + std::to_string(kMaxVariables) + " known_xs variables, got " +
+                      std::to_string(xs.size()));
+    }
   } else {
     xs.emplace_back(ys->size());
     for (std::size_t i = 0; i < ys->size(); ++i) xs[0][i] = static_cast<double>(i + 1);

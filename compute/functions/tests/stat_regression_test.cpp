@@ -154,6 +154,12 @@ TEST(StatRegression, LinestOverSeveralVariables) {
   EXPECT_TRUE(close(at(3, 1), num(2), 0)) << show(at(3, 1));        // df = 5 - 2 - 1
   for (std::size_t r = 2; r < 5; ++r)
     for (std::size_t c = 2; c < 4; ++c) EXPECT_EQ(at(r, c), na()) << r << "," << c;
+
+  // At most 64 variables: a row of known y's beside 65 rows of x's.
+  std::vector<CellValue> many;
+  for (int i = 0; i < 65 * 2; ++i) many.push_back(num(i % 7));
+  EXPECT_EQ(call("LINEST", {row_of({1, 2}), array(std::move(many), 2)}),
+            err(Value, "LINEST: at most 64 known_xs variables, got 65"));
 }
 
 }  // namespace
