@@ -36,6 +36,18 @@ inline CellValue array(std::vector<CellValue> elements, std::size_t cols) {
   return CellValue::new_array(std::move(elements), cols);
 }
 
+// A row and a column of numbers.
+inline CellValue number_row(std::initializer_list<double> xs) {
+  std::vector<CellValue> out;
+  for (double x : xs) out.push_back(num(x));
+  return array(std::move(out), xs.size());
+}
+inline CellValue number_column(std::initializer_list<double> xs) {
+  std::vector<CellValue> out;
+  for (double x : xs) out.push_back(num(x));
+  return array(std::move(out), 1);
+}
+
 inline CellValue call(std::string_view name, std::vector<CellValue> args) {
   return call_registry_function(name, args);
 }
