@@ -101,31 +101,50 @@ double scaled_fourths(std::span<const double> x, const SplitMean& center, double
   });
 }
 
-CellValue kurt_body(Args args) {
+// A sample of at least `fewest` numbers with a spread: the numbers, their
+// deviations' center and the sample standard deviation; or the refusal,
+// named for the function.
+struct Sample {
+  std::vector<double> x;
+  SplitMean center;
+  double n = 0;
+  double s = 0;
+};
+
+std::expected<Sample, CellValue> spread_sample(Args args, std::size_t fewest, std::string_view name) {
   auto x = numbers_only_of_args(args);
-  if (!x) return CellValue::error(x.error());
+  if (!x) return std::unexpected(CellValue::error(x.error()));
   const std::size_t count = x->size();
-  if (count < 4) return fail(CellErrorKind::Div0, with_count("KURT: need at least 4 data points, got ", count));
+  if (count < fewest) {
+    return std::unexpected(fail(CellErrorKind::Div0, with_count(std::string(name) + ": need at least " +
+                                                                    std::to_string(fewest) + " data points, got ",
+                                                                count)));
+  }
+  Sample out;
   const SquaredDeviations sd = sum_squared_deviations(*x);
-  const double n = static_cast<double>(count);
-  const double s = std::sqrt(sd.sum / (n - 1));
-  if (s < kZeroSpread) return fail(CellErrorKind::Div0, "KURT: standard deviation is zero (all values identical)");
-  const double h = scaled_fourths(*x, sd.center, s);
-  const double result =
-      h * (n + 1) * n / ((n - 1) * (n - 2) * (n - 3)) - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));
-  return finite_number_result(result);
+  out.center = sd.center;
+  out.n = static_cast<double>(count);
+  out.s = std::sqrt(sd.sum / (out.n - 1));
+  if (out.s < kZeroSpread)
+    return std::unexpected(fail(CellErrorKind::Div0, std::string(name) + ": standard deviation is zero (all values identical)"));
+  out.x = std::move(*x);
+  return out;
+}
+
+CellValue kurt_body(Args args) {
+  auto sample = spread_sample(args, 4, "KURT");
+  if (!sample) return sample.error();
+  const double n = sample->n;
+  const double h = scaled_fourths(sample->x, sample->center, sample->s);
+  return finite_number_result(h * (n + 1) * n / ((n - 1) * (n - 2) * (n - 3)) -
+                              3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3)));
 }
 
 CellValue skew_body(Args args) {
-  auto x = numbers_only_of_args(args);
-  if (!x) return CellValue::error(x.error());
-  const std::size_t count = x->size();
-  if (count < 3) return fail(CellErrorKind::Div0, with_count("SKEW: need at least 3 data points, got ", count));
-  const SquaredDeviations sd = sum_squared_deviations(*x);
-  const double n = static_cast<double>(count);
-  const double s = std::sqrt(sd.sum / (n - 1));
-  if (s < kZeroSpread) return fail(CellErrorKind::Div0, "SKEW: standard deviation is zero (all values identical)");
-  return finite_number_result(scaled_cubes(*x, sd.center, s) * n / ((n - 1) * (n - 2)));
+  auto sample = spread_sample(args, 3, "SKEW");
+  if (!sample) return sample.error();
+  const double n = sample->n;
+  return finite_number_result(scaled_cubes(sample->x, sample->center, sample->s) * n / ((n - 1) * (n - 2)));
 }
 
 CellValue skew_p_body(Args args) {

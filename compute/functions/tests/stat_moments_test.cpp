@@ -9,14 +9,8 @@
 namespace vek::functions::testing {
 namespace {
 
-CellValue nums(std::initializer_list<double> xs) {
-  std::vector<CellValue> out;
-  for (double x : xs) out.push_back(num(x));
-  return array(std::move(out), out.size());
-}
-
-const CellValue kEight = nums({2, 4, 4, 4, 5, 5, 7, 9});
-const CellValue kTen = nums({3, 4, 5, 2, 3, 4, 5, 6, 4, 7});
+const CellValue kEight = number_row({2, 4, 4, 4, 5, 5, 7, 9});
+const CellValue kTen = number_row({3, 4, 5, 2, 3, 4, 5, 6, 4, 7});
 
 TEST(StatMoments, VarianceFamily) {
   run_cases({
@@ -32,7 +26,7 @@ TEST(StatMoments, VarianceFamily) {
       {"AVEDEV", {kEight}, num(1.5)},
       // The numbers of every argument count, text and booleans do not;
       // the A forms read them.
-      {"VAR.S", {num(2), nums({4, 4}), num(4), nums({5, 5, 7}), num(9)}, num(32.0 / 7), 1e-15},
+      {"VAR.S", {num(2), number_row({4, 4}), num(4), number_row({5, 5, 7}), num(9)}, num(32.0 / 7), 1e-15},
       {"VAR.S", {num(1), txt("2"), boolean(true)}, err(Div0, "VAR.S: need at least 2 data points")},
       {"VARA", {num(1), txt("2"), boolean(true)}, num(1.0 / 3), 1e-15},
       {"VARPA", {num(1), txt("2"), boolean(true)}, num(2.0 / 9), 1e-15},
@@ -54,7 +48,7 @@ TEST(StatMoments, VarianceFamily) {
       {"DEVSQ", {txt("a"), boolean(true)}, err(Num, "DEVSQ: no numeric values in data")},
       {"AVEDEV", {txt("a")}, err(Num, "AVEDEV: no numeric values in data")},
       // The first error among the values, by its kind alone.
-      {"VAR.S", {nums({1, 2}), err(Na, "gone"), err(Div0)}, err(Na)},
+      {"VAR.S", {number_row({1, 2}), err(Na, "gone"), err(Div0)}, err(Na)},
       {"VARA", {num(1), err(Value)}, err(Value)},
       // inf read from text by the A rule overflows.
       {"VARA", {num(1), txt("inf")}, err(Num)},
@@ -67,11 +61,11 @@ TEST(StatMoments, Shape) {
       {"KURT", {kTen}, num(-0.1517996372), 1e-9},
       {"SKEW", {kTen}, num(0.3595430714), 1e-9},
       {"SKEW.P", {kTen}, num(0.3031933394), 1e-9},
-      {"KURT", {nums({1, 2, 3})}, err(Div0, "KURT: need at least 4 data points, got 3")},
-      {"KURT", {nums({1, 1, 1, 1})}, err(Div0, "KURT: standard deviation is zero (all values identical)")},
-      {"SKEW", {nums({1, 2})}, err(Div0, "SKEW: need at least 3 data points, got 2")},
-      {"SKEW", {nums({4, 4, 4})}, err(Div0, "SKEW: standard deviation is zero (all values identical)")},
-      {"SKEW.P", {nums({5, 5})}, num(0)},
+      {"KURT", {number_row({1, 2, 3})}, err(Div0, "KURT: need at least 4 data points, got 3")},
+      {"KURT", {number_row({1, 1, 1, 1})}, err(Div0, "KURT: standard deviation is zero (all values identical)")},
+      {"SKEW", {number_row({1, 2})}, err(Div0, "SKEW: need at least 3 data points, got 2")},
+      {"SKEW", {number_row({4, 4, 4})}, err(Div0, "SKEW: standard deviation is zero (all values identical)")},
+      {"SKEW.P", {number_row({5, 5})}, num(0)},
       {"SKEW.P", {num(5)}, err(Div0, "SKEW.P: need at least 2 data points")},
       {"SKEW.P", {txt("5")}, err(Div0, "SKEW.P: need at least 1 data point")},
       {"KURT", {kTen, err(Num)}, err(Num)},
@@ -79,25 +73,25 @@ TEST(StatMoments, Shape) {
 }
 
 TEST(StatMoments, Pairs) {
-  const CellValue x = nums({1, 2, 3});
+  const CellValue x = number_row({1, 2, 3});
   run_cases({
-      {"COVARIANCE.P", {nums({1, 2}), array({num(3), txt("a")}, 2)}, num(0)},
-      {"COVAR", {nums({1, 2}), array({num(3), txt("a")}, 2)}, num(0)},
-      {"COVARIANCE.P", {nums({1, 2, 3}), nums({1, 2, 5})}, num(4.0 / 3), 1e-15},
+      {"COVARIANCE.P", {number_row({1, 2}), array({num(3), txt("a")}, 2)}, num(0)},
+      {"COVAR", {number_row({1, 2}), array({num(3), txt("a")}, 2)}, num(0)},
+      {"COVARIANCE.P", {number_row({1, 2, 3}), number_row({1, 2, 5})}, num(4.0 / 3), 1e-15},
       {"COVARIANCE.P", {txt("a"), num(1)}, err(Div0, "COVARIANCE.P: need at least 1 paired data point")},
       {"COVAR", {txt("a"), num(1)}, err(Div0, "COVARIANCE.P: need at least 1 paired data point")},
       {"COVARIANCE.S", {x, x}, num(1)},
       {"COVARIANCE.S", {num(1), num(2)}, err(Div0, "COVARIANCE.S: need at least 2 paired data points")},
-      {"CORREL", {x, nums({5, 5, 5})}, err(Div0, "CORREL: one or both arrays have zero variance")},
-      {"RSQ", {x, nums({5, 5, 5})}, err(Div0, "CORREL: one or both arrays have zero variance")},
+      {"CORREL", {x, number_row({5, 5, 5})}, err(Div0, "CORREL: one or both arrays have zero variance")},
+      {"RSQ", {x, number_row({5, 5, 5})}, err(Div0, "CORREL: one or both arrays have zero variance")},
       {"PEARSON", {num(1), num(2)}, err(Div0, "CORREL: need at least 2 paired data points")},
-      {"RSQ", {x, nums({2, 4, 6})}, num(1), 1e-15},
-      {"CORREL", {x, nums({3, 2, 1})}, num(-1), 1e-15},
-      {"PEARSON", {nums({1, 2, 3, 4}), nums({1, 3, 2, 4})}, num(0.8), 1e-15},
+      {"RSQ", {x, number_row({2, 4, 6})}, num(1), 1e-15},
+      {"CORREL", {x, number_row({3, 2, 1})}, num(-1), 1e-15},
+      {"PEARSON", {number_row({1, 2, 3, 4}), number_row({1, 3, 2, 4})}, num(0.8), 1e-15},
       // Pairs stop at an error without message; one with a message drops
       // its pair.
-      {"CORREL", {nums({1, 2, 3, 4}), array({num(1), err(Na), num(2), num(4)}, 4)}, err(Na)},
-      {"CORREL", {nums({1, 2, 3, 4}), array({num(1), err(Na, "m"), num(2), num(4)}, 4)}, num(39.0 / 42),
+      {"CORREL", {number_row({1, 2, 3, 4}), array({num(1), err(Na), num(2), num(4)}, 4)}, err(Na)},
+      {"CORREL", {number_row({1, 2, 3, 4}), array({num(1), err(Na, "m"), num(2), num(4)}, 4)}, num(39.0 / 42),
        1e-14},
   });
 }
@@ -110,7 +104,7 @@ TEST(StatMoments, FisherExtremesAndBlanks) {
       {"FISHER", {boolean(true)}, err(Num, "FISHER: x must be strictly between -1 and 1, got 1")},
       {"FISHER", {num(-1.5)}, err(Num, "FISHER: x must be strictly between -1 and 1, got -1.5")},
       {"FISHER", {txt("x")}, err(Value)},
-      {"FISHER", {nums({0, 0.5})}, array({num(0), num(0.5493061443340549)}, 2)},
+      {"FISHER", {number_row({0, 0.5})}, array({num(0), num(0.5493061443340549)}, 2)},
       {"MAXA", {empty()}, num(0)},
       {"MAXA", {txt("abc"), num(-5)}, num(0)},
       {"MAXA", {boolean(true), num(0.5)}, num(1)},

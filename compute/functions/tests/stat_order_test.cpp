@@ -9,20 +9,8 @@
 namespace vek::functions::testing {
 namespace {
 
-CellValue row_of(std::initializer_list<double> xs) {
-  std::vector<CellValue> out;
-  for (double x : xs) out.push_back(num(x));
-  return array(std::move(out), out.size());
-}
-
-CellValue col_of(std::initializer_list<double> xs) {
-  std::vector<CellValue> out;
-  for (double x : xs) out.push_back(num(x));
-  return array(std::move(out), 1);
-}
-
 TEST(StatOrder, RanksAndKthValues) {
-  const CellValue ties = row_of({1, 2, 2, 3});
+  const CellValue ties = number_row({1, 2, 2, 3});
   run_cases({
       {"RANK", {num(2), ties}, num(2)},
       {"RANK", {num(2), ties, num(1)}, num(2)},
@@ -30,23 +18,23 @@ TEST(StatOrder, RanksAndKthValues) {
       {"RANK.AVG", {num(2), ties, num(1)}, num(2.5)},
       {"RANK", {num(3), ties}, num(1)},
       {"RANK.EQ", {num(3), ties, num(1)}, num(4)},
-      {"RANK", {num(2.00000000001), row_of({1, 2, 3})}, num(2)},
-      {"RANK", {num(2.5), row_of({1, 2, 3})}, err(Na, "RANK: value 2.5 not found in data array")},
-      {"RANK.EQ", {num(2.5), row_of({1, 2, 3})}, err(Na, "RANK: value 2.5 not found in data array")},
-      {"RANK.AVG", {num(7), row_of({1, 2, 3})}, err(Na, "RANK.AVG: value 7 not found in data array")},
-      {"RANK", {num(1), row_of({1, 2}), num(0.5)}, num(2)},
-      {"RANK", {num(1), row_of({1, 2}), boolean(true)}, num(1)},
+      {"RANK", {num(2.00000000001), number_row({1, 2, 3})}, num(2)},
+      {"RANK", {num(2.5), number_row({1, 2, 3})}, err(Na, "RANK: value 2.5 not found in data array")},
+      {"RANK.EQ", {num(2.5), number_row({1, 2, 3})}, err(Na, "RANK: value 2.5 not found in data array")},
+      {"RANK.AVG", {num(7), number_row({1, 2, 3})}, err(Na, "RANK.AVG: value 7 not found in data array")},
+      {"RANK", {num(1), number_row({1, 2}), num(0.5)}, num(2)},
+      {"RANK", {num(1), number_row({1, 2}), boolean(true)}, num(1)},
       {"RANK", {num(1), array({txt("1"), txt("2")}, 2)}, err(Na, "RANK: value 1 not found in data array")},
       {"RANK", {err(Div0, "kept"), ties}, err(Div0, "kept")},
       {"RANK", {ties, ties}, err(Value)},
       {"RANK", {num(1), array({num(1), err(CellErrorKind::Ref, "m")}, 2)}, err(CellErrorKind::Ref)},
-      {"LARGE", {row_of({3, 5, 1}), num(1)}, num(5)},
-      {"LARGE", {row_of({3, 5, 1}), num(2.9)}, num(3)},
-      {"SMALL", {row_of({3, 5, 1}), num(1)}, num(1)},
-      {"SMALL", {row_of({3, 5, 1}), txt("3")}, num(5)},
-      {"LARGE", {row_of({3, 5, 1}), num(0)}, err(Num, "LARGE: k must be >= 1, got 0")},
-      {"SMALL", {row_of({3, 5, 1}), num(-1.5)}, err(Num, "SMALL: k must be >= 1, got -1.5")},
-      {"LARGE", {row_of({3, 5, 1}), num(4)}, err(Num, "LARGE: k=4 exceeds data size of 3")},
+      {"LARGE", {number_row({3, 5, 1}), num(1)}, num(5)},
+      {"LARGE", {number_row({3, 5, 1}), num(2.9)}, num(3)},
+      {"SMALL", {number_row({3, 5, 1}), num(1)}, num(1)},
+      {"SMALL", {number_row({3, 5, 1}), txt("3")}, num(5)},
+      {"LARGE", {number_row({3, 5, 1}), num(0)}, err(Num, "LARGE: k must be >= 1, got 0")},
+      {"SMALL", {number_row({3, 5, 1}), num(-1.5)}, err(Num, "SMALL: k must be >= 1, got -1.5")},
+      {"LARGE", {number_row({3, 5, 1}), num(4)}, err(Num, "LARGE: k=4 exceeds data size of 3")},
       {"SMALL", {txt("a"), num(1)}, err(Num, "SMALL: k=1 exceeds data size of 0")},
       {"LARGE", {array({num(1), err(Div0)}, 2), num(0)}, err(Num, "LARGE: k must be >= 1, got 0")},
       {"LARGE", {array({num(1), err(Div0)}, 2), num(1)}, err(Div0)},
@@ -54,32 +42,32 @@ TEST(StatOrder, RanksAndKthValues) {
 }
 
 TEST(StatOrder, FrequencyAndProb) {
-  const CellValue data = row_of({1, 2, 3, 4, 5});
-  const CellValue x = row_of({1, 2, 3});
-  const CellValue p = row_of({0.2, 0.3, 0.5});
+  const CellValue data = number_row({1, 2, 3, 4, 5});
+  const CellValue x = number_row({1, 2, 3});
+  const CellValue p = number_row({0.2, 0.3, 0.5});
   run_cases({
-      {"FREQUENCY", {data, row_of({2, 4})}, col_of({2, 2, 1})},
-      {"FREQUENCY", {data, row_of({4, 2})}, col_of({2, 2, 1})},
-      {"FREQUENCY", {data, row_of({2, 2})}, col_of({2, 0, 3})},
-      {"FREQUENCY", {data, txt("none")}, col_of({5})},
-      {"FREQUENCY", {array({num(1), txt("a"), num(9)}, 3), array({num(3), boolean(true)}, 2)}, col_of({1, 1})},
+      {"FREQUENCY", {data, number_row({2, 4})}, number_column({2, 2, 1})},
+      {"FREQUENCY", {data, number_row({4, 2})}, number_column({2, 2, 1})},
+      {"FREQUENCY", {data, number_row({2, 2})}, number_column({2, 0, 3})},
+      {"FREQUENCY", {data, txt("none")}, number_column({5})},
+      {"FREQUENCY", {array({num(1), txt("a"), num(9)}, 3), array({num(3), boolean(true)}, 2)}, number_column({1, 1})},
       {"FREQUENCY", {data, array({num(1), err(Num)}, 2)}, err(Num)},
       {"PROB", {x, p, num(2)}, num(0.3)},
       {"PROB", {x, p, num(2), num(3)}, num(0.8)},
       {"PROB", {x, p, num(3), num(2)}, num(0)},
-      {"PROB", {x, row_of({0.2, 0.3, 0.505}), num(1), num(3)}, num(1.005), 1e-15},
-      {"PROB", {x, row_of({0.2, 0.3, 0.52}), num(1)}, err(Num, "PROB: probabilities must sum to 1, got 1.02")},
-      {"PROB", {x, row_of({-0.2, 0.7, 0.5}), num(1)}, err(Num, "PROB: all probabilities must be between 0 and 1")},
+      {"PROB", {x, number_row({0.2, 0.3, 0.505}), num(1), num(3)}, num(1.005), 1e-15},
+      {"PROB", {x, number_row({0.2, 0.3, 0.52}), num(1)}, err(Num, "PROB: probabilities must sum to 1, got 1.02")},
+      {"PROB", {x, number_row({-0.2, 0.7, 0.5}), num(1)}, err(Num, "PROB: all probabilities must be between 0 and 1")},
       {"PROB",
-       {row_of({1, 2}), row_of({0.5}), num(1)},
+       {number_row({1, 2}), number_row({0.5}), num(1)},
        err(Na, "PROB: x_range length (2) must match prob_range length (1) and be non-empty")},
-      {"PROB", {array({num(1), txt("a"), num(3)}, 3), row_of({0.4, 0.6}), num(3)}, num(0.6)},
+      {"PROB", {array({num(1), txt("a"), num(3)}, 3), number_row({0.4, 0.6}), num(3)}, num(0.6)},
       {"PROB", {x, p, txt("x")}, err(Value)},
   });
 }
 
 TEST(StatOrder, PercentilesQuartilesAndPercentRanks) {
-  const CellValue four = row_of({1, 2, 3, 4});
+  const CellValue four = number_row({1, 2, 3, 4});
   run_cases({
       {"QUARTILE.INC", {four, num(1)}, num(1.75)},
       {"QUARTILE", {four, num(4)}, num(4)},
@@ -91,19 +79,19 @@ TEST(StatOrder, PercentilesQuartilesAndPercentRanks) {
       {"PERCENTILE", {num(5), num(0.7)}, num(5)},
       {"PERCENTILE.INC", {four, num(1.5)}, err(Num, "PERCENTILE.INC: k must be between 0 and 1, got 1.5")},
       {"QUARTILE.EXC", {four, num(1)}, num(1.25)},
-      {"QUARTILE.EXC", {row_of({1, 2}), num(1)},
+      {"QUARTILE.EXC", {number_row({1, 2}), num(1)},
        err(Num, "QUARTILE.EXC: quartile 1 is out of interpolation range for 2 data points")},
       {"QUARTILE.EXC", {four, boolean(false)}, err(Num, "QUARTILE.EXC: quart must be between 1 and 3, got 0")},
-      {"QUARTILE.EXC", {row_of({1, 2, 3, 4, 5, 6, 7}), boolean(true)}, num(2)},
-      {"PERCENTILE.EXC", {row_of({1, 2, 3}), num(0.1)},
+      {"QUARTILE.EXC", {number_row({1, 2, 3, 4, 5, 6, 7}), boolean(true)}, num(2)},
+      {"PERCENTILE.EXC", {number_row({1, 2, 3}), num(0.1)},
        err(Num, "PERCENTILE.EXC: k=0.1 is out of interpolation range for 3 data points")},
       {"PERCENTILE.EXC", {four, num(1)}, err(Num, "PERCENTILE.EXC: k must be strictly between 0 and 1, got 1")},
       {"PERCENTILE.EXC", {four, num(0.8)}, num(4)},
       {"PERCENTRANK.INC", {four, num(2.5)}, num(0.5)},
-      {"PERCENTRANK", {row_of({1, 2, 3}), num(2)}, num(0.5)},
-      {"PERCENTRANK.INC", {row_of({1, 2, 4}), num(3)}, num(0.75)},
-      {"PERCENTRANK.INC", {row_of({1, 2, 4}), num(3), num(1)}, num(0.7)},
-      {"PERCENTRANK.EXC", {row_of({1, 2, 3}), num(2)}, num(0.5)},
+      {"PERCENTRANK", {number_row({1, 2, 3}), num(2)}, num(0.5)},
+      {"PERCENTRANK.INC", {number_row({1, 2, 4}), num(3)}, num(0.75)},
+      {"PERCENTRANK.INC", {number_row({1, 2, 4}), num(3), num(1)}, num(0.7)},
+      {"PERCENTRANK.EXC", {number_row({1, 2, 3}), num(2)}, num(0.5)},
       {"PERCENTRANK.EXC", {four, num(1)}, num(0.2)},
       {"PERCENTRANK.INC", {four, num(5)}, err(Na, "PERCENTRANK.INC: value 5 is outside the data range [1, 4]")},
       {"PERCENTRANK.EXC", {four, num(0.5)}, err(Na, "PERCENTRANK.EXC: value 0.5 is outside the data range [1, 4]")},
@@ -121,24 +109,24 @@ TEST(StatOrder, PercentilesQuartilesAndPercentRanks) {
        err(Num, "PERCENTILE.INC: k must be between 0 and 1, got 2")},
       {"PERCENTILE.INC", {array({num(1), err(Na)}, 2), num(0.5)}, err(Na)},
       {"QUARTILE.INC", {array({num(1), txt("x"), boolean(true), num(3)}, 4), num(2)}, num(2)},
-      {"PERCENTILE.INC", {four, row_of({0.5, 1})}, err(Value)},
+      {"PERCENTILE.INC", {four, number_row({0.5, 1})}, err(Value)},
       {"PERCENTILE.INC", {four, err(Div0, "m")}, err(Div0)},
   });
 }
 
 TEST(StatOrder, CentralTendency) {
-  const CellValue ten = row_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  const CellValue ten = number_row({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   run_cases({
       {"MEDIAN", {num(3), num(1), num(2)}, num(2)},
-      {"MEDIAN", {num(4), num(1), row_of({3, 2})}, num(2.5)},
+      {"MEDIAN", {num(4), num(1), number_row({3, 2})}, num(2.5)},
       {"MEDIAN", {txt("a"), boolean(true)}, err(Num, "MEDIAN: no numeric values in data")},
       {"MEDIAN", {num(1e308), num(1.5e308)}, err(Num)},
       {"MODE", {num(1), num(2), num(2), num(3), num(3)}, num(2)},
       {"MODE.SNGL", {num(3), num(3), num(2), num(2)}, num(3)},
       {"MODE", {num(1), num(2), num(3)}, err(Na, "MODE: no repeating values found")},
       {"MODE", {txt("1"), txt("1")}, err(Na, "MODE: no numeric values in data")},
-      {"MODE.MULT", {num(3), num(3), num(1), num(1), num(2)}, col_of({1, 3})},
-      {"MODE.MULT", {row_of({4, 4, 4, 1, 1})}, col_of({4})},
+      {"MODE.MULT", {num(3), num(3), num(1), num(1), num(2)}, number_column({1, 3})},
+      {"MODE.MULT", {number_row({4, 4, 4, 1, 1})}, number_column({4})},
       {"MODE.MULT", {num(1), num(2)}, err(Na, "MODE.MULT: no repeating values found")},
       {"MODE.MULT", {txt("x")}, err(Na, "MODE.MULT: no numeric values in data")},
       {"MODE", {num(1), err(Div0, "m"), num(1)}, err(Div0)},
@@ -153,8 +141,8 @@ TEST(StatOrder, CentralTendency) {
       {"AVERAGEA", {txt("4"), num(2)}, num(3)},
       {"AVERAGEA", {empty(), empty()}, err(Div0, "AVERAGEA: no values to average")},
       {"TRIMMEAN", {ten, num(0.2)}, num(5.5)},
-      {"TRIMMEAN", {row_of({1, 2, 3, 4, 100}), num(0.4)}, num(3)},
-      {"TRIMMEAN", {row_of({1, 2, 3, 4, 100}), num(0.1)}, num(22)},
+      {"TRIMMEAN", {number_row({1, 2, 3, 4, 100}), num(0.4)}, num(3)},
+      {"TRIMMEAN", {number_row({1, 2, 3, 4, 100}), num(0.1)}, num(22)},
       {"TRIMMEAN", {ten, num(1)}, err(Num, "TRIMMEAN: percent must be between 0 and 1, got 1")},
       {"TRIMMEAN", {ten, num(-0.1)}, err(Num, "TRIMMEAN: percent must be between 0 and 1, got -0.1")},
       {"TRIMMEAN", {ten, boolean(true)}, err(Num, "TRIMMEAN: percent must be between 0 and 1, got 1")},
