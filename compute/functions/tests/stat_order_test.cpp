@@ -143,6 +143,8 @@ TEST(StatOrder, CentralTendency) {
       {"TRIMMEAN", {ten, num(0.2)}, num(5.5)},
       {"TRIMMEAN", {number_row({1, 2, 3, 4, 100}), num(0.4)}, num(3)},
       {"TRIMMEAN", {number_row({1, 2, 3, 4, 100}), num(0.1)}, num(22)},
+      {"TRIMMEAN", {number_row({-5, 0, 1, 2, -100}), num(0.4)}, num(-4.0 / 3), 1e-15},
+      {"TRIMMEAN", {number_row({0, 0, -3}), num(0)}, num(-1)},
       {"TRIMMEAN", {ten, num(1)}, err(Num, "TRIMMEAN: percent must be between 0 and 1, got 1")},
       {"TRIMMEAN", {ten, num(-0.1)}, err(Num, "TRIMMEAN: percent must be between 0 and 1, got -0.1")},
       {"TRIMMEAN", {ten, boolean(true)}, err(Num, "TRIMMEAN: percent must be between 0 and 1, got 1")},

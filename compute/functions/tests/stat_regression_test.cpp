@@ -118,6 +118,30 @@ TEST(StatRegression, LinestAndLogest) {
   });
 }
 
+// LOGEST is LINEST on the logarithms of the y values: the coefficients
+// raised to e, the statistics those of the fit on the logarithms.
+TEST(StatRegression, LogestIsLinestOnLogarithms) {
+  const std::initializer_list<double> ys = {3, 5, 12, 20, 55};
+  std::vector<CellValue> logs;
+  for (double y : ys) logs.push_back(num(std::log(y)));
+  const CellValue log_y = array(std::move(logs), 5);
+  const CellValue x = number_row({1, 2, 3, 4, 5});
+  for (bool constant : {true, false}) {
+    const CellValue got = call("LOGEST", {number_row(ys), x, boolean(constant), boolean(true)});
+    const CellValue line = call("LINEST", {log_y, x, boolean(constant), boolean(true)});
+    ASSERT_TRUE(got.is_array() && line.is_array()) << show(got) << " " << show(line);
+    const types::CellArray& a = got.as_array();
+    const types::CellArray& b = line.as_array();
+    ASSERT_EQ(a.rows(), 5u);
+    ASSERT_EQ(a.cols(), 2u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const CellValue want = i < 2 ? num(std::exp(b.data()[i].as_number())) : b.data()[i];
+      EXPECT_TRUE(close(a.data()[i], want, 1e-14)) << constant << " " << i << ": " << show(a.data()[i]);
+    }
+    EXPECT_EQ(a.data()[3].is_error(), !constant) << "the constant's standard error";
+  }
+}
+
 TEST(StatRegression, LinestOverSeveralVariables) {
   // y = 1 + 2 a + 3 b exactly; the third variable repeats the first twice
   // over and is left out.
