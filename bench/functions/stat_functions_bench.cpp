@@ -80,9 +80,9 @@ void BM_PercentileIncWarm(benchmark::State& state) {
   order_statistic(state, "PERCENTILE.INC", {xs(), CellValue::number(0.9)}, false);
 }
 BENCHMARK(BM_MedianCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MedianWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MedianWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PercentileIncCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PercentileIncWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PercentileIncWarm)->Unit(benchmark::kMicrosecond);
 
 // y = 1 + 2 a - 3 b + 0.5 c + noise over 1,000,000 rows.
 void BM_Linest3(benchmark::State& state) {
