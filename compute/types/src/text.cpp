@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "text_tables.hpp"
 
@@ -278,6 +280,100 @@ std::string unicode_lowercase(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   append_unicode_lowercase(out, s);
+  return out;
+}
+
+namespace {
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;  // inclusive
+};
+
+// Other_Lowercase and Other_Uppercase: the cased characters outside the
+// letter categories Lu, Ll and Lt.
+constexpr CodeRange kOtherCased[] = {
+    {0x00AA, 0x00AA},   {0x00BA, 0x00BA},   {0x02B0, 0x02B8},   {0x02C0, 0x02C1},   {0x02E0, 0x02E4},
+    {0x0345, 0x0345},   {0x037A, 0x037A},   {0x10FC, 0x10FC},   {0x1D2C, 0x1D6A},   {0x1D78, 0x1D78},
+    {0x1D9B, 0x1DBF},   {0x2071, 0x2071},   {0x207F, 0x207F},   {0x2090, 0x209C},   {0x2160, 0x217F},
+    {0x24B6, 0x24E9},   {0x2C7C, 0x2C7D},   {0xA69C, 0xA69D},   {0xA770, 0xA770},   {0xA7F8, 0xA7F9},
+    {0xAB5C, 0xAB5F},   {0x10780, 0x10780}, {0x10783, 0x10785}, {0x10787, 0x107B0}, {0x107B2, 0x107BA},
+    {0x1F130, 0x1F149}, {0x1F150, 0x1F169}, {0x1F170, 0x1F189},
+};
+
+// The Word_Break classes MidLetter, MidNumLet and Single_Quote, which are
+// case-ignorable whatever their category.
+constexpr char32_t kMidWord[] = {0x0027, 0x002E, 0x003A, 0x00B7, 0x0387, 0x055F, 0x05F4, 0x2018, 0x2019,
+                                 0x2024, 0x2027, 0xFE13, 0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A};
+
+constexpr char32_t kCapitalSigma = 0x03A3;
+constexpr char32_t kSmallSigma = 0x03C3;
+constexpr char32_t kFinalSigma = 0x03C2;
+
+}  // namespace
+
+bool is_cased(char32_t c) noexcept {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  if (is_raw_byte(c)) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+      return true;
+    default:
+      break;
+  }
+  return std::any_of(std::begin(kOtherCased), std::end(kOtherCased),
+                     [c](const CodeRange& r) { return c >= r.first && c <= r.last; });
+}
+
+bool is_case_ignorable(char32_t c) noexcept {
+  if (is_raw_byte(c)) return false;
+  if (std::find(std::begin(kMidWord), std::end(kMidWord), c) != std::end(kMidWord)) return true;
+  if (c < 0x80) return c == '^' || c == '`';  // the ASCII modifier symbols (Sk)
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_SK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void append_lowercase_text(std::string& out, std::string_view s) {
+  // Without a capital sigma (UTF-8 CE A3) no character depends on its
+  // neighbours.
+  if (s.find("\xCE\xA3") == std::string_view::npos) {
+    append_unicode_lowercase(out, s);
+    return;
+  }
+  std::vector<char32_t> chars;
+  chars.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) chars.push_back(next_char(s, i));
+  char32_t buf[3];
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    if (chars[k] != kCapitalSigma) {
+      const int n = lower_full(chars[k], buf);
+      for (int m = 0; m < n; ++m) append_utf8(out, buf[m]);
+      continue;
+    }
+    std::size_t before = k;
+    while (before > 0 && is_case_ignorable(chars[before - 1])) --before;
+    const bool cased_before = before > 0 && is_cased(chars[before - 1]);
+    std::size_t after = k + 1;
+    while (after < chars.size() && is_case_ignorable(chars[after])) ++after;
+    const bool cased_after = after < chars.size() && is_cased(chars[after]);
+    append_utf8(out, cased_before && !cased_after ? kFinalSigma : kSmallSigma);
+  }
+}
+
+std::string lowercase_text(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  append_lowercase_text(out, s);
   return out;
 }
 

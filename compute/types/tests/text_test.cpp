@@ -50,6 +50,55 @@ TEST(UnicodeCase, Lowercase) {
   }
 }
 
+TEST(UnicodeCase, LowercaseTextWithFinalSigma) {
+  // Σ U+03A3, σ U+03C3, ς U+03C2.
+  const std::string S = "\xCE\xA3", s = "\xCF\x83", fs = "\xCF\x82";
+  const std::string O = "\xCE\x9F", o = "\xCE\xBF";  // Ο ο
+  const std::string acute = "\xCC\x81";              // combining, case-ignorable
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string lower;
+  };
+  const Case cases[] = {
+      {"word-final", O + S, o + fs},
+      {"alone", S, s},
+      {"word-initial", S + O, s + o},
+      {"before a blank and a period", O + S + " " + O + S + ".", o + fs + " " + o + fs + "."},
+      {"case-ignorable skipped before", O + acute + S, o + acute + fs},
+      {"case-ignorable skipped after, then a letter", O + S + "'" + O, o + s + "'" + o},
+      {"after a digit", "1" + S, "1" + s},
+      {"after a Latin letter", "A" + S + "1", "a" + fs + "1"},
+      {"other characters as in unicode_lowercase", "\xC4\xB0" + S, "i\xCC\x87" + fs},
+      {"no sigma", "\xC3\x84" "B", "\xC3\xA4" "b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lowercase_text(c.text), c.lower) << c.name;
+    std::string out = "x";
+    append_lowercase_text(out, c.text);
+    EXPECT_EQ(out, "x" + c.lower) << c.name;
+  }
+}
+
+TEST(UnicodeCase, CasedAndCaseIgnorable) {
+  struct Case {
+    char32_t c;
+    bool cased;
+    bool ignorable;
+  };
+  const Case cases[] = {
+      {'a', true, false},     {'Z', true, false},    {'1', false, false},    {'\'', false, true},
+      {'.', false, true},     {':', false, true},    {'^', false, true},     {0x00AA, true, false},
+      {0x01C5, true, false},  {0x0301, false, true}, {0x02B0, true, true},   {0x2160, true, false},
+      {0x24D0, true, false},  {0x200B, false, true}, {0x4E00, false, false}, {0x2019, false, true},
+      {kRawByteBase + 0xFF, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_cased(c.c), c.cased) << std::hex << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(is_case_ignorable(c.c), c.ignorable) << std::hex << static_cast<std::uint32_t>(c.c);
+  }
+}
+
 TEST(UnicodeCase, EqualIgnoreCase) {
   struct Case {
     const char* name;

@@ -121,6 +121,18 @@ std::string unicode_lowercase(std::string_view text);
 void append_unicode_lowercase(std::string& out, std::string_view text);
 std::string unicode_uppercase(std::string_view text);
 
+// The full lower-case form of a whole text, as the text functions lower
+// it: each character by its full mapping, except that a capital sigma
+// becomes the final form U+03C2 where it ends a word (a cased letter
+// precedes it, case-ignorable characters skipped, and no cased letter
+// follows it in the same way) and U+03C3 elsewhere.
+std::string lowercase_text(std::string_view text);
+void append_lowercase_text(std::string& out, std::string_view text);
+
+// The Unicode properties Cased and Case_Ignorable.
+bool is_cased(char32_t c) noexcept;
+bool is_case_ignorable(char32_t c) noexcept;
+
 // Equality of the full lower-case forms (ASCII texts compare byte by byte
 // with A to Z folded).
 bool equal_ignore_case_unicode(std::string_view a, std::string_view b);
