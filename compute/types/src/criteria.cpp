@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
@@ -67,6 +68,35 @@ bool match_elements(const std::vector<char32_t>& pattern, Cursor text) {
   }
   while (p < pattern.size() && pattern[p] == kAnyRun) ++p;
   return p == pattern.size();
+}
+
+// The first start of a run that a pattern, split at its stars into pieces,
+// matches: the first piece must match at the start, each later piece is
+// taken at its leftmost place after the one before, and the run may end
+// anywhere. Leftmost places leave the most room to the pieces after them, so
+// only the leftmost place of the first piece needs trying. `at(k, i)`
+// answers whether element k of a piece matches text character i.
+template <class Pieces, class At>
+std::optional<std::size_t> leftmost_run(const Pieces& pieces, std::size_t n, At at) {
+  auto fits = [&](const auto& piece, std::size_t from) {
+    for (std::size_t k = 0; k < piece.size(); ++k)
+      if (!at(piece[k], from + k)) return false;
+    return true;
+  };
+  auto place = [&](const auto& piece, std::size_t from) -> std::optional<std::size_t> {
+    for (std::size_t i = from; i + piece.size() <= n; ++i)
+      if (fits(piece, i)) return i;
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> start = place(pieces.front(), 0);
+  if (!start) return std::nullopt;
+  std::size_t from = *start + pieces.front().size();
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    const std::optional<std::size_t> found = place(pieces[k], from);
+    if (!found) return std::nullopt;
+    from = *found + pieces[k].size();
+  }
+  return start;
 }
 
 // A text holding one of these may be a date, a date-time or a time.
@@ -162,6 +192,28 @@ bool WildcardPattern::matches(std::string_view text) const {
     from += piece.size();
   }
   return true;
+}
+
+std::optional<std::size_t> WildcardPattern::find_in(std::string_view text) const {
+  if (ascii_ && all_ascii(text)) {
+    return leftmost_run(pieces_, text.size(), [&](char p, std::size_t i) {
+      return p == kAsciiOne || p == ascii_lower(text[i]);
+    });
+  }
+  std::vector<char32_t> chars;
+  chars.reserve(text.size());
+  LowerCursor cursor(text);
+  for (char32_t c = 0; cursor.peek(c); cursor.advance()) chars.push_back(c);
+  std::vector<std::span<const char32_t>> pieces(1, std::span<const char32_t>(elements_.data(), 0));
+  for (std::size_t k = 0; k < elements_.size(); ++k) {
+    if (elements_[k] == kAnyRun) {
+      pieces.emplace_back(elements_.data() + k + 1, 0);
+    } else {
+      pieces.back() = std::span<const char32_t>(pieces.back().data(), pieces.back().size() + 1);
+    }
+  }
+  return leftmost_run(pieces, chars.size(),
+                      [&](char32_t p, std::size_t i) { return p == kAnyOne || p == chars[i]; });
 }
 
 bool CriterionMatcher::text_equals(const CellValue& value, bool& has_text) const {

@@ -288,6 +288,64 @@ TEST(WildcardPattern, AgreesWithTheRulesOnRandomTexts) {
   }
 }
 
+// The first start at which the rules match some run of the text, read
+// literally: every start, every run length.
+std::optional<std::size_t> reference_find(std::string_view p, std::string_view t) {
+  for (std::size_t start = 0; start <= t.size(); ++start)
+    for (std::size_t end = start; end <= t.size(); ++end)
+      if (reference_match(p, t.substr(start, end - start))) return start;
+  return std::nullopt;
+}
+
+TEST(WildcardPattern, FindsTheFirstStartOfAMatchingRun) {
+  struct Case {
+    const char* pattern;
+    std::string text;
+    std::optional<std::size_t> start;
+  };
+  const Case cases[] = {
+      {"b?d", "abcde", 1},
+      {"c*", "abcde", 2},
+      {"*", "abc", 0},
+      {"*", "", 0},
+      {"", "abc", 0},
+      {"~*", "a*b", 1},
+      {"x~", "ax~", 1},
+      {"x~", "axy", std::nullopt},
+      {"a*c", "xabxabc", 1},
+      {"a?c", "abxabc", 3},
+      {"?", "", std::nullopt},
+      {"\xC3\xA9?", "x\xC3\x89t", 1},             // Unicode road, characters counted
+      {"?x", "\xC4\xB0x", 1},                      // İ lower-cases to two characters
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WildcardPattern::from_text(c.pattern).find_in(c.text), c.start) << c.pattern << " in " << c.text;
+
+  std::mt19937 rng(2718);
+  const char pattern_chars[] = {'a', 'b', 'A', '*', '?', '~'};
+  const char text_chars[] = {'a', 'b', 'A', 'B', '*', '?', '~'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string p, t;
+    for (int n = std::uniform_int_distribution<int>(0, 6)(rng); n > 0; --n)
+      p += pattern_chars[std::uniform_int_distribution<std::size_t>(0, 5)(rng)];
+    for (int n = std::uniform_int_distribution<int>(0, 9)(rng); n > 0; --n)
+      t += text_chars[std::uniform_int_distribution<std::size_t>(0, 6)(rng)];
+    std::string lp = p, lt = t;
+    for (char& c : lp) c = ascii_lower(c);
+    for (char& c : lt) c = ascii_lower(c);
+    const std::optional<std::size_t> want = reference_find(lp, lt);
+    ASSERT_EQ(WildcardPattern::from_text(p).find_in(t), want) << "pattern " << p << " text " << t;
+    // The same with b written as an accented letter takes the other road;
+    // starts count characters, so they stay the same.
+    auto accented = [](const std::string& s) {
+      std::string out;
+      for (char c : s) out += c == 'b' ? "\xC3\xA9" : c == 'B' ? "\xC3\x89" : std::string(1, c);
+      return out;
+    };
+    ASSERT_EQ(WildcardPattern::from_text(accented(p)).find_in(accented(t)), want) << "pattern " << p << " text " << t;
+  }
+}
+
 TEST(CriterionMatcher, BooleansAndCheckboxes) {
   const CriterionMatcher t = compile_criterion(B(true));
   EXPECT_TRUE(t(B(true)));

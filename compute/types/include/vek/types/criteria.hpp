@@ -24,6 +24,11 @@ class WildcardPattern {
   // The pattern of a text: its full lower-case form.
   static WildcardPattern from_text(std::string_view text);
   bool matches(std::string_view text) const;
+  // The first start in `text`, in characters, at which the pattern matches
+  // some run of the text's characters beginning there (of any length, none
+  // included); none when no start does. The text is lower-cased character
+  // by character as for matches. Time grows with the product of the lengths.
+  std::optional<std::size_t> find_in(std::string_view text) const;
   // Every character of the lower-cased pattern is ASCII.
   bool is_ascii() const noexcept { return ascii_; }
 
