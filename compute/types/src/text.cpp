@@ -343,10 +343,33 @@ bool is_case_ignorable(char32_t c) noexcept {
   }
 }
 
+namespace {
+
+// Whether the capital sigma at `k` ends a word: a cased letter before it and
+// none after it, case-ignorable characters skipped on both sides.
+bool sigma_is_final(const std::vector<char32_t>& chars, std::size_t k) {
+  std::size_t before = k;
+  while (before > 0 && is_case_ignorable(chars[before - 1])) --before;
+  if (before == 0 || !is_cased(chars[before - 1])) return false;
+  std::size_t after = k + 1;
+  while (after < chars.size() && is_case_ignorable(chars[after])) ++after;
+  return after == chars.size() || !is_cased(chars[after]);
+}
+
+// The full lower-case mapping of chars[k] in its context.
+int lower_in_context(const std::vector<char32_t>& chars, std::size_t k, char32_t* out) {
+  if (chars[k] != kCapitalSigma) return lower_full(chars[k], out);
+  out[0] = sigma_is_final(chars, k) ? kFinalSigma : kSmallSigma;
+  return 1;
+}
+
+bool has_capital_sigma(std::string_view s) { return s.find("\xCE\xA3") != std::string_view::npos; }
+
+}  // namespace
+
 void append_lowercase_text(std::string& out, std::string_view s) {
-  // Without a capital sigma (UTF-8 CE A3) no character depends on its
-  // neighbours.
-  if (s.find("\xCE\xA3") == std::string_view::npos) {
+  // Without a capital sigma no character depends on its neighbours.
+  if (!has_capital_sigma(s)) {
     append_unicode_lowercase(out, s);
     return;
   }
@@ -355,19 +378,29 @@ void append_lowercase_text(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size();) chars.push_back(next_char(s, i));
   char32_t buf[3];
   for (std::size_t k = 0; k < chars.size(); ++k) {
-    if (chars[k] != kCapitalSigma) {
-      const int n = lower_full(chars[k], buf);
-      for (int m = 0; m < n; ++m) append_utf8(out, buf[m]);
-      continue;
-    }
-    std::size_t before = k;
-    while (before > 0 && is_case_ignorable(chars[before - 1])) --before;
-    const bool cased_before = before > 0 && is_cased(chars[before - 1]);
-    std::size_t after = k + 1;
-    while (after < chars.size() && is_case_ignorable(chars[after])) ++after;
-    const bool cased_after = after < chars.size() && is_cased(chars[after]);
-    append_utf8(out, cased_before && !cased_after ? kFinalSigma : kSmallSigma);
+    const int n = lower_in_context(chars, k, buf);
+    for (int m = 0; m < n; ++m) append_utf8(out, buf[m]);
   }
+}
+
+std::vector<LoweredChar> lowercase_text_chars(std::string_view s) {
+  std::vector<char32_t> chars;
+  std::vector<std::size_t> starts;
+  chars.reserve(s.size());
+  starts.reserve(s.size() + 1);
+  for (std::size_t i = 0; i < s.size();) {
+    starts.push_back(i);
+    chars.push_back(next_char(s, i));
+  }
+  starts.push_back(s.size());
+  std::vector<LoweredChar> out;
+  out.reserve(chars.size());
+  char32_t buf[3];
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    const int n = lower_in_context(chars, k, buf);
+    for (int m = 0; m < n; ++m) out.push_back(LoweredChar{buf[m], starts[k], starts[k + 1]});
+  }
+  return out;
 }
 
 std::string lowercase_text(std::string_view s) {

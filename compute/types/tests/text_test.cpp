@@ -80,6 +80,25 @@ TEST(UnicodeCase, LowercaseTextWithFinalSigma) {
   }
 }
 
+TEST(UnicodeCase, LoweredCharactersKeepTheirSources) {
+  // A, dotted capital I (two lower-case characters from one), O, final Σ.
+  const std::string text = "A\xC4\xB0\xCE\x9F\xCE\xA3";
+  const std::vector<LoweredChar> chars = lowercase_text_chars(text);
+  ASSERT_EQ(chars.size(), 5u);
+  const char32_t want[] = {'a', 'i', 0x0307, 0x03BF, 0x03C2};
+  const std::size_t from[] = {0, 1, 1, 3, 5};
+  const std::size_t to[] = {1, 3, 3, 5, 7};
+  std::string joined;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    EXPECT_EQ(chars[k].c, want[k]) << k;
+    EXPECT_EQ(chars[k].from, from[k]) << k;
+    EXPECT_EQ(chars[k].to, to[k]) << k;
+    append_utf8(joined, chars[k].c);
+  }
+  EXPECT_EQ(joined, lowercase_text(text));
+  EXPECT_TRUE(lowercase_text_chars("").empty());
+}
+
 TEST(UnicodeCase, CasedAndCaseIgnorable) {
   struct Case {
     char32_t c;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vek::types {
 
@@ -128,6 +129,16 @@ std::string unicode_uppercase(std::string_view text);
 // follows it in the same way) and U+03C3 elsewhere.
 std::string lowercase_text(std::string_view text);
 void append_lowercase_text(std::string& out, std::string_view text);
+
+// The characters of lowercase_text(text), each with the byte range of the
+// character of `text` it comes from (the two characters of a dotted capital
+// I share one range).
+struct LoweredChar {
+  char32_t c;
+  std::size_t from;
+  std::size_t to;
+};
+std::vector<LoweredChar> lowercase_text_chars(std::string_view text);
 
 // The Unicode properties Cased and Case_Ignorable.
 bool is_cased(char32_t c) noexcept;
