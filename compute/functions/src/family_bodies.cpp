@@ -30,7 +30,16 @@ std::span<const std::span<const BodyRow>> family_bodies() {
       stat_percentiles_bodies(),
       stat_ranking_bodies(),
       stat_regression_bodies(),
+      text_array_bodies(),
+      text_case_bodies(),
       text_chars_bodies(),
+      text_cut_bodies(),
+      text_join_bodies(),
+      text_numbers_bodies(),
+      text_regex_bodies(),
+      text_search_bodies(),
+      text_web_bodies(),
+      text_width_bodies(),
   };
   return kFamilies;
 }

@@ -48,6 +48,15 @@ std::span<const BodyRow> stat_moments_bodies();
 std::span<const BodyRow> stat_percentiles_bodies();
 std::span<const BodyRow> stat_ranking_bodies();
 std::span<const BodyRow> stat_regression_bodies();
+std::span<const BodyRow> text_array_bodies();
+std::span<const BodyRow> text_case_bodies();
 std::span<const BodyRow> text_chars_bodies();
+std::span<const BodyRow> text_cut_bodies();
+std::span<const BodyRow> text_join_bodies();
+std::span<const BodyRow> text_numbers_bodies();
+std::span<const BodyRow> text_regex_bodies();
+std::span<const BodyRow> text_search_bodies();
+std::span<const BodyRow> text_web_bodies();
+std::span<const BodyRow> text_width_bodies();
 
 }  // namespace vek::functions::detail
