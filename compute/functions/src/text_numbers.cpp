@@ -113,9 +113,12 @@ constexpr double kExactPowers[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 // x rounded half away from zero to d decimals (d < 0: to tens, hundreds
 // ...), after rounding x times 10^d to 15 significant digits so that
 // decimals round as written (1.005 to 1.01). x itself where the scaled or
-// the rounded value is not finite.
+// the rounded value is not finite. A place so far left that 10^d is zero
+// leaves nothing of any number: zero with the sign of x, as the places just
+// short of it give.
 double round_to_decimals(double x, std::int64_t d) {
   const double s = power_of_ten(d);
+  if (s == 0) return std::copysign(0.0, x);
   double g = x * s;
   if (!std::isfinite(g)) return x;
   if (g != 0) {

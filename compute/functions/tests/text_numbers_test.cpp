@@ -57,7 +57,12 @@ TEST(NumberText, FixedAndDollar) {
       {"no_commas word", call("FIXED", {N(1), N(2), T("yes")}), E(K::Value)},
       {"decimals 65535", call("FIXED", {N(1), N(65535), B(true)}), T("1." + std::string(65535, '0'))},
       {"decimals above 65535", call("FIXED", {N(1), N(65536)}), E(K::Value)},
-      {"far negative decimals", call("FIXED", {N(1234), N(-400)}), T("1,234")},
+      // Beyond 10^-308 the scale is zero: nothing of the number is left, as
+      // at -300.
+      {"decimals -300", call("FIXED", {N(1234), N(-300)}), T("0")},
+      {"decimals -400", call("FIXED", {N(1234), N(-400)}), T("0")},
+      {"decimals -400, negative", call("FIXED", {N(-1234), N(-400)}), T("-0")},
+      {"dollar decimals -400", call("DOLLAR", {N(-1234), N(-400)}), T("$0")},
       {"dollar", call("DOLLAR", {N(1234.567)}), T("$1,234.57")},
       {"dollar negative", call("DOLLAR", {N(-1234.567)}), T("($1,234.57)")},
       {"dollar half", call("DOLLAR", {N(0.5), N(0)}), T("$1")},
