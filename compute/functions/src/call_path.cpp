@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lift_scratch.hpp"
+
 namespace vek::functions {
 
 using types::CellArray;
@@ -83,6 +85,8 @@ CellValue array_lift(const RegisteredFunction& function, std::span<const CellVal
     if (args[i].is_array() && function.lifts_position(i)) lifted.push_back(i);
   if (lifted.empty()) return evaluate_direct(function, args);
 
+  // What the elements' evaluations share lives as long as this evaluation.
+  detail::LiftScope scope;
   std::vector<CellValue> call(args.begin(), args.end());
 
   if (lifted.size() == 1) {
