@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "family_bodies.hpp"
+#include "lift_scratch.hpp"
 #include "vek/functions/array_limits.hpp"
 #include "vek/functions/text_args.hpp"
 #include "vek/functions/text_helpers.hpp"
@@ -38,15 +39,13 @@ CellValue value_error(std::string_view name, std::string_view condition) {
 // ------------------------------------------------------------ shared readers
 
 // A text, pattern or replacement argument (0-based index).
-std::expected<std::string, CellValue> regex_text_arg(std::span<const CellValue> args, std::size_t index,
-                                                     std::string_view name) {
+std::expected<ArgText, CellValue> regex_text_arg(std::span<const CellValue> args, std::size_t index,
+                                                 std::string_view name) {
   const CellValue& v = args[index];
   if (v.is_error()) return std::unexpected(v);
   if (v.is_array())
     return std::unexpected(value_error(name, "argument " + std::to_string(index + 1) + " must be scalar"));
-  auto text = types::coerce_to_text(v);
-  if (!text) return std::unexpected(CellValue::error(text.error()));
-  return std::move(*text);
+  return read_text_arg(v);
 }
 
 // The optional case argument at `index`: true for case-insensitive.
@@ -108,17 +107,61 @@ bool uses_refused_feature(std::string_view pattern) {
   return false;
 }
 
-std::expected<std::unique_ptr<re2::RE2>, CellValue> compile_regex_pattern(std::string_view pattern,
-                                                                         bool case_insensitive,
-                                                                         std::string_view name) {
+using CompiledPattern = std::shared_ptr<const re2::RE2>;
+using PatternResult = std::expected<CompiledPattern, CellValue>;
+
+PatternResult compile_regex_pattern(std::string_view pattern, bool case_insensitive, std::string_view name) {
   if (uses_refused_feature(pattern)) return std::unexpected(value_error(name, "unsupported regex feature in pattern"));
   re2::RE2::Options options;
   options.set_encoding(re2::RE2::Options::EncodingUTF8);
   options.set_log_errors(false);
   options.set_case_sensitive(!case_insensitive);
-  auto re = std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+  auto re = std::make_shared<const re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
   if (!re->ok()) return std::unexpected(value_error(name, "invalid regex pattern: " + re->error()));
   return re;
+}
+
+// The patterns compiled during one evaluation that covers many elements (a
+// lifted call, REGEXEXTRACT's own broadcast): the last few, each with what
+// compiling it gave, so that the elements sharing a pattern compile it once.
+class PatternMemo : public detail::LiftScratch::Slot {
+ public:
+  PatternResult get(std::string_view pattern, bool insensitive, std::string_view name) {
+    for (const Entry& e : entries_)
+      if (e.pattern == pattern && e.insensitive == insensitive && e.name == name) return e.result;
+    PatternResult result = compile_regex_pattern(pattern, insensitive, name);
+    Entry entry{std::string(pattern), insensitive, std::string(name), result};
+    if (entries_.size() < kSize) {
+      entries_.push_back(std::move(entry));
+    } else {
+      entries_[next_] = std::move(entry);
+      next_ = (next_ + 1) % kSize;
+    }
+    return result;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 8;
+  struct Entry {
+    std::string pattern;
+    bool insensitive;
+    std::string name;
+    PatternResult result;
+  };
+  std::vector<Entry> entries_;
+  std::size_t next_ = 0;
+};
+
+// The compiled pattern, from the memo when there is one.
+PatternResult regex_pattern(std::string_view pattern, bool insensitive, std::string_view name, PatternMemo* memo) {
+  if (memo == nullptr) return compile_regex_pattern(pattern, insensitive, name);
+  return memo->get(pattern, insensitive, name);
+}
+
+// The memo of the lifted evaluation in progress, if any.
+PatternMemo* lifted_memo() {
+  detail::LiftScratch* scratch = detail::current_lift_scratch();
+  return scratch == nullptr ? nullptr : &scratch->slot<PatternMemo>();
 }
 
 // One match: the whole match and each explicit group (an absent group has a
@@ -174,9 +217,10 @@ CellValue regex_test_eval(std::string_view name, std::span<const CellValue> args
     if (!flag) return flag.error();
     insensitive = *flag;
   }
-  auto re = compile_regex_pattern(*pattern, insensitive, name);
+  auto re = regex_pattern(pattern->view(), insensitive, name, lifted_memo());
   if (!re) return re.error();
-  return CellValue::boolean(re2::RE2::PartialMatch(re2::StringPiece(text->data(), text->size()), **re));
+  const std::string_view t = text->view();
+  return CellValue::boolean(re2::RE2::PartialMatch(re2::StringPiece(t.data(), t.size()), **re));
 }
 
 CellValue regextest_body(std::span<const CellValue> args) { return regex_test_eval("REGEXTEST", args, true); }
@@ -201,7 +245,7 @@ std::expected<int, CellValue> regex_extract_return_mode(std::span<const CellValu
   return std::unexpected(value_error_got(kExtract, "return_mode must be 0, 1, or 2", *x));
 }
 
-CellValue regex_extract_scalar(std::span<const CellValue> args, bool nested) {
+CellValue regex_extract_scalar(std::span<const CellValue> args, bool nested, PatternMemo* memo) {
   auto text = regex_text_arg(args, 0, kExtract);
   if (!text) return text.error();
   auto pattern = regex_text_arg(args, 1, kExtract);
@@ -211,9 +255,9 @@ CellValue regex_extract_scalar(std::span<const CellValue> args, bool nested) {
   if (nested && *mode != 0) return nested_arrays_error();
   auto insensitive = regex_case_sensitivity_arg(args, 3, kExtract);
   if (!insensitive) return insensitive.error();
-  auto re = compile_regex_pattern(*pattern, *insensitive, kExtract);
+  auto re = regex_pattern(pattern->view(), *insensitive, kExtract, memo);
   if (!re) return re.error();
-  const std::string_view t = *text;
+  const std::string_view t = text->view();
   Captures captures;
   switch (*mode) {
     case 0:
@@ -248,7 +292,7 @@ CellValue broadcast_element(const types::CellArray& array, std::size_t r, std::s
 
 CellValue regexextract_body(std::span<const CellValue> args) {
   if (std::none_of(args.begin(), args.end(), [](const CellValue& v) { return v.is_array(); }))
-    return regex_extract_scalar(args, false);
+    return regex_extract_scalar(args, false, nullptr);
   std::size_t rows = 1;
   std::size_t cols = 1;
   std::size_t largest = 0;  // values of the largest array argument
@@ -272,6 +316,7 @@ CellValue regexextract_body(std::span<const CellValue> args) {
   if (rows * cols > largest) {
     if (auto too_large = result_dimensions_error(kExtract, rows, cols)) return *too_large;
   }
+  PatternMemo memo;
   std::vector<CellValue> call(args.begin(), args.end());
   std::vector<CellValue> cells;
   cells.reserve(rows * cols);
@@ -280,7 +325,7 @@ CellValue regexextract_body(std::span<const CellValue> args) {
       for (std::size_t i = 0; i < args.size(); ++i)
         if (args[i].is_array()) call[i] = broadcast_element(args[i].as_array(), r, c);
       if (auto mode = regex_extract_return_mode(call); mode && *mode != 0) return nested_arrays_error();
-      CellValue cell = regex_extract_scalar(call, true);
+      CellValue cell = regex_extract_scalar(call, true, &memo);
       if (cell.is_array()) return nested_arrays_error();
       cells.push_back(std::move(cell));
     }
@@ -356,27 +401,29 @@ CellValue regexreplace_body(std::span<const CellValue> args) {
   if (!occurrence) return occurrence.error();
   auto insensitive = regex_case_sensitivity_arg(args, 4, kReplace);
   if (!insensitive) return insensitive.error();
-  auto re = compile_regex_pattern(*pattern, *insensitive, kReplace);
+  auto re = regex_pattern(pattern->view(), *insensitive, kReplace, lifted_memo());
   if (!re) return re.error();
 
-  const std::string_view t = *text;
-  std::vector<Captures> matches;
-  for_each_match(**re, t, [&](const Captures& c) { matches.push_back(c); });
-  const std::uint64_t n = matches.size();
+  const std::string_view t = text->view();
+  // Every match's capture set, one after the other.
+  const std::size_t stride = static_cast<std::size_t>((*re)->NumberOfCapturingGroups()) + 1;
+  std::vector<re2::StringPiece> captured;
+  for_each_match(**re, t, [&](const Captures& c) { captured.insert(captured.end(), c.begin(), c.end()); });
+  const std::uint64_t n = captured.size() / stride;
   const std::int64_t k = *occurrence;
   const std::uint64_t magnitude = k >= 0 ? static_cast<std::uint64_t>(k) : 0 - static_cast<std::uint64_t>(k);
   if (n == 0 || magnitude > n) return CellValue::from_text(t);
   // The one match replaced, or every match for occurrence 0.
   const std::size_t target = k > 0 ? magnitude - 1 : k < 0 ? n - magnitude : n;
 
-  auto parts = parse_replacement(*replacement, (*re)->NumberOfCapturingGroups());
+  auto parts = parse_replacement(replacement->view(), static_cast<int>(stride) - 1);
   if (!parts) return parts.error();
   std::string out;
-  out.reserve(t.size() + replacement->size());
+  out.reserve(t.size() + replacement->view().size());
   std::size_t copied = 0;
-  for (std::size_t m = 0; m < matches.size(); ++m) {
+  for (std::size_t m = 0; m < n; ++m) {
     if (target != n && m != target) continue;
-    const Captures& c = matches[m];
+    const re2::StringPiece* c = captured.data() + m * stride;
     const std::size_t start = static_cast<std::size_t>(c[0].data() - t.data());
     out.append(t.substr(copied, start - copied));
     for (const ReplacementPart& part : *parts) {
