@@ -9,7 +9,6 @@
 
 #include "family_bodies.hpp"
 #include "vek/formats/format_detection.hpp"
-#include "vek/formats/locale.hpp"
 #include "vek/formats/render_number.hpp"
 #include "vek/formats/value_format.hpp"
 #include "vek/functions/bool_coercion.hpp"
@@ -43,9 +42,7 @@ std::expected<double, CellValue> numeric_arg(const CellValue& value) {
 // ------------------------------------------------------------ TEXT
 
 // A number written through a format code in the en-US locale.
-CellValue render(double x, std::string_view code) {
-  return CellValue::from_text(formats::render_number(code, formats::LocaleInfo::en_us(), x).text);
-}
+CellValue render(double x, std::string_view code) { return CellValue::from_text(formats::format_number_en_us(code, x)); }
 
 bool starts_like_number(std::string_view t) {
   const char c = t.front();
