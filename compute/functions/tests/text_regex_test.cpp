@@ -153,5 +153,39 @@ TEST(Regex, Replace) {
   EXPECT_EQ(call("REGEXREPLACE", {ab, groups, T("$3"), N(2)}), ab) << "the targeted match does not exist";
 }
 
+// A lifted call compiles each distinct pattern once for all its elements;
+// its answers are those of the calls one element at a time, whatever mix of
+// patterns, flags and failures the elements hold.
+TEST(Regex, LiftedAnswersEqualSingleCalls) {
+  const char* patterns[] = {"\\d", "(a)", "(", "\\d", "[a-z]+", "(?=x)", "A", "a", "b", "c", "d", "e", "f",
+                            "g", "h", "\\d", "(a)", "(", "A", "x*"};
+  const char* texts[] = {"a1", "ab", "b2", "A9", "cat"};
+  std::vector<CellValue> pattern_column;
+  std::vector<CellValue> flags;
+  for (std::size_t i = 0; i < std::size(patterns); ++i) {
+    pattern_column.push_back(T(patterns[i]));
+    flags.push_back(N(static_cast<double>(i % 2)));
+  }
+  std::vector<CellValue> text_row;
+  for (const char* t : texts) text_row.push_back(T(t));
+  for (const char* name : {"REGEXTEST", "REGEXMATCH", "REGEXREPLACE"}) {
+    std::vector<CellValue> args{row(text_row), col(pattern_column)};
+    if (std::string_view(name) == "REGEXREPLACE") args.push_back(T("<$0>"));
+    if (std::string_view(name) == "REGEXTEST") args.push_back(col(flags));
+    const CellValue lifted = call(name, args);
+    ASSERT_TRUE(lifted.is_array()) << name;
+    const types::CellArray& cells = lifted.as_array();
+    ASSERT_EQ(cells.rows(), std::size(patterns));
+    ASSERT_EQ(cells.cols(), std::size(texts));
+    for (std::size_t r = 0; r < cells.rows(); ++r) {
+      for (std::size_t c = 0; c < cells.cols(); ++c) {
+        std::vector<CellValue> one{text_row[c], pattern_column[r]};
+        if (args.size() > 2) one.push_back(args[2].is_array() ? flags[r] : args[2]);
+        EXPECT_EQ(cells.data()[r * cells.cols() + c], call(name, one)) << name << " " << patterns[r] << " " << texts[c];
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vek::functions::testing
