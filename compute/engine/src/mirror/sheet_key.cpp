@@ -23,33 +23,6 @@ absl::flat_hash_map<std::string, std::string>& thread_cache() {
   return cache;
 }
 
-// Cased and case-ignorable as the Final_Sigma condition reads them.
-bool is_cased(utf8proc_int32_t c) {
-  const utf8proc_category_t cat = utf8proc_category(c);
-  return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL || cat == UTF8PROC_CATEGORY_LT;
-}
-
-bool is_case_ignorable(utf8proc_int32_t c) {
-  switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_SK:
-      return true;
-    default:
-      break;
-  }
-  switch (c) {
-    case 0x0027: case 0x002E: case 0x003A: case 0x00B7: case 0x0387: case 0x05F4: case 0x2018:
-    case 0x2019: case 0x2024: case 0x2027: case 0xFE13: case 0xFE52: case 0xFE55: case 0xFF07:
-    case 0xFF0E: case 0xFF1A:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Normalization Form C of well-formed text; other text is left as it is.
 std::string nfc(std::string_view name) {
   utf8proc_uint8_t* out = nullptr;
@@ -61,47 +34,14 @@ std::string nfc(std::string_view name) {
   return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
 }
 
-// Full lower case of NFC text, capital sigma by the Final_Sigma condition.
-std::string lower_with_final_sigma(std::string_view text) {
-  std::vector<char32_t> chars;
-  chars.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) chars.push_back(types::next_char(text, i));
-  auto cased = [](char32_t c) { return !types::is_raw_byte(c) && is_cased(static_cast<utf8proc_int32_t>(c)); };
-  auto ignorable = [](char32_t c) {
-    return !types::is_raw_byte(c) && is_case_ignorable(static_cast<utf8proc_int32_t>(c));
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (chars[i] != U'\u03A3') {
-      char32_t lowered[3];
-      const int n = types::lower_full(chars[i], lowered);
-      for (int k = 0; k < n; ++k) types::append_utf8(out, lowered[k]);
-      continue;
-    }
-    bool before = false, after = false;
-    for (std::size_t j = i; j-- > 0;) {
-      if (ignorable(chars[j])) continue;
-      before = cased(chars[j]);
-      break;
-    }
-    for (std::size_t j = i + 1; j < chars.size(); ++j) {
-      if (ignorable(chars[j])) continue;
-      after = cased(chars[j]);
-      break;
-    }
-    types::append_utf8(out, before && !after ? U'\u03C2' : U'\u03C3');
-  }
-  return out;
-}
-
 std::string compute_key(std::string_view name) {
   if (types::is_ascii(name)) {
     std::string key(name);
     for (char& c : key) c = types::ascii_lower(c);
     return key;
   }
-  return lower_with_final_sigma(nfc(name));
+  // Full lower case of the NFC text, capital sigma by the Final_Sigma condition.
+  return types::lowercase_text(nfc(name));
 }
 
 }  // namespace
