@@ -24,24 +24,6 @@ using types::round_half_away;
 constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// 10^d by binary exponentiation of 10 by |d| (exact up to |d| = 22, where
-// the table holds the same values); the reciprocal for negative d.
-double power_of_ten(std::int32_t d) noexcept {
-  std::uint64_t m = d < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(d)) : static_cast<std::uint64_t>(d);
-  double result = 1;
-  if (m <= 22) {
-    result = kPow10[m];
-  } else {
-    double square = 10;
-    while (m != 0) {
-      if ((m & 1) != 0) result *= square;
-      m >>= 1;
-      if (m != 0) square *= square;
-    }
-  }
-  return d < 0 ? 1 / result : result;
-}
-
 // The powers of ten from 10^-7 to 10^16, nearest doubles.
 constexpr double kDecades[24] = {1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,
                                  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
@@ -344,6 +326,23 @@ constexpr BodyRow kBodies[] = {
 };
 
 }  // namespace
+
+// The table holds the same values as the exponentiation up to 10^22.
+double power_of_ten(std::int32_t d) noexcept {
+  std::uint64_t m = d < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(d)) : static_cast<std::uint64_t>(d);
+  double result = 1;
+  if (m <= 22) {
+    result = kPow10[m];
+  } else {
+    double square = 10;
+    while (m != 0) {
+      if ((m & 1) != 0) result *= square;
+      m >>= 1;
+      if (m != 0) square *= square;
+    }
+  }
+  return d < 0 ? 1 / result : result;
+}
 
 double round_to_15_significant(double u) noexcept {
   if (u == 0 || !std::isfinite(u)) return u;

@@ -2,9 +2,14 @@
 // Numeric routines of the math families that the evaluator's operators use
 // too: the decimal correction of rounding and comparison, and the real odd
 // root of a negative base.
+#include <cstdint>
 #include <optional>
 
 namespace vek::functions {
+
+// 10^d by binary exponentiation of 10 by |d| (exact up to |d| = 22); the
+// reciprocal for negative d. Infinite beyond 10^308, zero below 10^-323.
+double power_of_ten(std::int32_t d) noexcept;
 
 // u rounded to 15 significant decimal digits, half away from zero; u itself
 // when it is zero, not finite, at least 1e15 or below 1e-6 in magnitude.
