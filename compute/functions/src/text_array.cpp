@@ -1,7 +1,6 @@
 // ARRAYTOTEXT and VALUETOTEXT: any value, arrays included, as one text, in
 // a concise form (format 0) or a strict one (format 1: texts quoted, arrays
 // braced).
-#include <algorithm>
 #include <string>
 
 #include "family_bodies.hpp"
@@ -23,7 +22,7 @@ std::expected<bool, CellValue> strict_arg(std::span<const CellValue> args, std::
   if (args[1].is_error()) return std::unexpected(args[1]);
   auto x = read_number_arg(args[1]);
   if (!x) return std::unexpected(x.error());
-  const std::int64_t format = std::clamp<std::int64_t>(types::trunc_to_i64(*x), INT32_MIN, INT32_MAX);
+  const std::int32_t format = types::trunc_to_i32(*x);
   if (format == 0 || format == 1) return format == 1;
   std::string message(name);
   message += ": format must be 0 or 1, got ";

@@ -12,6 +12,7 @@
 #include "vek/formats/render_number.hpp"
 #include "vek/formats/value_format.hpp"
 #include "vek/functions/bool_coercion.hpp"
+#include "vek/functions/math_routines.hpp"
 #include "vek/functions/text_args.hpp"
 #include "vek/functions/text_helpers.hpp"
 #include "vek/types/date_text.hpp"
@@ -28,7 +29,7 @@ using types::CellErrorKind;
 using types::CellValue;
 
 // The most decimals FIXED and DOLLAR write.
-constexpr std::int64_t kMaxDecimals = 65535;
+constexpr std::int32_t kMaxDecimals = 65535;
 
 // A number argument: an error whole, a failed reading #VALUE! without
 // message.
@@ -91,48 +92,24 @@ CellValue text_body(std::span<const CellValue> args) {
 
 // ------------------------------------------------------------ FIXED, DOLLAR
 
-// 10^|d| by binary exponentiation of 10, inverted for negative d.
-double power_of_ten(std::int64_t d) {
-  std::uint64_t m = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
-  double result = 1;
-  double square = 10;
-  while (m != 0) {
-    if ((m & 1) != 0) result *= square;
-    m >>= 1;
-    if (m != 0) square *= square;
-  }
-  return d < 0 ? 1 / result : result;
-}
-
-constexpr double kExactPowers[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
-                                     1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
-
 // x rounded half away from zero to d decimals (d < 0: to tens, hundreds
 // ...), after rounding x times 10^d to 15 significant digits so that
 // decimals round as written (1.005 to 1.01). x itself where the scaled or
 // the rounded value is not finite. A place so far left that 10^d is zero
 // leaves nothing of any number: zero with the sign of x, as the places just
 // short of it give.
-double round_to_decimals(double x, std::int64_t d) {
+double round_to_decimals(double x, std::int32_t d) {
   const double s = power_of_ten(d);
   if (s == 0) return std::copysign(0.0, x);
-  double g = x * s;
+  const double g = round_to_15_significant(x * s);
   if (!std::isfinite(g)) return x;
-  if (g != 0) {
-    const double k = std::floor(std::log10(std::fabs(g)));
-    const double j = 14 - k;
-    if (j >= 0 && j <= 20) {
-      const double p = kExactPowers[static_cast<int>(j)];
-      g = std::trunc(g * p + std::copysign(0.49999999999999994, g)) / p;
-    }
-  }
   const double r = (g >= 0 ? std::floor(g + 0.5) : std::ceil(g - 0.5)) / s;
   return std::isfinite(r) ? r : x;
 }
 
 // x in fixed notation with `decimals` digits after the point, from the
 // exact value of the double (ties to even at the last digit).
-std::string fixed_notation(double x, std::int64_t decimals) {
+std::string fixed_notation(double x, std::int32_t decimals) {
   std::string out(static_cast<std::size_t>(decimals) + 330, '\0');
   const auto end = std::to_chars(out.data(), out.data() + out.size(), x, std::chars_format::fixed,
                                  static_cast<int>(decimals));
@@ -152,18 +129,17 @@ std::string grouped(std::string_view digits) {
 // The number and the decimals (2 when absent) of FIXED and DOLLAR.
 struct Rounded {
   double value;
-  std::int64_t decimals;
+  std::int32_t decimals;
 };
 
 std::expected<Rounded, CellValue> read_rounded(std::span<const CellValue> args) {
   auto x = numeric_arg(args[0]);
   if (!x) return std::unexpected(x.error());
-  std::int64_t d = 2;
+  std::int32_t d = 2;
   if (args.size() > 1) {
     auto decimals = numeric_arg(args[1]);
     if (!decimals) return std::unexpected(decimals.error());
-    d = types::trunc_to_i64(*decimals);
-    d = std::clamp<std::int64_t>(d, INT32_MIN, INT32_MAX);
+    d = types::trunc_to_i32(*decimals);
   }
   return Rounded{*x, d};
 }
@@ -180,7 +156,7 @@ CellValue fixed_body(std::span<const CellValue> args) {
   }
   if (rounded->decimals > kMaxDecimals) return CellValue::error(CellErrorKind::Value);
   const double r = round_to_decimals(rounded->value, rounded->decimals);
-  std::string digits = fixed_notation(r, std::max<std::int64_t>(rounded->decimals, 0));
+  std::string digits = fixed_notation(r, std::max(rounded->decimals, 0));
   if (no_commas) return CellValue::from_text(digits);
   const bool minus = digits.starts_with('-');
   std::string out = minus ? "-" : "";
@@ -193,7 +169,7 @@ CellValue dollar_body(std::span<const CellValue> args) {
   if (!rounded) return rounded.error();
   if (rounded->decimals > kMaxDecimals) return CellValue::error(CellErrorKind::Value);
   const double r = round_to_decimals(rounded->value, rounded->decimals);
-  std::string out = "$" + grouped(fixed_notation(std::fabs(r), std::max<std::int64_t>(rounded->decimals, 0)));
+  std::string out = "$" + grouped(fixed_notation(std::fabs(r), std::max(rounded->decimals, 0)));
   if (r < 0) out = "(" + out + ")";
   return CellValue::from_text(out);
 }
