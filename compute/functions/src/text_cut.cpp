@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "family_bodies.hpp"
-#include "vek/functions/array_limits.hpp"
+#include "vek/functions/result_limits.hpp"
 #include "vek/functions/bool_coercion.hpp"
 #include "vek/functions/text_args.hpp"
 #include "vek/types/number_conversion.hpp"
@@ -220,7 +220,7 @@ CellValue textsplit_body(std::span<const CellValue> args) {
   }
   if (cells.size() == 1 && width == 1) return CellValue::from_text(t.substr(cells[0][0].from, cells[0][0].to - cells[0][0].from));
   if (cells.empty() || width == 0) return CellValue::from_array(types::CellArray());
-  if (auto too_large = result_dimensions_error("TEXTSPLIT", cells.size(), width)) return *too_large;
+  if (auto too_large = oversized_result("TEXTSPLIT", cells.size(), width)) return *too_large;
 
   const CellValue fill = args.size() > 5 ? args[5]
                                          : CellValue::error(CellErrorKind::Na,

@@ -15,7 +15,7 @@
 
 #include "family_bodies.hpp"
 #include "lift_scratch.hpp"
-#include "vek/functions/array_limits.hpp"
+#include "vek/functions/result_limits.hpp"
 #include "vek/functions/text_args.hpp"
 #include "vek/functions/text_helpers.hpp"
 #include "vek/types/number_conversion.hpp"
@@ -314,7 +314,7 @@ CellValue regexextract_body(std::span<const CellValue> args) {
   // A row and a column together span more values than either holds: such a
   // shape is bounded as every built array is.
   if (rows * cols > largest) {
-    if (auto too_large = result_dimensions_error(kExtract, rows, cols)) return *too_large;
+    if (auto too_large = oversized_result(kExtract, rows, cols)) return *too_large;
   }
   PatternMemo memo;
   std::vector<CellValue> call(args.begin(), args.end());

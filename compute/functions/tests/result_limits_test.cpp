@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "vek/functions/array_limits.hpp"
+#include "vek/functions/result_limits.hpp"
 
 namespace vek::functions {
 namespace {
 
-TEST(ArrayLimits, BoundsOfRowsColumnsAndValues) {
+TEST(ResultLimits, BoundsOfRowsColumnsAndValues) {
   struct Case {
     std::uint64_t rows, cols;
     bool fits;
@@ -15,11 +15,9 @@ TEST(ArrayLimits, BoundsOfRowsColumnsAndValues) {
       {2000, 1000, true},  {2001, 1000, false}, {0, 0, true},           {UINT64_MAX, UINT64_MAX, false},
       {1048576, 2, false}, {122, 16384, true},  {123, 16384, false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(result_dimensions_fit(c.rows, c.cols), c.fits) << c.rows << "x" << c.cols;
-    EXPECT_EQ(result_dimensions_error("F", c.rows, c.cols).has_value(), !c.fits) << c.rows << "x" << c.cols;
-  }
-  EXPECT_EQ(result_dimensions_error("SEQUENCE", 2000, 2000),
+  for (const Case& c : cases)
+    EXPECT_EQ(oversized_result("F", c.rows, c.cols).has_value(), !c.fits) << c.rows << "x" << c.cols;
+  EXPECT_EQ(oversized_result("SEQUENCE", 2000, 2000),
             types::CellValue::error(types::CellErrorKind::Calc, "SEQUENCE: dimensions 2000x2000 too large"));
 }
 
