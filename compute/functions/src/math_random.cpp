@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "family_bodies.hpp"
+#include "vek/functions/result_limits.hpp"
 #include "scalar_args.hpp"
 #include "vek/types/number_conversion.hpp"
 
@@ -106,9 +107,6 @@ CellValue randbetween_body(std::span<const CellValue> args) {
   return number(static_cast<double>(uniform_int_inclusive(generator(), lo, hi)));
 }
 
-constexpr std::int64_t kMaxRows = 1048576;
-constexpr std::int64_t kMaxCols = 16384;
-constexpr std::int64_t kMaxCells = 2000000;
 // Draws of one decimal element before it settles for min: a draw lands below
 // max with probability at least about one half.
 constexpr int kMaxDraws = 1000;
@@ -148,8 +146,8 @@ CellValue randarray_body(std::span<const CellValue> args) {
   if (min > max)
     return error_with(CellErrorKind::Value,
                       fmt::format("RANDARRAY: min ({}) must be <= max ({})", shown(min), shown(max)));
-  if (rows > kMaxRows || cols > kMaxCols || rows * cols > kMaxCells)
-    return error_with(CellErrorKind::Calc, fmt::format("RANDARRAY: dimensions {}x{} too large", rows, cols));
+  if (auto too_large = oversized_result("RANDARRAY", static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(cols)))
+    return *too_large;
 
   ThreadGenerator& g = generator();
   const auto count = static_cast<std::size_t>(rows * cols);
