@@ -4,7 +4,7 @@
 #include <string>
 
 #include "family_bodies.hpp"
-#include "vek/functions/text_args.hpp"
+#include "vek/functions/arg_readers.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/value_coercion.hpp"
 
@@ -19,8 +19,7 @@ using types::CellValue;
 // 0 or 1, anything else refused.
 std::expected<bool, CellValue> strict_arg(std::span<const CellValue> args, std::string_view name) {
   if (args.size() < 2) return false;
-  if (args[1].is_error()) return std::unexpected(args[1]);
-  auto x = read_number_arg(args[1]);
+  auto x = number_arg(args, 1);
   if (!x) return std::unexpected(x.error());
   const std::int32_t format = types::trunc_to_i32(*x);
   if (format == 0 || format == 1) return format == 1;

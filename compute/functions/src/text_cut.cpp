@@ -14,6 +14,7 @@
 
 #include "family_bodies.hpp"
 #include "vek/functions/result_limits.hpp"
+#include "vek/functions/arg_readers.hpp"
 #include "vek/functions/bool_coercion.hpp"
 #include "vek/functions/text_args.hpp"
 #include "vek/types/number_conversion.hpp"
@@ -98,9 +99,8 @@ std::vector<Span> pieces_between(std::size_t size, const std::vector<Span>& cuts
 
 // An integer argument read as a number (an error whole, a failed reading
 // its kind), truncated toward zero and saturated.
-std::expected<std::int64_t, CellValue> integer_arg(const CellValue& value) {
-  if (value.is_error()) return std::unexpected(value);
-  auto x = read_number_arg(value);
+std::expected<std::int64_t, CellValue> integer_arg(std::span<const CellValue> args, std::size_t index) {
+  auto x = number_arg(args, index);
   if (!x) return std::unexpected(x.error());
   return types::trunc_to_i64(*x);
 }
@@ -118,17 +118,17 @@ CellValue text_before_after(std::span<const CellValue> args, bool after) {
   bool ignore_case = false;
   bool match_end = false;
   if (args.size() > 2) {
-    auto k = integer_arg(args[2]);
+    auto k = integer_arg(args, 2);
     if (!k) return k.error();
     instance = *k;
   }
   if (args.size() > 3) {
-    auto mode = integer_arg(args[3]);
+    auto mode = integer_arg(args, 3);
     if (!mode) return mode.error();
     ignore_case = *mode == 1;
   }
   if (args.size() > 4) {
-    auto end = integer_arg(args[4]);
+    auto end = integer_arg(args, 4);
     if (!end) return end.error();
     match_end = *end != 0;
   }
@@ -178,8 +178,7 @@ std::expected<std::vector<std::string>, CellValue> read_split_delimiters(const C
 }
 
 CellValue textsplit_body(std::span<const CellValue> args) {
-  if (args[0].is_error()) return args[0];
-  auto text = read_text_arg(args[0]);
+  auto text = text_arg(args, 0);
   if (!text) return text.error();
   auto col_delimiters = read_split_delimiters(args[1]);
   if (!col_delimiters) return col_delimiters.error();
@@ -198,7 +197,7 @@ CellValue textsplit_body(std::span<const CellValue> args) {
   }
   bool ignore_case = false;
   if (args.size() > 4) {
-    auto mode = integer_arg(args[4]);
+    auto mode = integer_arg(args, 4);
     if (!mode) return mode.error();
     ignore_case = *mode == 1;
   }

@@ -11,6 +11,7 @@
 #include "vek/formats/format_detection.hpp"
 #include "vek/formats/render_number.hpp"
 #include "vek/formats/value_format.hpp"
+#include "vek/functions/arg_readers.hpp"
 #include "vek/functions/bool_coercion.hpp"
 #include "vek/functions/math_routines.hpp"
 #include "vek/functions/text_args.hpp"
@@ -30,15 +31,6 @@ using types::CellValue;
 
 // The most decimals FIXED and DOLLAR write.
 constexpr std::int32_t kMaxDecimals = 65535;
-
-// A number argument: an error whole, a failed reading #VALUE! without
-// message.
-std::expected<double, CellValue> numeric_arg(const CellValue& value) {
-  if (value.is_error()) return std::unexpected(value);
-  auto x = types::coerce_to_number(value);
-  if (!x) return std::unexpected(CellValue::error(CellErrorKind::Value));
-  return *x;
-}
 
 // ------------------------------------------------------------ TEXT
 
@@ -133,11 +125,11 @@ struct Rounded {
 };
 
 std::expected<Rounded, CellValue> read_rounded(std::span<const CellValue> args) {
-  auto x = numeric_arg(args[0]);
+  auto x = number_arg(args, 0);
   if (!x) return std::unexpected(x.error());
   std::int32_t d = 2;
   if (args.size() > 1) {
-    auto decimals = numeric_arg(args[1]);
+    auto decimals = number_arg(args, 1);
     if (!decimals) return std::unexpected(decimals.error());
     d = types::trunc_to_i32(*decimals);
   }

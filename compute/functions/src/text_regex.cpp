@@ -16,7 +16,7 @@
 #include "family_bodies.hpp"
 #include "lift_scratch.hpp"
 #include "vek/functions/result_limits.hpp"
-#include "vek/functions/text_args.hpp"
+#include "vek/functions/arg_readers.hpp"
 #include "vek/functions/text_helpers.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
@@ -41,11 +41,9 @@ CellValue value_error(std::string_view name, std::string_view condition) {
 // A text, pattern or replacement argument (0-based index).
 std::expected<ArgText, CellValue> regex_text_arg(std::span<const CellValue> args, std::size_t index,
                                                  std::string_view name) {
-  const CellValue& v = args[index];
-  if (v.is_error()) return std::unexpected(v);
-  if (v.is_array())
+  if (args[index].is_array())
     return std::unexpected(value_error(name, "argument " + std::to_string(index + 1) + " must be scalar"));
-  return read_text_arg(v);
+  return text_arg(args, index);
 }
 
 // The optional case argument at `index`: true for case-insensitive.
@@ -238,8 +236,7 @@ CellValue no_match() { return CellValue::error(CellErrorKind::Na, "REGEXEXTRACT:
 
 std::expected<int, CellValue> regex_extract_return_mode(std::span<const CellValue> args) {
   if (args.size() < 3) return 0;
-  if (args[2].is_error()) return std::unexpected(args[2]);
-  auto x = read_number_arg(args[2]);
+  auto x = number_arg(args, 2);
   if (!x) return std::unexpected(x.error());
   if (*x == 0 || *x == 1 || *x == 2) return static_cast<int>(*x);
   return std::unexpected(value_error_got(kExtract, "return_mode must be 0, 1, or 2", *x));
@@ -381,8 +378,7 @@ std::expected<std::vector<ReplacementPart>, CellValue> parse_replacement(std::st
 // The occurrence argument: 0 when absent, else a whole number within 2^63.
 std::expected<std::int64_t, CellValue> occurrence_arg(std::span<const CellValue> args) {
   if (args.size() < 4) return 0;
-  if (args[3].is_error()) return std::unexpected(args[3]);
-  auto x = read_number_arg(args[3]);
+  auto x = number_arg(args, 3);
   if (!x) return std::unexpected(x.error());
   if (!std::isfinite(*x) || std::trunc(*x) != *x)
     return std::unexpected(value_error_got(kReplace, "occurrence must be an integer", *x));

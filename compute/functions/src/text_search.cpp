@@ -4,7 +4,7 @@
 #include <string>
 
 #include "family_bodies.hpp"
-#include "vek/functions/text_args.hpp"
+#include "vek/functions/arg_readers.hpp"
 #include "vek/types/criteria.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
@@ -19,9 +19,9 @@ using types::CellValue;
 // A count or position read as a number: a value below `least` gives the
 // message "<NAME>: <what> must be >= <least>, got <x>"; otherwise the number
 // truncated toward zero (saturated).
-std::expected<std::uint64_t, CellValue> count_arg(const CellValue& value, std::string_view name,
-                                                  std::string_view condition, double least) {
-  auto x = read_number_arg(value);
+std::expected<std::uint64_t, CellValue> count_arg(std::span<const CellValue> args, std::size_t index,
+                                                  std::string_view name, std::string_view condition, double least) {
+  auto x = number_arg(args, index);
   if (!x) return std::unexpected(x.error());
   if (*x < least) return std::unexpected(value_error_got(name, condition, *x));
   return types::trunc_to_u64(*x);
@@ -30,8 +30,7 @@ std::expected<std::uint64_t, CellValue> count_arg(const CellValue& value, std::s
 // The start of FIND and SEARCH: 1 without the argument.
 std::expected<std::uint64_t, CellValue> start_arg(std::span<const CellValue> args, std::string_view name) {
   if (args.size() < 3) return 1;
-  if (args[2].is_error()) return std::unexpected(args[2]);
-  return count_arg(args[2], name, "start_num must be >= 1", 1);
+  return count_arg(args, 2, name, "start_num must be >= 1", 1);
 }
 
 CellValue not_found(std::string_view name, std::string_view find, std::string_view within) {
@@ -99,9 +98,9 @@ CellValue replace_body(std::span<const CellValue> args) {
   if (const CellValue* e = first_error_arg(args)) return *e;
   auto old_text = read_text_arg(args[0]);
   if (!old_text) return old_text.error();
-  auto s = count_arg(args[1], "REPLACE", "start_num must be >= 1", 1);
+  auto s = count_arg(args, 1, "REPLACE", "start_num must be >= 1", 1);
   if (!s) return s.error();
-  auto n = count_arg(args[2], "REPLACE", "num_chars must be >= 0", 0);
+  auto n = count_arg(args, 2, "REPLACE", "num_chars must be >= 0", 0);
   if (!n) return n.error();
   auto new_text = read_text_arg(args[3]);
   if (!new_text) return new_text.error();
@@ -130,8 +129,7 @@ CellValue substitute_body(std::span<const CellValue> args) {
   if (from.empty()) return args[0].is_text() ? args[0] : CellValue::from_text(t);
   std::uint64_t instance = 0;  // every occurrence
   if (args.size() > 3) {
-    if (args[3].is_error()) return args[3];
-    auto k = count_arg(args[3], "SUBSTITUTE", "instance_num must be >= 1", 1);
+    auto k = count_arg(args, 3, "SUBSTITUTE", "instance_num must be >= 1", 1);
     if (!k) return k.error();
     instance = *k;
   }

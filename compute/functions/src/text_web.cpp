@@ -5,7 +5,7 @@
 #include <string>
 
 #include "family_bodies.hpp"
-#include "vek/functions/text_args.hpp"
+#include "vek/functions/arg_readers.hpp"
 
 namespace vek::functions {
 
@@ -24,8 +24,7 @@ bool is_unreserved(unsigned char b) {
 }
 
 CellValue encodeurl_body(std::span<const CellValue> args) {
-  if (args[0].is_error()) return args[0];
-  auto text = read_text_arg(args[0]);
+  auto text = text_arg(args, 0);
   if (!text) return text.error();
   const std::string_view t = text->view();
   // Every output character is ASCII: the length is known before writing.
@@ -112,8 +111,7 @@ void thai_number_words(std::string& out, std::uint64_t n, bool after_million) {
 }
 
 CellValue bahttext_body(std::span<const CellValue> args) {
-  if (args[0].is_error()) return args[0];
-  auto x = read_number_arg(args[0]);
+  auto x = number_arg(args, 0);
   if (!x) return x.error();
   if (!std::isfinite(*x)) return CellValue::error(CellErrorKind::Value, "BAHTTEXT: non-finite number");
   const double a = std::fabs(*x);

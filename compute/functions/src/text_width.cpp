@@ -5,7 +5,7 @@
 #include <string>
 
 #include "family_bodies.hpp"
-#include "vek/functions/text_args.hpp"
+#include "vek/functions/arg_readers.hpp"
 #include "vek/types/text.hpp"
 
 namespace vek::functions {
@@ -42,8 +42,7 @@ char32_t map_width(char32_t c, const WidthRange (&table)[N]) {
 
 template <std::size_t N>
 CellValue convert_width(std::span<const CellValue> args, const WidthRange (&table)[N]) {
-  if (args[0].is_error()) return args[0];
-  auto text = read_text_arg(args[0]);
+  auto text = text_arg(args, 0);
   if (!text) return text.error();
   const std::string_view t = text->view();
   std::string out;
