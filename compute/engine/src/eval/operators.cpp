@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vek/functions/math_routines.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/types/value_coercion.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -174,11 +175,7 @@ CellValue broadcast(BinaryOperator op, const CellValue& l, const CellValue& r) {
 
 }  // namespace
 
-CellValue number_result(double x) noexcept {
-  if (!std::isfinite(x)) return CellValue::error(CellErrorKind::Num);
-  if (x == 0) return CellValue::number(0);
-  return CellValue::number(x);
-}
+CellValue number_result(double x) noexcept { return functions::finite_number_result(x); }
 
 CellValue error_with_message(CellErrorKind kind, std::string_view message) {
   return CellValue::error(kind, message);
