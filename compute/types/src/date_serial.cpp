@@ -119,12 +119,32 @@ Ymd serial_to_ymd(double serial) {
 }
 
 double serial_add_months(std::int32_t months, double serial) {
-  const Ymd from = serial_to_ymd(serial);
-  const std::int64_t t = static_cast<std::int64_t>(from.month) - 1 + months;
+  // A serial before 0 names a day before 1899-12-31 of the proleptic
+  // calendar, as date_to_serial counts them (bounded at kMaxSerialDays days
+  // back); from 0 on the 1900 system's own days, the fictitious ones too.
+  std::int64_t from_year = 0;
+  std::uint32_t from_month = 0;
+  std::uint32_t from_day = 0;
+  if (const std::int64_t n = serial_day_count(serial); n < 0) {
+    const CivilDate c = civil_from_days(kDay18991231 + std::max(n, -kMaxSerialDays));
+    from_year = c.year;
+    from_month = c.month;
+    from_day = c.day;
+  } else {
+    const Ymd from = serial_to_ymd(serial);
+    from_year = from.year;
+    from_month = from.month;
+    from_day = from.day;
+  }
+  const std::int64_t t = static_cast<std::int64_t>(from_month) - 1 + months;
   const std::int64_t year_shift = t >= 0 ? t / 12 : -((-t + 11) / 12);
-  const std::int64_t year = static_cast<std::int64_t>(from.year) + year_shift;
+  const std::int64_t year = from_year + year_shift;
   const auto month = static_cast<std::uint32_t>(t - year_shift * 12 + 1);
-  const std::uint32_t day = std::min(from.day, days_in_month(year, month));
+  const std::uint32_t day = std::min(from_day, days_in_month(year, month));
+  if (year < 1900) {
+    // Before 1900 no fictitious day lies between: the days back from 1899-12-31.
+    return static_cast<double>(days_from_civil(year, month, 1) + std::int64_t{day} - 1 - kDay18991231);
+  }
   return ymd_to_serial(static_cast<std::int32_t>(year), static_cast<std::int32_t>(month),
                        static_cast<std::int32_t>(day));
 }
@@ -156,16 +176,15 @@ double days360(std::int32_t method, double start, double end) {
   return static_cast<double>(count);
 }
 
+// Both serials are floored to whole days; the result is 0 where the year
+// length comes out as zero (an actual/actual end in an earlier year than the
+// start), and a code outside the five counts as US 30/360.
 double year_fraction(DayCountBasis basis, double start, double end) {
   const double days = static_cast<double>(serial_day_count(end)) -
                       static_cast<double>(serial_day_count(start));
   double numerator = days;
   double denominator = 0;
   switch (basis) {
-    case DayCountBasis::Us30360:
-      numerator = days360(0, start, end);
-      denominator = 360;
-      break;
     case DayCountBasis::European30360:
       numerator = days360(4, start, end);
       denominator = 360;
@@ -187,6 +206,10 @@ double year_fraction(DayCountBasis basis, double start, double end) {
       }
       break;
     }
+    default:  // US 30/360, and so any code outside 0 to 4
+      numerator = days360(0, start, end);
+      denominator = 360;
+      break;
   }
   return denominator == 0 ? 0.0 : numerator / denominator;
 }

@@ -173,6 +173,10 @@ TEST(DateSerial, SerialAddMonths) {
       {"from the fictitious day into 1900 March", 60, 1, 89},  // 1900-03-29
       {"from January 0 of 1900", 0, 1, 31},                       // 1900-02-00
       {"into February 1900 clamps to the 28th", 31, 1, 59},
+      {"back into 1899", 32, -12, -333},                       // 1899-02-01
+      {"back to 1899-12-31", 31, -1, 0},
+      {"from 1899 into 1900", -230, 12, 136},                  // 1899-05-15 to 1900-05-15
+      {"from 1899 across the fictitious day", -364, 14, 61},   // 1899-01-01 to 1900-03-01
   };
   for (const auto& c : cases) EXPECT_EQ(serial_add_months(c.months, c.serial), c.expected) << c.what;
 }
@@ -225,6 +229,8 @@ TEST(DateSerial, YearFraction) {
        s(2024, 1, 2) + 0.1, 1.0 / 365.0},
       {"negative actual days", DayCountBasis::Actual365, s(2024, 1, 2), s(2024, 1, 1),
        -1.0 / 365.0},
+      {"a code outside the five counts as US 30/360", static_cast<DayCountBasis>(7), s(2024, 1, 31),
+       s(2024, 3, 31), 60.0 / 360.0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(year_fraction(c.basis, c.start, c.end), c.expected) << c.what;
 }

@@ -55,7 +55,8 @@ std::optional<std::chrono::year_month_day> date_from_serial(double serial);
 Ymd serial_to_ymd(double serial);
 
 // The same day of the month `months` months later (or earlier), clamped to the
-// length of the target month.
+// length of the target month. A date before 1899-12-31 has its negative
+// serial, as date_to_serial counts it, both as the start and as the result.
 double serial_add_months(std::int32_t months, double serial);
 
 // The 30/360 day count: method 4 is the European method, any other the US one.
