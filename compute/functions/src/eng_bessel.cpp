@@ -10,6 +10,7 @@
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
 #include "vek/functions/arg_readers.hpp"
+#include "vek/functions/math_routines.hpp"
 #include "vek/functions/stat_values.hpp"
 
 namespace vek::functions {
@@ -34,17 +35,6 @@ using Quiet = boost::math::policies::policy<
     boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
     boost::math::policies::rounding_error<boost::math::policies::ignore_error>,
     boost::math::policies::indeterminate_result_error<boost::math::policies::ignore_error>>;
-
-// x^m by repeated squaring.
-double integer_power(double x, unsigned m) noexcept {
-  double result = 1;
-  while (m != 0) {
-    if ((m & 1) != 0) result *= x;
-    m >>= 1;
-    if (m != 0) x *= x;
-  }
-  return result;
-}
 
 // ln(n!): the logarithm of the product below 171, Stirling's series above.
 double ln_factorial(unsigned n) noexcept {

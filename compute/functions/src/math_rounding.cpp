@@ -329,19 +329,19 @@ constexpr BodyRow kBodies[] = {
 
 // The table holds the same values as the exponentiation up to 10^22.
 double power_of_ten(std::int32_t d) noexcept {
-  std::uint64_t m = d < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(d)) : static_cast<std::uint64_t>(d);
+  if (d >= -22 && d <= 22) return d < 0 ? 1 / kPow10[-d] : kPow10[d];
+  return integer_power(10, d);
+}
+
+double integer_power(double x, std::int64_t k) noexcept {
+  std::uint64_t m = k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
   double result = 1;
-  if (m <= 22) {
-    result = kPow10[m];
-  } else {
-    double square = 10;
-    while (m != 0) {
-      if ((m & 1) != 0) result *= square;
-      m >>= 1;
-      if (m != 0) square *= square;
-    }
+  while (m != 0) {
+    if ((m & 1) != 0) result *= x;
+    m >>= 1;
+    if (m != 0) x *= x;
   }
-  return d < 0 ? 1 / result : result;
+  return k < 0 ? 1 / result : result;
 }
 
 double round_to_15_significant(double u) noexcept {

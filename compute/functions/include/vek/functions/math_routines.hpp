@@ -7,6 +7,12 @@
 
 namespace vek::functions {
 
+// x^k by repeated squaring: from 1, the running square x, x^2, x^4, ...
+// multiplies the result for each set bit of |k|, lowest first; the
+// reciprocal for a negative k. Not the general power function: the last
+// digits can differ from pow.
+double integer_power(double x, std::int64_t k) noexcept;
+
 // 10^d by binary exponentiation of 10 by |d| (exact up to |d| = 22); the
 // reciprocal for negative d. Infinite beyond 10^308, zero below 10^-323.
 double power_of_ten(std::int32_t d) noexcept;
