@@ -97,6 +97,7 @@ const std::vector<SheetCheck> kChecks = {
     {"STATISTICAL", kListStatistics},
     {"COMPATIBILITY", {"PERCENTILE", "QUARTILE", "STDEV", "STDEV.P", "STDEVP", "VAR", "VARP"}},
     {"EXTRA", {"FREQUENCY"}},
+    {"FINANCIAL", {"CUMIPMT", "FV", "IPMT", "IRR", "NPER", "NPV", "PMT", "PPMT", "PV", "RATE", "XIRR", "XNPV"}},
 };
 
 // Formula cells that disagree with the cached value, and why. A cell is
@@ -406,6 +407,40 @@ const std::vector<KnownDisagreement> kKnownDisagreements = {
     {"EXTRA", {"H50", "I50", "H56"},
      "FREQUENCY answers in the order of the sorted bins (a repeated bin counts nothing); the other program keeps the "
      "order in which the bins are given"},
+    {"FINANCIAL", {"Y13", "Y54", "Z54", "Y55", "Z56"},
+     "TRUE in a cell or written as an argument reads as 1 for a number argument; the other program answers #VALUE!"},
+    {"FINANCIAL", {"AG13", "AH13"},
+     "a range in a single-cell formula: the check reads the first element of the lifted result; the other program "
+     "intersects the range with the formula's column (#VALUE! outside it)"},
+    {"FINANCIAL", {"AG26", "AH26", "AH27", "AG33", "AH33"},
+     "IRR's guess and NPV's rate are not lifted (neither function declares a lifted position), so a range there is "
+     "#VALUE!; the other program takes the range's first cell"},
+    {"FINANCIAL", {"X26"},
+     "IRR checks the signs of the cash flows before it reads the guess; the other program refuses the text guess first"},
+    {"FINANCIAL", {"Z26", "AB26", "AC26", "AD26", "AE26", "AF26", "Z27"},
+     "an error among IRR's values is the result by its kind; the other program answers #VALUE!"},
+    {"FINANCIAL", {"U54", "V54"},
+     "XIRR pairs values with dates in order and meets the value's error before its date's; the other program reports "
+     "the date's"},
+    {"FINANCIAL", {"S54"},
+     "XIRR pairs one value with five dates, the missing values being cash flows of 0, and finds no positive flow; the "
+     "other program answers #VALUE! for lists of different lengths"},
+    {"FINANCIAL", {"AF54", "AG54"},
+     "a numeric text among XIRR's values is read as its number (and a TRUE date skips its pair); the other program "
+     "answers #VALUE!"},
+    {"FINANCIAL", {"X54"},
+     "the text 26/08/1987 as a guess: read month first it is no date here (#VALUE!); the other program read it day "
+     "first"},
+    {"FINANCIAL", {"R54", "AD54", "AE54", "AH54", "T55", "V55", "X55"},
+     "XIRR: Newton's method (from the guess, or from a starting rate where that run fails) converges with a step "
+     "below 1e-14 to 0.59931975575305, where XNPV is 0 to double precision; the other program stops with XNPV still "
+     "about 4e-9, its answer moving with the guess by up to 1e-8"},
+    {"FINANCIAL", {"S55"},
+     "XIRR with the guess -0.1 goes on from the starting rates when Newton's method from the guess fails and finds the "
+     "root; the other program answers #NUM!"},
+    {"FINANCIAL", {"S40", "U40", "V40"},
+     "PPMT is the payment less the interest, both near 20,000 at these rates, so a principal part below 1e-9 is the "
+     "rounding of that difference and differs from the other program's in every digit"},
     {"STATISTICAL", {"R92", "AH92", "R93", "AH93"},
      "symmetric data: the skewness is zero within rounding, 0 or about 2e-16 here, about -1e-15 in the other "
      "program"},
