@@ -7,17 +7,13 @@
 #include <random>
 #include <vector>
 
-#include "vek/functions/call_path.hpp"
-#include "vek/functions/registry.hpp"
+#include "registered_calls.hpp"
 
 namespace {
 
-using vek::functions::FunctionRegistry;
+using vek::bench::calls;
+using vek::bench::function;
 using vek::types::CellValue;
-
-const vek::functions::RegisteredFunction& function(const char* name) {
-  return *FunctionRegistry::global().lookup(name);
-}
 
 CellValue row_of(const std::vector<double>& xs) {
   std::vector<CellValue> values;
@@ -55,16 +51,6 @@ std::vector<std::vector<CellValue>> dated_investments(std::size_t count) {
     out.push_back({row_of(values), row_of(dates)});
   }
   return out;
-}
-
-void calls(benchmark::State& state, const char* name, const std::vector<std::vector<CellValue>>& cases) {
-  const auto& f = function(name);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(vek::functions::array_lift(f, cases[i]));
-    i = i + 1 == cases.size() ? 0 : i + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_Irr360Monthly(benchmark::State& state) {

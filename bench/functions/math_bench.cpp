@@ -5,19 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "vek/functions/call_path.hpp"
-#include "vek/functions/registry.hpp"
+#include "registered_calls.hpp"
 
 namespace {
 
-using vek::functions::FunctionRegistry;
+using vek::bench::calls;
+using vek::bench::function;
 using vek::types::CellValue;
 
 constexpr std::size_t kLifted = 1000000;
-
-const vek::functions::RegisteredFunction& function(const char* name) {
-  return *FunctionRegistry::global().lookup(name);
-}
 
 CellValue column_of_numbers(std::size_t n) {
   std::vector<CellValue> values;
@@ -42,17 +38,6 @@ void BM_LiftSin(benchmark::State& state) { lift(state, "SIN", {}); }
 BENCHMARK(BM_LiftRound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiftMod)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiftSin)->Unit(benchmark::kMillisecond);
-
-// One call at a time, as a cell's formula makes it.
-void calls(benchmark::State& state, const char* name, const std::vector<std::vector<CellValue>>& cases) {
-  const auto& f = function(name);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(vek::functions::array_lift(f, cases[i]));
-    i = i + 1 == cases.size() ? 0 : i + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
 
 CellValue text(const char* s) { return CellValue::from_text(s); }
 
