@@ -32,6 +32,9 @@ std::expected<double, CellErrorKind> fin_number_arg(std::span<const CellValue> a
 std::expected<void, CellErrorKind> read_fin_numbers(std::span<const CellValue> args, std::size_t required,
                                                     std::initializer_list<double> defaults, double* out);
 
+// The error of an argument that does not convert: its kind, no message.
+inline CellValue kind_error(CellErrorKind kind) noexcept { return CellValue::error(kind); }
+
 // A Num error whose message is `name`, ": " and the formatted text; numbers
 // are passed through shown() by the caller.
 template <typename... Args>

@@ -20,8 +20,6 @@ namespace {
 
 using namespace detail;
 
-CellValue kind_error(CellErrorKind kind) { return CellValue::error(kind); }
-
 CellValue effect_body(std::span<const CellValue> args) {
   double a[2];
   if (auto read = read_fin_numbers(args, 2, {}, a); !read) return kind_error(read.error());

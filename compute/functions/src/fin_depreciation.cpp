@@ -15,8 +15,6 @@ namespace {
 
 using namespace detail;
 
-CellValue kind_error(CellErrorKind kind) { return CellValue::error(kind); }
-
 // min(a, b), or `fallback` when the comparison gives no number.
 double min_or(double a, double b, double fallback) {
   if (std::isnan(a) || std::isnan(b)) return fallback;

@@ -22,8 +22,6 @@ using namespace detail;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-CellValue kind_error(CellErrorKind kind) { return CellValue::error(kind); }
-
 // PV, FV and PMT: rate, nper, a third amount, the fourth amount (default 0)
 // and the type (default 0).
 struct AnnuityArgs {
