@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "vek/functions/call_path.hpp"
-#include "vek/functions/registry.hpp"
+#include "registered_calls.hpp"
 
 namespace {
 
-using vek::functions::FunctionRegistry;
+using vek::bench::calls;
+using vek::bench::function;
 using vek::types::CellValue;
 
 // Settlement 2008-02-15; maturities from three months to thirty years.
@@ -35,23 +35,12 @@ std::vector<std::vector<CellValue>> bonds(bool yields) {
             CellValue::number(basis)};
         if (yields) {
           // The price of that yield, so YIELD searches for y.
-          const auto& price = *FunctionRegistry::global().lookup("PRICE");
+          const auto& price = function("PRICE");
           args[3] = vek::functions::array_lift(price, args);
         }
         out.push_back(std::move(args));
       }
   return out;
-}
-
-void calls(benchmark::State& state, const char* name,
-           const std::vector<std::vector<CellValue>>& cases) {
-  const auto& f = *FunctionRegistry::global().lookup(name);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(vek::functions::array_lift(f, cases[i]));
-    i = i + 1 == cases.size() ? 0 : i + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_Price(benchmark::State& state) {
