@@ -18,6 +18,9 @@ TEST(Depreciation, DecliningBalance) {
       {"DB", {num(1000), num(100), num(5), num(7)}, err(Num, "DB: invalid life/period (life=5, period=7)")},
       {"DB", {num(1000), num(100), num(5), num(1), num(13)}, err(Num, "DB: month must be 1..12, got 13")},
       {"DB", {num(-1), num(100), num(5), num(1)}, err(Num, "DB: cost and salvage must be >= 0 (cost=-1, salvage=100)")},
+      // Long lives: the walk stops early once the total no longer moves, with the same result.
+      {"DB", {num(1000), num(1e-100), num(50000), num(49000), num(7)}, num(5.684341886080802e-14)},
+      {"DDB", {num(1000), num(0), num(100000), num(60000)}, num(0.006023932429751579)},
       {"DDB", {num(2400), num(300), num(120), num(1)}, num(40)},
       {"DDB", {num(2400), num(300), num(10), num(1)}, num(480)},
       {"DDB", {num(2400), num(300), num(10), num(10)}, num(22.122547200000042)},
@@ -76,6 +79,7 @@ TEST(Depreciation, FrenchMethodsByPeriod) {
       {"AMORLINC", amorlinc(7, 0.15, 1), num(0)},
       {"AMORLINC", amorlinc(1e9, 0.15, 1), num(0)},
       {"AMORLINC", amorlinc(1, 0.15, 4.9), num(360)},
+      {"AMORLINC", {num(1000), num(0), num(180), num(0), num(70000), num(1e-5), num(2)}, num(0.01)},
       {"AMORLINC", amorlinc(1, 0.15, 5), err(Num, "AMORLINC: basis must be 0..4, got 5")},
       {"AMORLINC", amorlinc(-1, 0.15, 0), err(Num, "AMORLINC: period must be >= 0, got -1")},
       {"AMORLINC", amorlinc(1, 0, 0), err(Num, "AMORLINC: rate must be > 0, got 0")},
