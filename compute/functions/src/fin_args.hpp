@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <initializer_list>
 #include <span>
@@ -31,6 +32,12 @@ std::expected<double, CellErrorKind> fin_number_arg(std::span<const CellValue> a
 // that does not convert.
 std::expected<void, CellErrorKind> read_fin_numbers(std::span<const CellValue> args, std::size_t required,
                                                     std::initializer_list<double> defaults, double* out);
+
+// The functions that walk a schedule period by period (CUMIPMT, CUMPRINC,
+// DDB, VDB, AMORLINC, AMORDEGRC) walk at most this many periods; the rest of
+// a longer schedule comes from its closed form, so that no period count
+// makes a call slow.
+inline constexpr std::int64_t kWalkedPeriods = std::int64_t{1} << 20;
 
 // The error of an argument that does not convert: its kind, no message.
 inline CellValue kind_error(CellErrorKind kind) noexcept { return CellValue::error(kind); }

@@ -59,6 +59,14 @@ CellValue db_body(std::span<const CellValue> args) {
   }
 }
 
+// The book value `periods` periods of the declining balance at `rate` after
+// `book`, never below the salvage value: the closed form of the walk.
+double declining_book(double book, double salvage, double rate, double periods) {
+  if (periods == 0 || !(book > salvage)) return book;
+  if (rate >= 1) return salvage;
+  return std::max(book * std::pow(1 - rate, periods), salvage);
+}
+
 CellValue ddb_body(std::span<const CellValue> args) {
   double a[5];
   if (auto read = read_fin_numbers(args, 4, {2}, a); !read) return kind_error(read.error());
@@ -73,10 +81,11 @@ CellValue ddb_body(std::span<const CellValue> args) {
   const double rate = factor / life;
   double book = cost;
   for (std::int32_t p = 1;; ++p) {
+    if (p > kWalkedPeriods) book = declining_book(book, salvage, rate, last - p);
     const double d = std::max(min_or(rate * book, book - salvage, rate * book), 0.0);
     // The last period, or a book value that no longer moves (every later
     // period then depreciates the same).
-    if (p == last || book - d == book) return finite_number_result(d);
+    if (p == last || p > kWalkedPeriods || book - d == book) return finite_number_result(d);
     book -= d;
   }
 }
@@ -110,6 +119,54 @@ std::expected<bool, CellErrorKind> no_switch_arg(std::span<const CellValue> args
   return false;
 }
 
+// VDB's book value after the walked periods, in closed form: it declines by
+// the rate, cost·(1 − rate)^j, until the declining step would pass the
+// salvage value (the book value then falls to it) or, with the switch, until
+// the straight-line amount (b − salvage)/(life − j) reaches the declining
+// one; from there it falls by that amount each period down to the salvage
+// value.
+struct BookTail {
+  std::int64_t from;  // the period of `book`
+  double book;        // above the salvage value
+  double salvage;
+  double life;
+  double rate;
+  bool no_switch;
+  std::int64_t end;
+
+  double declining(std::int64_t j) const { return book * std::pow(1 - rate, static_cast<double>(j - from)); }
+  bool floor_reached(double b) const { return !(b - rate * b >= salvage); }
+  bool straight_line(double b, std::int64_t j) const {
+    return !no_switch && !(b - salvage < rate * b * (life - static_cast<double>(j)));
+  }
+
+  // The first period from which the book value no longer declines by the
+  // rate (`end` when it declines throughout).
+  std::int64_t turn() const {
+    std::int64_t lo = from;
+    std::int64_t hi = end;
+    while (lo < hi) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      const double b = declining(mid);
+      if (floor_reached(b) || straight_line(b, mid)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return lo;
+  }
+
+  double book_at(std::int64_t j) const {
+    const std::int64_t t = turn();
+    if (j <= t) return declining(j);
+    const double b = declining(t);
+    if (floor_reached(b)) return salvage;
+    const double step = (b - salvage) / (life - static_cast<double>(t));
+    return std::max(b - static_cast<double>(j - t) * step, salvage);
+  }
+};
+
 CellValue vdb_body(std::span<const CellValue> args) {
   double a[6];
   if (auto read = read_fin_numbers(args, 5, {2}, a); !read) return kind_error(read.error());
@@ -121,10 +178,8 @@ CellValue vdb_body(std::span<const CellValue> args) {
   if (end > life || start < 0 || start > end)
     return fin_error("VDB", "invalid period range (start={}, end={}, life={})", shown(start), shown(end), shown(life));
   if (factor <= 0) return fin_error("VDB", "factor must be > 0, got {}", shown(factor));
-  // Whole periods, walked one by one: the 32-bit range of DB and DDB bounds
-  // the walk.
-  const std::int64_t s = floor_to_i32(start);
-  const std::int64_t e = floor_to_i32(end);
+  const std::int64_t s = types::trunc_to_i64(std::floor(start));
+  const std::int64_t e = types::trunc_to_i64(std::floor(end));
   const double rate = factor / life;
   double book = cost;
   const auto depreciation = [&](std::int64_t j) {
@@ -136,13 +191,18 @@ CellValue vdb_body(std::span<const CellValue> args) {
     return std::max(min_or(x, book - salvage, x), 0.0);
   };
   double sum = 0;
-  for (std::int64_t j = 0; j < e; ++j) {
+  std::int64_t j = 0;
+  for (; j < e && j < kWalkedPeriods; ++j) {
     // Once the book value has reached the salvage value nothing more is
     // depreciated.
     if (salvage >= book) break;
     const double d = depreciation(j);
     if (j >= s) sum += d;
     book -= d;
+  }
+  if (j == kWalkedPeriods && j < e && book > salvage) {
+    const BookTail tail{j, book, salvage, life, rate, *no_switch, e};
+    sum += tail.book_at(std::max(s, j)) - tail.book_at(e);
   }
   return finite_number_result(sum);
 }
@@ -190,6 +250,10 @@ CellValue amorlinc_body(std::span<const CellValue> args) {
   for (std::int32_t i = 1; i < p; ++i) {
     // Once nothing remains (or nothing more accumulates) the answer is fixed.
     if (depreciable - accumulated <= 0) return number(0);
+    if (i > kWalkedPeriods) {
+      accumulated += static_cast<double>(p - i) * full;
+      break;
+    }
     const double next = accumulated + full;
     if (next == accumulated) break;
     accumulated = next;
@@ -216,13 +280,14 @@ CellValue amordegrc_body(std::span<const CellValue> args) {
   if (p == 0) return finite_number_result(min_or(first, a->cost - a->salvage, first));
   double book = a->cost - first;
   for (std::int32_t i = 1; i < p; ++i) {
-    const double next = book - rate * book;
+    const double next = i > kWalkedPeriods ? book * std::pow(1 - rate, static_cast<double>(p - i)) : book - rate * book;
     if (next <= a->salvage) {
       book = a->salvage;
       break;
     }
     if (next == book) break;  // a book value that no longer moves
     book = next;
+    if (i > kWalkedPeriods) break;
   }
   if (book <= a->salvage) return number(0);
   return finite_number_result(min_or(rate * book, book - a->salvage, rate * book));

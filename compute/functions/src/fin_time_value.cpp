@@ -204,10 +204,6 @@ CellValue rate_body(std::span<const CellValue> args) {
   return finite_number_result(found.rate);
 }
 
-// Above this many periods CUMIPMT and CUMPRINC take the balances from their
-// closed form instead of walking every period.
-constexpr std::int64_t kWalkedPeriods = std::int64_t{1} << 20;
-
 template <bool Interest>
 CellValue cumulative_body(std::span<const CellValue> args) {
   constexpr std::string_view name = Interest ? "CUMIPMT" : "CUMPRINC";

@@ -1,6 +1,8 @@
 // DB, DDB, SLN, SYD, VDB, AMORLINC and AMORDEGRC.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "function_cases.hpp"
 
 namespace vek::functions::testing {
@@ -61,6 +63,26 @@ TEST(Depreciation, VariableDecliningBalance) {
       {"VDB", {num(2400), num(300), num(10), num(6), num(10), num(1.5), boolean(false)}, num(605.1588374999999)},
       {"VDB", {num(2400), num(300), num(10), num(6), num(10), num(1.5), boolean(true)}, num(432.66026708226565)},
       {"VDB", {num(2400), num(300), num(10), num(6), num(10), num(2), err(Na, "m")}, err(Na)},
+  });
+}
+
+// Past a million periods the schedules continue from their closed forms;
+// the values are those of walking every period.
+TEST(Depreciation, SchedulesOfMillionsOfPeriods) {
+  run_cases({
+      {"DDB", {num(1000), num(10), num(3e6), num(2e6)}, num(0.00017573146446190187), 1e-9},
+      {"VDB", {num(1000), num(10), num(3e6), num(0), num(2e6)}, num(751.507842250184), 1e-9},
+      {"VDB", {num(1000), num(10), num(3e6), num(0), num(2e6), num(2), boolean(true)}, num(736.4029790385599), 1e-9},
+      // Across the switch to the straight line, and to the end of the life.
+      {"VDB", {num(1000), num(10), num(3e6), num(1e6), num(3e6)}, num(503.4170049692998), 1e-9},
+      {"VDB", {num(1000), num(10), num(3e6), num(1e6), num(3e6), num(2), boolean(true)}, num(378.0818119267536), 1e-9},
+      {"AMORLINC", {num(1000), num(0), num(180), num(0), num(2e6), num(4.99e-7), num(2)}, num(0.000499), 1e-9},
+      {"AMORLINC", {num(1000), num(0), num(180), num(0), num(3e6), num(4.99e-7), num(2)}, num(0)},
+      {"AMORDEGRC", {num(1000), num(0), num(180), num(0), num(2e6), num(1e-7), num(2)}, num(0.00015163267440519886),
+       1e-9},
+      // Periods far beyond any walk answer at once.
+      {"VDB", {num(1), num(0), num(1e18), num(0), num(1e18), num(1e-3)}, num(1), 1e-9},
+      {"DDB", {num(1), num(0), num(2e9), num(2e9), num(2e-6)}, num(1e-15 * std::exp(-2e-6)), 1e-8},
   });
 }
 
