@@ -59,12 +59,17 @@ CellValue db_body(std::span<const CellValue> args) {
   }
 }
 
+// (1 − rate)^periods, also for rates too small to change 1 − rate.
+double decay(double rate, double periods) {
+  return rate < 1 ? std::exp(periods * std::log1p(-rate)) : std::pow(1 - rate, periods);
+}
+
 // The book value `periods` periods of the declining balance at `rate` after
 // `book`, never below the salvage value: the closed form of the walk.
 double declining_book(double book, double salvage, double rate, double periods) {
   if (periods == 0 || !(book > salvage)) return book;
   if (rate >= 1) return salvage;
-  return std::max(book * std::pow(1 - rate, periods), salvage);
+  return std::max(book * decay(rate, periods), salvage);
 }
 
 CellValue ddb_body(std::span<const CellValue> args) {
@@ -134,7 +139,7 @@ struct BookTail {
   bool no_switch;
   std::int64_t end;
 
-  double declining(std::int64_t j) const { return book * std::pow(1 - rate, static_cast<double>(j - from)); }
+  double declining(std::int64_t j) const { return book * decay(rate, static_cast<double>(j - from)); }
   bool floor_reached(double b) const { return !(b - rate * b >= salvage); }
   bool straight_line(double b, std::int64_t j) const {
     return !no_switch && !(b - salvage < rate * b * (life - static_cast<double>(j)));
@@ -280,7 +285,7 @@ CellValue amordegrc_body(std::span<const CellValue> args) {
   if (p == 0) return finite_number_result(min_or(first, a->cost - a->salvage, first));
   double book = a->cost - first;
   for (std::int32_t i = 1; i < p; ++i) {
-    const double next = i > kWalkedPeriods ? book * std::pow(1 - rate, static_cast<double>(p - i)) : book - rate * book;
+    const double next = i > kWalkedPeriods ? book * decay(rate, static_cast<double>(p - i)) : book - rate * book;
     if (next <= a->salvage) {
       book = a->salvage;
       break;

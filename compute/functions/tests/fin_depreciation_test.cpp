@@ -82,6 +82,7 @@ TEST(Depreciation, SchedulesOfMillionsOfPeriods) {
        1e-9},
       // Periods far beyond any walk answer at once.
       {"VDB", {num(1), num(0), num(1e18), num(0), num(1e18), num(1e-3)}, num(1), 1e-9},
+      {"VDB", {num(1), num(0), num(1e18), num(0), num(1e18), num(1e-3), boolean(true)}, num(-std::expm1(-1e-3)), 1e-6},
       {"DDB", {num(1), num(0), num(2e9), num(2e9), num(2e-6)}, num(1e-15 * std::exp(-2e-6)), 1e-8},
   });
 }
