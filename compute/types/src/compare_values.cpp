@@ -1,15 +1,17 @@
 #include "vek/types/compare_values.hpp"
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
-#include "vek/types/text.hpp"
 #include "vek/types/cell_value.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::types {
 
 namespace {
 
-int rank(const CellValue& v) {
+int rank(const CellValue& v) noexcept {
   switch (v.kind()) {
     case CellValue::Kind::Null:
       return 0;
@@ -29,41 +31,84 @@ int rank(const CellValue& v) {
   return 5;
 }
 
-// x rounded half away from zero to 15 significant digits when its decimal
-// exponent lies in -6..14; other numbers unchanged.
-double round_significant(double x) {
-  if (x == 0 || !std::isfinite(x)) return x;
-  const int e = static_cast<int>(std::floor(std::log10(std::fabs(x))));
-  if (e < -6 || e > 14) return x;
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
-                                      1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
-  const double factor = kPow10[14 - e];
-  return std::round(x * factor) / factor;
-}
+bool truth(const CellValue& v) noexcept { return v.is_boolean() ? v.as_boolean() : v.as_control().value; }
 
-std::weak_ordering order_of(int c) {
-  return c < 0 ? std::weak_ordering::less : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+std::uint64_t mix(std::uint64_t h) noexcept {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
 }
 
 }  // namespace
+
+double round_for_ordering(double x) noexcept {
+  if (x == 0 || !std::isfinite(x)) return x;
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                      1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+  const double e = std::floor(std::log10(std::fabs(x)));
+  if (e < -6 || e > 14) return x;
+  const double factor = kPow10[14 - static_cast<int>(e)];
+  const double scaled = x * factor;
+  return std::trunc(scaled + std::copysign(0.49999999999999994, scaled)) / factor;
+}
 
 std::weak_ordering compare_values(const CellValue& a, const CellValue& b) {
   const int ra = rank(a);
   const int rb = rank(b);
   if (ra != rb) return ra <=> rb;
-  switch (a.kind()) {
-    case CellValue::Kind::Number: {
-      const double x = round_significant(a.as_number());
-      const double y = round_significant(b.as_number());
-      return order_of(x < y ? -1 : (x > y ? 1 : 0));
+  switch (ra) {
+    case 1: {
+      const double x = round_for_ordering(a.as_number());
+      const double y = round_for_ordering(b.as_number());
+      if (x < y) return std::weak_ordering::less;
+      if (x > y) return std::weak_ordering::greater;
+      return std::weak_ordering::equivalent;  // also when undecided
     }
-    case CellValue::Kind::Text:
-      return order_of(compare_ignore_case_unicode(a.text(), b.text()));
-    case CellValue::Kind::Boolean:
-      if (b.is_boolean()) return a.as_boolean() <=> b.as_boolean();
-      return std::weak_ordering::equivalent;
+    case 2: {
+      const int c = compare_ignore_case_unicode(a.text(), b.text());
+      return c < 0 ? std::weak_ordering::less : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+    }
+    case 3:
+      return truth(a) <=> truth(b);
     default:
       return std::weak_ordering::equivalent;
+  }
+}
+
+std::uint64_t ordering_hash(const CellValue& v) noexcept {
+  const auto r = static_cast<std::uint64_t>(rank(v));
+  switch (r) {
+    case 1: {
+      double x = round_for_ordering(v.as_number());
+      if (x == 0) x = 0;  // -0 compares equal to 0
+      return mix(std::bit_cast<std::uint64_t>(x) + r);
+    }
+    case 2: {
+      // FNV-1a over the lower-case characters.
+      std::uint64_t h = 0xcbf29ce484222325ULL;
+      const std::string_view s = v.text();
+      std::size_t i = 0;
+      while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) {
+        h = (h ^ static_cast<unsigned char>(ascii_lower(s[i]))) * 0x100000001b3ULL;
+        ++i;
+      }
+      if (i < s.size()) {
+        LowerCursor cursor(s.substr(i));
+        char32_t c = 0;
+        while (cursor.peek(c)) {
+          h = (h ^ c) * 0x100000001b3ULL;
+          cursor.advance();
+        }
+      }
+      return mix(h + r);
+    }
+    case 3:
+      return mix((truth(v) ? 2 : 1) + (r << 8));
+    default:
+      return mix(r << 8);
   }
 }
 

@@ -1,20 +1,31 @@
 #include "vek/types/sort_order.hpp"
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
+
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "vek/types/compare_values.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::types {
 
 namespace {
 
-const CellValue& null_value() {
-  static const CellValue& v = *new CellValue();
-  return v;
+std::weak_ordering reverse(std::weak_ordering o) { return 0 <=> o; }
+
+std::weak_ordering ordering_of(int c) {
+  return c < 0 ? std::weak_ordering::less : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
 }
 
-std::weak_ordering reverse(std::weak_ordering o) { return 0 <=> o; }
+// A position with the key of the first criterion beside it, so that most
+// comparisons read neighbouring memory.
+struct Entry {
+  SortKey key;
+  std::size_t position;
+};
 
 }  // namespace
 
@@ -29,6 +40,87 @@ std::weak_ordering compare_sort_keys(const CellValue& a, const CellValue& b, std
   return order < 0 ? reverse(result) : result;
 }
 
+SortKey::SortKey(const CellValue& v) noexcept {
+  switch (v.kind()) {
+    case CellValue::Kind::Null:
+      rank_ = 5;
+      break;
+    case CellValue::Kind::Number:
+      rank_ = 0;
+      number_ = round_for_ordering(v.as_number());
+      break;
+    case CellValue::Kind::Text: {
+      rank_ = 1;
+      const std::string_view t = v.text();
+      text_ = t.data();
+      length_ = static_cast<std::uint32_t>(t.size());
+      break;
+    }
+    case CellValue::Kind::Boolean:
+      rank_ = 2;
+      truth_ = v.as_boolean();
+      break;
+    case CellValue::Kind::Control:
+      rank_ = 2;
+      truth_ = v.as_control().value;
+      break;
+    case CellValue::Kind::Error:
+      rank_ = 3;
+      break;
+    case CellValue::Kind::Array:
+    case CellValue::Kind::Image:
+      rank_ = 4;
+      break;
+  }
+}
+
+std::weak_ordering compare_keys(const SortKey& a, const SortKey& b) noexcept {
+  if (a.rank_ != b.rank_) return a.rank_ <=> b.rank_;
+  switch (a.rank_) {
+    case 0:
+      if (a.number_ < b.number_) return std::weak_ordering::less;
+      if (a.number_ > b.number_) return std::weak_ordering::greater;
+      return std::weak_ordering::equivalent;
+    case 1:
+      return ordering_of(compare_ignore_case_unicode(std::string_view(a.text_, a.length_),
+                                                     std::string_view(b.text_, b.length_)));
+    case 2:
+      return a.truth_ <=> b.truth_;
+    default:
+      return std::weak_ordering::equivalent;
+  }
+}
+
+void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const SortKeyValues> keys) {
+  if (keys.empty() || positions.size() < 2) return;
+  const auto key_at = [](const SortKeyValues& k, std::size_t p) {
+    return p < k.count ? SortKey(k.first[p * k.stride]) : SortKey();
+  };
+  std::vector<Entry> entries;
+  entries.reserve(positions.size());
+  for (const std::size_t p : positions) entries.push_back({key_at(keys[0], p), p});
+  // The later criteria, prepared once per position.
+  std::vector<std::vector<SortKey>> later(keys.size() - 1);
+  if (!later.empty()) {
+    const std::size_t span = *std::max_element(positions.begin(), positions.end()) + 1;
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+      later[k - 1].resize(span);
+      for (const std::size_t p : positions) later[k - 1][p] = key_at(keys[k], p);
+    }
+  }
+  const bool first_descending = keys[0].order < 0;
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+    std::weak_ordering c = compare_keys(x.key, y.key);
+    if (c != 0) return first_descending ? c > 0 : c < 0;
+    for (std::size_t k = 0; k < later.size(); ++k) {
+      c = compare_keys(later[k][x.position], later[k][y.position]);
+      if (c != 0) return keys[k + 1].order < 0 ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  for (std::size_t i = 0; i < entries.size(); ++i) positions[i] = entries[i].position;
+}
+
 std::vector<std::size_t> identity_permutation(std::size_t n) {
   std::vector<std::size_t> out(n);
   std::iota(out.begin(), out.end(), std::size_t{0});
@@ -37,25 +129,18 @@ std::vector<std::size_t> identity_permutation(std::size_t n) {
 
 void sort_row_indices(const CellArray& array, std::size_t key_col, std::int64_t order,
                       std::span<std::size_t> positions) {
-  const auto key = [&](std::size_t r) -> const CellValue& {
-    const auto row = array.row(r);
-    return key_col < row.size() ? row[key_col] : null_value();
-  };
-  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t x, std::size_t y) {
-    return compare_sort_keys(key(x), key(y), order) < 0;
-  });
+  for (const std::size_t p : positions) (void)array.row(p);  // positions past the rows are broken invariants
+  const std::size_t cols = array.cols();
+  const SortKeyValues key = key_col < cols ? SortKeyValues{array.data().data() + key_col, cols, array.rows(), order}
+                                           : SortKeyValues{nullptr, 1, 0, order};
+  sort_positions_by_keys(positions, std::span<const SortKeyValues>(&key, 1));
 }
 
 void sort_column_indices(const CellArray& array, std::size_t key_row, std::int64_t order,
                          std::span<std::size_t> positions) {
-  const bool row_present = key_row < array.rows();
-  const auto key = [&](std::size_t c) -> const CellValue& {
-    if (!row_present || c >= array.cols()) return null_value();
-    return array.data()[key_row * array.cols() + c];
-  };
-  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t x, std::size_t y) {
-    return compare_sort_keys(key(x), key(y), order) < 0;
-  });
+  const SortKeyValues key = key_row < array.rows() ? SortKeyValues::of(array.row(key_row), order)
+                                                   : SortKeyValues{nullptr, 1, 0, order};
+  sort_positions_by_keys(positions, std::span<const SortKeyValues>(&key, 1));
 }
 
 std::vector<std::vector<CellValue>> rows_in_column_order(const CellArray& array,
@@ -80,23 +165,35 @@ std::vector<std::vector<CellValue>> rows_in_column_order(const CellArray& array,
   return out;
 }
 
-std::vector<std::size_t> distinct_row_indices(const CellArray& array, std::span<const std::size_t> candidates,
-                                              std::size_t limit) {
+std::vector<std::size_t> first_distinct_rows(std::span<const std::size_t> positions, std::size_t n,
+                                             const CellArray& array) {
   std::vector<std::size_t> kept;
-  for (const std::size_t candidate : candidates) {
+  if (n == 0) return kept;
+  // Kept rows grouped by the hash of their cells; rows are compared only
+  // within a group.
+  absl::flat_hash_map<std::uint64_t, absl::InlinedVector<std::size_t, 1>> groups;
+  for (const std::size_t candidate : positions) {
     const auto row = array.row(candidate);
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](std::size_t k) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (const CellValue& v : row) h = (h ^ ordering_hash(v)) * 0x100000001b3ULL + (h >> 29);
+    auto& group = groups[h];
+    const bool seen = std::any_of(group.begin(), group.end(), [&](std::size_t k) {
       const auto other = array.row(k);
-      for (std::size_t c = 0; c < row.size(); ++c) {
+      for (std::size_t c = 0; c < row.size(); ++c)
         if (compare_values(row[c], other[c]) != 0) return false;
-      }
       return true;
     });
     if (seen) continue;
+    group.push_back(candidate);
     kept.push_back(candidate);
-    if (kept.size() == limit) break;
+    if (kept.size() == n) break;
   }
   return kept;
+}
+
+std::vector<std::size_t> distinct_row_indices(const CellArray& array, std::span<const std::size_t> candidates,
+                                              std::size_t limit) {
+  return first_distinct_rows(candidates, limit == 0 ? std::numeric_limits<std::size_t>::max() : limit, array);
 }
 
 }  // namespace vek::types

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "vek/types/compare_values.hpp"
 #include "vek/types/panic.hpp"
 
@@ -42,14 +44,86 @@ TEST(CompareValues, TotalOrder) {
       {"texts by code point", T("b"), T("\xC3\xA4"), -1},
       {"non-ascii case folded", T("\xC3\x84"), T("\xC3\xA4"), 0},
       {"false before true", B(false), B(true), -1},
-      {"boolean equals checkbox", B(true), box(false), 0},
-      {"checkboxes equal", box(true), box(false), 0},
+      {"boolean and checkbox by truth value", B(true), box(false), 1},
+      {"checked checkbox equals TRUE", B(true), box(true), 0},
+      {"unchecked checkbox equals FALSE", box(false), B(false), 0},
+      {"unchecked checkbox before checked", box(false), box(true), -1},
       {"errors equal whatever the kind", E(CellErrorKind::Na), E(CellErrorKind::Ref), 0},
       {"array equals image", grid({{N(1)}}), image("x"), 0},
+      {"arrays equal", grid({{N(1)}}), grid({{T("z"), N(2)}}), 0},
+      {"error before image", E(CellErrorKind::Div0), image("x"), -1},
+      {"upper Z after a", T("Z"), T("a"), 1},
+      {"dotted capital I lowers to two characters", T("\xC4\xB0"), T("i\xCC\x87"), 0},
+      {"dotted capital I after i", T("\xC4\xB0"), T("i"), 1},
+      {"accents are not folded", T("a"), T("\xC3\xA1"), -1},
+      {"no trimming", T(" a"), T("a"), -1},
+      {"two thirds at 15 digits", N(2.0 / 3), N(0.666666666666667), 0},
+      {"no rounding from 1e15 up", N(1e15), N(1e15 + 1), -1},
+      {"empty before zero", CellValue(), N(0), -1},
+      {"empty before the empty text", CellValue(), T(""), -1},
+      {"number before a digit text", N(5), T("1"), -1},
+      {"the sixteenth digit rounds", N(0.1234567890123456), N(0.123456789012346), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sign(compare_values(c.a, c.b)), c.want) << c.name;
     EXPECT_EQ(sign(compare_values(c.b, c.a)), -c.want) << c.name << " (swapped)";
+  }
+}
+
+// Values drawn from a small pool, so that equal pairs are frequent: numbers
+// that differ beyond the fifteenth digit, texts differing in case, every kind.
+std::vector<CellValue> value_pool() {
+  return {CellValue(),     N(0),          N(-0.0),         N(0.3),          N(0.1 + 0.2),    N(1e15),
+          N(1e15 + 1),     N(-2),         N(1e-7),         T(""),           T("a"),          T("A"),
+          T("ab"),         T("\xC3\x84"), T("\xC3\xA4"), T("\xC4\xB0"), T("i\xCC\x87"), B(false),
+          B(true),         box(true),     box(false),      E(CellErrorKind::Na), E(CellErrorKind::Div0),
+          grid({{N(1)}}),  image("x")};
+}
+
+TEST(CompareValues, PreparedKeysAndHashesAgreeWithTheOrder) {
+  const std::vector<CellValue> pool = value_pool();
+  for (const CellValue& a : pool) {
+    for (const CellValue& b : pool) {
+      const int want = sign(compare_sort_keys(a, b, 1));
+      EXPECT_EQ(sign(compare_keys(SortKey(a), SortKey(b))), want) << a << " vs " << b;
+      if (compare_values(a, b) == 0) {
+        EXPECT_EQ(ordering_hash(a), ordering_hash(b)) << a << " vs " << b;
+      }
+    }
+  }
+}
+
+TEST(SortPositionsByKeys, SeveralKeysStableAndDirected) {
+  using P = std::vector<std::size_t>;
+  // Columns: group (ascending), name (descending).
+  const CellValue g = grid({{N(2), T("b")}, {N(1), T("a")}, {N(2), T("C")}, {N(1), CellValue()}, {N(2), T("B")}});
+  const auto& a = g.as_array();
+  const SortKeyValues keys[] = {{a.data().data(), 2, a.rows(), 1}, {a.data().data() + 1, 2, a.rows(), -1}};
+  P p = identity_permutation(5);
+  sort_positions_by_keys(p, keys);
+  EXPECT_EQ(p, (P{3, 1, 2, 0, 4})) << "empty first when descending; b and B keep their order";
+
+  // A randomised check against a plain stable sort over compare_sort_keys.
+  std::mt19937 rng(7);
+  const std::vector<CellValue> pool = value_pool();
+  for (int round = 0; round < 50; ++round) {
+    std::vector<CellValue> k1, k2;
+    for (int i = 0; i < 40; ++i) {
+      k1.push_back(pool[rng() % pool.size()]);
+      k2.push_back(pool[rng() % pool.size()]);
+    }
+    const std::int64_t o1 = round % 2 ? -1 : 1;
+    const std::int64_t o2 = round % 3 ? 1 : -3;
+    const SortKeyValues both[] = {SortKeyValues::of(k1, o1), SortKeyValues::of(k2, o2)};
+    P got = identity_permutation(k1.size());
+    sort_positions_by_keys(got, both);
+    P want = identity_permutation(k1.size());
+    std::stable_sort(want.begin(), want.end(), [&](std::size_t x, std::size_t y) {
+      auto c = compare_sort_keys(k1[x], k1[y], o1);
+      if (c == 0) c = compare_sort_keys(k2[x], k2[y], o2);
+      return c < 0;
+    });
+    EXPECT_EQ(got, want) << "round " << round;
   }
 }
 
@@ -131,6 +205,22 @@ TEST(DistinctRowIndices, Cases) {
   EXPECT_EQ(distinct_row_indices(sums.as_array(), P{0, 1}, 0), (P{0}));
 
   EXPECT_THROW(distinct_row_indices(g.as_array(), P{0, 3}, 0), Panic);
+}
+
+TEST(FirstDistinctRows, StopsAtTheCount) {
+  using P = std::vector<std::size_t>;
+  const CellValue g = grid({{T("a"), N(1)}, {T("A"), N(1)}, {T("b"), N(1)}, {T("a"), N(2)}, {T("B"), N(1)}});
+  const P walk = {0, 1, 2, 3, 4};
+  EXPECT_EQ(first_distinct_rows(walk, 0, g.as_array()), P{}) << "a count of 0 returns none";
+  EXPECT_EQ(first_distinct_rows(walk, 2, g.as_array()), (P{0, 2}));
+  EXPECT_EQ(first_distinct_rows(walk, 9, g.as_array()), (P{0, 2, 3}));
+  EXPECT_EQ(first_distinct_rows(P{4, 3, 2, 1, 0}, 9, g.as_array()), (P{4, 3, 1}));
+
+  // Many rows, few distinct ones: the hashed walk keeps the first of each.
+  std::vector<std::vector<CellValue>> rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back({N(i % 7), T(i % 2 ? "x" : "X")});
+  const CellValue many = grid(rows);
+  EXPECT_EQ(first_distinct_rows(identity_permutation(3000), 100, many.as_array()), (P{0, 1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace

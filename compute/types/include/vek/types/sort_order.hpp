@@ -1,7 +1,9 @@
 #pragma once
-// SORT and SORTN over arrays: key comparison with empty keys last, stable
-// sorts of row or column positions, rows rebuilt in a column order, and the
-// selection of distinct rows. Only positions move; keys are read in place.
+// Sorting and de-duplicating arrays by the order of compare_values: key
+// comparison with empty keys last, keys prepared once per row or column,
+// stable sorts of row or column positions by one or more keys, rows rebuilt
+// in a column order, and the selection of distinct rows. Only positions move;
+// values are never copied while sorting.
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,46 @@ namespace vek::types {
 // compare_values with Null keys after every other key; a negative order
 // reverses the whole result (so empty keys come first when descending).
 std::weak_ordering compare_sort_keys(const CellValue& a, const CellValue& b, std::int64_t order);
+
+// A value prepared for compare_sort_keys: its rank, its number rounded as
+// compare_values rounds it, or a view of its text. compare_keys of two keys
+// is compare_sort_keys (ascending) of their values. A key made from a text
+// lives no longer than that text.
+class SortKey {
+ public:
+  SortKey() noexcept = default;  // the key of an empty value
+  explicit SortKey(const CellValue& v) noexcept;
+  friend std::weak_ordering compare_keys(const SortKey& a, const SortKey& b) noexcept;
+
+ private:
+  // 0 number, 1 text, 2 boolean or checkbox, 3 error, 4 array or image, 5 empty.
+  std::uint8_t rank_ = 5;
+  bool truth_ = false;
+  std::uint32_t length_ = 0;
+  union {
+    double number_ = 0;
+    const char* text_;
+  };
+};
+
+// The keys of one sort criterion: value i is the key of position i (values
+// `stride` apart, so that a column of a row-major array needs no copy), and
+// the direction (a negative order sorts descending).
+struct SortKeyValues {
+  const CellValue* first = nullptr;
+  std::size_t stride = 1;
+  std::size_t count = 0;
+  std::int64_t order = 1;
+
+  static SortKeyValues of(std::span<const CellValue> values, std::int64_t order) noexcept {
+    return {values.data(), 1, values.size(), order};
+  }
+};
+
+// Stable sort of positions by the keys in turn: the first key whose
+// comparison is not equal decides; positions equal under every key keep
+// their order. A position at or past a key's count reads an empty key.
+void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const SortKeyValues> keys);
 
 std::vector<std::size_t> identity_permutation(std::size_t n);
 
@@ -34,8 +76,14 @@ std::vector<std::vector<CellValue>> rows_in_column_order(const CellArray& array,
                                                          std::span<const std::size_t> columns,
                                                          std::size_t first_row, std::size_t end_row);
 
-// The candidates, in order, whose row differs from every row kept before;
-// stops once limit rows are kept (a limit of 0 never stops the walk).
+// The positions, in walk order, whose row differs from the row of every
+// position returned before (rows are equal when compare_values finds every
+// pair of cells in one column equal); stops once n are returned, so n = 0
+// returns none. Every position must be below rows.
+std::vector<std::size_t> first_distinct_rows(std::span<const std::size_t> positions, std::size_t n,
+                                             const CellArray& array);
+
+// The same walk where a limit of 0 never stops it.
 std::vector<std::size_t> distinct_row_indices(const CellArray& array, std::span<const std::size_t> candidates,
                                               std::size_t limit);
 
