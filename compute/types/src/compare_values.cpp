@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "vek/types/cell_value.hpp"
+#include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
 
 namespace vek::types {
@@ -51,8 +52,7 @@ double round_for_ordering(double x) noexcept {
   const double e = std::floor(std::log10(std::fabs(x)));
   if (e < -6 || e > 14) return x;
   const double factor = kPow10[14 - static_cast<int>(e)];
-  const double scaled = x * factor;
-  return std::trunc(scaled + std::copysign(0.49999999999999994, scaled)) / factor;
+  return round_half_away(x * factor) / factor;
 }
 
 std::weak_ordering compare_values(const CellValue& a, const CellValue& b) {
