@@ -78,6 +78,43 @@ std::weak_ordering compare_values(const CellValue& a, const CellValue& b) {
   }
 }
 
+OrderKey::OrderKey(const CellValue& v) noexcept : rank_(static_cast<std::uint8_t>(rank(v))) {
+  switch (rank_) {
+    case 1:
+      number_ = round_for_ordering(v.as_number());
+      break;
+    case 2: {
+      const std::string_view t = v.text();
+      text_ = t.data();
+      length_ = static_cast<std::uint32_t>(t.size());
+      break;
+    }
+    case 3:
+      truth_ = truth(v);
+      break;
+    default:
+      break;
+  }
+}
+
+std::weak_ordering compare_keys(const OrderKey& a, const OrderKey& b) noexcept {
+  if (a.rank_ != b.rank_) return a.rank_ <=> b.rank_;
+  switch (a.rank_) {
+    case 1:
+      if (a.number_ < b.number_) return std::weak_ordering::less;
+      if (a.number_ > b.number_) return std::weak_ordering::greater;
+      return std::weak_ordering::equivalent;
+    case 2: {
+      const int c = compare_ignore_case_unicode(std::string_view(a.text_, a.length_), std::string_view(b.text_, b.length_));
+      return c < 0 ? std::weak_ordering::less : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+    }
+    case 3:
+      return a.truth_ <=> b.truth_;
+    default:
+      return std::weak_ordering::equivalent;
+  }
+}
+
 std::uint64_t ordering_hash(const CellValue& v) noexcept {
   const auto r = static_cast<std::uint64_t>(rank(v));
   switch (r) {

@@ -16,91 +16,40 @@ namespace {
 
 std::weak_ordering reverse(std::weak_ordering o) { return 0 <=> o; }
 
-std::weak_ordering ordering_of(int c) {
-  return c < 0 ? std::weak_ordering::less : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
-}
-
 // A position with the key of the first criterion beside it, so that most
 // comparisons read neighbouring memory.
 struct Entry {
-  SortKey key;
+  OrderKey key;
   std::size_t position;
 };
+
+// compare_sort_keys (ascending) over prepared keys.
+std::weak_ordering compare_sort_order(const OrderKey& a, const OrderKey& b) noexcept {
+  if (a.is_empty() || b.is_empty()) {
+    if (!b.is_empty()) return std::weak_ordering::greater;
+    if (!a.is_empty()) return std::weak_ordering::less;
+    return std::weak_ordering::equivalent;
+  }
+  return compare_keys(a, b);
+}
 
 }  // namespace
 
 std::weak_ordering compare_sort_keys(const CellValue& a, const CellValue& b, std::int64_t order) {
-  std::weak_ordering result = std::weak_ordering::equivalent;
-  if (a.is_null() || b.is_null()) {
-    if (!b.is_null()) result = std::weak_ordering::greater;
-    else if (!a.is_null()) result = std::weak_ordering::less;
-  } else {
-    result = compare_values(a, b);
-  }
+  const std::weak_ordering result = compare_sort_order(OrderKey(a), OrderKey(b));
   return order < 0 ? reverse(result) : result;
-}
-
-SortKey::SortKey(const CellValue& v) noexcept {
-  switch (v.kind()) {
-    case CellValue::Kind::Null:
-      rank_ = 5;
-      break;
-    case CellValue::Kind::Number:
-      rank_ = 0;
-      number_ = round_for_ordering(v.as_number());
-      break;
-    case CellValue::Kind::Text: {
-      rank_ = 1;
-      const std::string_view t = v.text();
-      text_ = t.data();
-      length_ = static_cast<std::uint32_t>(t.size());
-      break;
-    }
-    case CellValue::Kind::Boolean:
-      rank_ = 2;
-      truth_ = v.as_boolean();
-      break;
-    case CellValue::Kind::Control:
-      rank_ = 2;
-      truth_ = v.as_control().value;
-      break;
-    case CellValue::Kind::Error:
-      rank_ = 3;
-      break;
-    case CellValue::Kind::Array:
-    case CellValue::Kind::Image:
-      rank_ = 4;
-      break;
-  }
-}
-
-std::weak_ordering compare_keys(const SortKey& a, const SortKey& b) noexcept {
-  if (a.rank_ != b.rank_) return a.rank_ <=> b.rank_;
-  switch (a.rank_) {
-    case 0:
-      if (a.number_ < b.number_) return std::weak_ordering::less;
-      if (a.number_ > b.number_) return std::weak_ordering::greater;
-      return std::weak_ordering::equivalent;
-    case 1:
-      return ordering_of(compare_ignore_case_unicode(std::string_view(a.text_, a.length_),
-                                                     std::string_view(b.text_, b.length_)));
-    case 2:
-      return a.truth_ <=> b.truth_;
-    default:
-      return std::weak_ordering::equivalent;
-  }
 }
 
 void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const SortKeyValues> keys) {
   if (keys.empty() || positions.size() < 2) return;
   const auto key_at = [](const SortKeyValues& k, std::size_t p) {
-    return p < k.count ? SortKey(k.first[p * k.stride]) : SortKey();
+    return p < k.count ? OrderKey(k.first[p * k.stride]) : OrderKey();
   };
   std::vector<Entry> entries;
   entries.reserve(positions.size());
   for (const std::size_t p : positions) entries.push_back({key_at(keys[0], p), p});
   // The later criteria, prepared once per position.
-  std::vector<std::vector<SortKey>> later(keys.size() - 1);
+  std::vector<std::vector<OrderKey>> later(keys.size() - 1);
   if (!later.empty()) {
     const std::size_t span = *std::max_element(positions.begin(), positions.end()) + 1;
     for (std::size_t k = 1; k < keys.size(); ++k) {
@@ -110,10 +59,10 @@ void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const So
   }
   const bool first_descending = keys[0].order < 0;
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
-    std::weak_ordering c = compare_keys(x.key, y.key);
+    std::weak_ordering c = compare_sort_order(x.key, y.key);
     if (c != 0) return first_descending ? c > 0 : c < 0;
     for (std::size_t k = 0; k < later.size(); ++k) {
-      c = compare_keys(later[k][x.position], later[k][y.position]);
+      c = compare_sort_order(later[k][x.position], later[k][y.position]);
       if (c != 0) return keys[k + 1].order < 0 ? c > 0 : c < 0;
     }
     return false;

@@ -84,8 +84,7 @@ TEST(CompareValues, PreparedKeysAndHashesAgreeWithTheOrder) {
   const std::vector<CellValue> pool = value_pool();
   for (const CellValue& a : pool) {
     for (const CellValue& b : pool) {
-      const int want = sign(compare_sort_keys(a, b, 1));
-      EXPECT_EQ(sign(compare_keys(SortKey(a), SortKey(b))), want) << a << " vs " << b;
+      EXPECT_EQ(sign(compare_keys(OrderKey(a), OrderKey(b))), sign(compare_values(a, b))) << a << " vs " << b;
       if (compare_values(a, b) == 0) {
         EXPECT_EQ(ordering_hash(a), ordering_hash(b)) << a << " vs " << b;
       }

@@ -21,6 +21,28 @@ std::weak_ordering compare_values(const CellValue& a, const CellValue& b);
 // (zero and values that are not finite included).
 double round_for_ordering(double x) noexcept;
 
+// A value prepared for compare_values: its rank, its number rounded as
+// compare_values rounds it, its truth value, or a view of its text. Keys are
+// for comparing one value with many: compare_keys of two keys is
+// compare_values of their values. A key made from a text lives no longer
+// than that text.
+class OrderKey {
+ public:
+  OrderKey() noexcept = default;  // the key of an empty value
+  explicit OrderKey(const CellValue& v) noexcept;
+  bool is_empty() const noexcept { return rank_ == 0; }
+  friend std::weak_ordering compare_keys(const OrderKey& a, const OrderKey& b) noexcept;
+
+ private:
+  std::uint8_t rank_ = 0;  // as compare_values ranks the kinds, 0 to 5
+  bool truth_ = false;
+  std::uint32_t length_ = 0;
+  union {
+    double number_ = 0;
+    const char* text_;
+  };
+};
+
 // A hash that agrees with compare_values: values that compare equal hash
 // alike (every error alike, every array and image alike).
 std::uint64_t ordering_hash(const CellValue& v) noexcept;

@@ -11,33 +11,13 @@
 #include <vector>
 
 #include "vek/types/cell_value.hpp"
+#include "vek/types/compare_values.hpp"
 
 namespace vek::types {
 
 // compare_values with Null keys after every other key; a negative order
 // reverses the whole result (so empty keys come first when descending).
 std::weak_ordering compare_sort_keys(const CellValue& a, const CellValue& b, std::int64_t order);
-
-// A value prepared for compare_sort_keys: its rank, its number rounded as
-// compare_values rounds it, or a view of its text. compare_keys of two keys
-// is compare_sort_keys (ascending) of their values. A key made from a text
-// lives no longer than that text.
-class SortKey {
- public:
-  SortKey() noexcept = default;  // the key of an empty value
-  explicit SortKey(const CellValue& v) noexcept;
-  friend std::weak_ordering compare_keys(const SortKey& a, const SortKey& b) noexcept;
-
- private:
-  // 0 number, 1 text, 2 boolean or checkbox, 3 error, 4 array or image, 5 empty.
-  std::uint8_t rank_ = 5;
-  bool truth_ = false;
-  std::uint32_t length_ = 0;
-  union {
-    double number_ = 0;
-    const char* text_;
-  };
-};
 
 // The keys of one sort criterion: value i is the key of position i (values
 // `stride` apart, so that a column of a row-major array needs no copy), and
