@@ -33,6 +33,48 @@ std::weak_ordering compare_sort_order(const OrderKey& a, const OrderKey& b) noex
   return compare_keys(a, b);
 }
 
+// Rows grouped by the hash of their cells (ordering_hash), compared cell by
+// cell with compare_values only within a group.
+class RowGroups {
+ public:
+  explicit RowGroups(const CellArray& array) : array_(array) {}
+
+  // Adds the row at `position` unless an equal row was added; whether it was.
+  bool add_if_new(std::size_t position) {
+    auto& group = groups_[hash_of(position)];
+    if (holds(group, position)) return false;
+    group.push_back(position);
+    return true;
+  }
+
+  bool contains(std::size_t position) const {
+    const auto it = groups_.find(hash_of(position));
+    return it != groups_.end() && holds(it->second, position);
+  }
+
+ private:
+  using Group = absl::InlinedVector<std::size_t, 1>;
+
+  std::uint64_t hash_of(std::size_t position) const {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (const CellValue& v : array_.row(position)) h = (h ^ ordering_hash(v)) * 0x100000001b3ULL + (h >> 29);
+    return h;
+  }
+
+  bool holds(const Group& group, std::size_t position) const {
+    const auto row = array_.row(position);
+    return std::any_of(group.begin(), group.end(), [&](std::size_t k) {
+      const auto other = array_.row(k);
+      for (std::size_t c = 0; c < row.size(); ++c)
+        if (compare_values(row[c], other[c]) != 0) return false;
+      return true;
+    });
+  }
+
+  const CellArray& array_;
+  absl::flat_hash_map<std::uint64_t, Group> groups_;
+};
+
 }  // namespace
 
 std::weak_ordering compare_sort_keys(const CellValue& a, const CellValue& b, std::int64_t order) {
@@ -118,26 +160,23 @@ std::vector<std::size_t> first_distinct_rows(std::span<const std::size_t> positi
                                              const CellArray& array) {
   std::vector<std::size_t> kept;
   if (n == 0) return kept;
-  // Kept rows grouped by the hash of their cells; rows are compared only
-  // within a group.
-  absl::flat_hash_map<std::uint64_t, absl::InlinedVector<std::size_t, 1>> groups;
+  RowGroups groups(array);
   for (const std::size_t candidate : positions) {
-    const auto row = array.row(candidate);
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (const CellValue& v : row) h = (h ^ ordering_hash(v)) * 0x100000001b3ULL + (h >> 29);
-    auto& group = groups[h];
-    const bool seen = std::any_of(group.begin(), group.end(), [&](std::size_t k) {
-      const auto other = array.row(k);
-      for (std::size_t c = 0; c < row.size(); ++c)
-        if (compare_values(row[c], other[c]) != 0) return false;
-      return true;
-    });
-    if (seen) continue;
-    group.push_back(candidate);
+    if (!groups.add_if_new(candidate)) continue;
     kept.push_back(candidate);
     if (kept.size() == n) break;
   }
   return kept;
+}
+
+std::vector<std::size_t> rows_equal_to_any(std::span<const std::size_t> positions,
+                                           std::span<const std::size_t> chosen, const CellArray& array) {
+  RowGroups groups(array);
+  for (const std::size_t c : chosen) groups.add_if_new(c);
+  std::vector<std::size_t> out;
+  for (const std::size_t p : positions)
+    if (groups.contains(p)) out.push_back(p);
+  return out;
 }
 
 std::vector<std::size_t> distinct_row_indices(const CellArray& array, std::span<const std::size_t> candidates,

@@ -215,6 +215,9 @@ TEST(FirstDistinctRows, StopsAtTheCount) {
   EXPECT_EQ(first_distinct_rows(walk, 9, g.as_array()), (P{0, 2, 3}));
   EXPECT_EQ(first_distinct_rows(P{4, 3, 2, 1, 0}, 9, g.as_array()), (P{4, 3, 1}));
 
+  EXPECT_EQ(rows_equal_to_any(walk, P{4}, g.as_array()), (P{2, 4}));
+  EXPECT_EQ(rows_equal_to_any(P{4, 3, 2, 1, 0}, P{0, 3}, g.as_array()), (P{3, 1, 0}));
+
   // Many rows, few distinct ones: the hashed walk keeps the first of each.
   std::vector<std::vector<CellValue>> rows;
   for (int i = 0; i < 3000; ++i) rows.push_back({N(i % 7), T(i % 2 ? "x" : "X")});

@@ -63,6 +63,11 @@ std::vector<std::vector<CellValue>> rows_in_column_order(const CellArray& array,
 std::vector<std::size_t> first_distinct_rows(std::span<const std::size_t> positions, std::size_t n,
                                              const CellArray& array);
 
+// The positions, in walk order, whose row equals the row of one of the
+// chosen positions (with the same row equality).
+std::vector<std::size_t> rows_equal_to_any(std::span<const std::size_t> positions,
+                                           std::span<const std::size_t> chosen, const CellArray& array);
+
 // The same walk where a limit of 0 never stops it.
 std::vector<std::size_t> distinct_row_indices(const CellArray& array, std::span<const std::size_t> candidates,
                                               std::size_t limit);
