@@ -6,6 +6,7 @@ namespace vek::functions::detail {
 // adds it here.
 std::span<const std::span<const BodyRow>> family_bodies() {
   static const std::span<const BodyRow> kFamilies[] = {
+      array_filter_sort_bodies(),
       criteria_aggregates_bodies(),
       database_bodies(),
       date_clock_bodies(),
@@ -24,6 +25,7 @@ std::span<const std::span<const BodyRow>> family_bodies() {
       image_bodies(),
       information_bodies(),
       logical_bodies(),
+      lookup_values_bodies(),
       math_combinatorics_bodies(),
       math_elementary_bodies(),
       math_matrix_bodies(),

@@ -24,6 +24,7 @@ constexpr BodyRow over_nodes(std::string_view name, NodeBody body) { return Body
 std::span<const std::span<const BodyRow>> family_bodies();
 
 // The family tables.
+std::span<const BodyRow> array_filter_sort_bodies();
 std::span<const BodyRow> criteria_aggregates_bodies();
 std::span<const BodyRow> database_bodies();
 std::span<const BodyRow> date_clock_bodies();
@@ -42,6 +43,7 @@ std::span<const BodyRow> fin_time_value_bodies();
 std::span<const BodyRow> image_bodies();
 std::span<const BodyRow> information_bodies();
 std::span<const BodyRow> logical_bodies();
+std::span<const BodyRow> lookup_values_bodies();
 std::span<const BodyRow> math_combinatorics_bodies();
 std::span<const BodyRow> math_elementary_bodies();
 std::span<const BodyRow> math_matrix_bodies();

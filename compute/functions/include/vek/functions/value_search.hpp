@@ -1,0 +1,64 @@
+#pragma once
+// Finding a value in a list of values under the order of compare_values:
+// the exact and approximate binary searches, the linear searches and the
+// wildcard search that XMATCH and XLOOKUP combine by their match and search
+// modes. The evaluator's lookups over ranges search with the same routines,
+// and hand evaluated arguments to the same XMATCH and XLOOKUP bodies.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+
+#include "vek/types/cell_value.hpp"
+
+namespace vek::functions {
+
+// A list of values read in place: value i lies `stride` values after value
+// i - 1, so a column of a row-major array is a list without a copy.
+struct ValueList {
+  const types::CellValue* first = nullptr;
+  std::size_t stride = 1;
+  std::size_t count = 0;
+
+  ValueList() noexcept = default;
+  ValueList(std::span<const types::CellValue> values) noexcept  // NOLINT: a span is a list
+      : first(values.data()), count(values.size()) {}
+  ValueList(const types::CellValue* first_value, std::size_t step, std::size_t n) noexcept
+      : first(first_value), stride(step), count(n) {}
+
+  std::size_t size() const noexcept { return count; }
+  const types::CellValue& operator[](std::size_t i) const noexcept { return first[i * stride]; }
+};
+
+// Exact or next smaller (-1), exact (0), exact or next larger (1), wildcard (2).
+enum class MatchMode : std::int8_t { NextSmaller = -1, Exact = 0, NextLarger = 1, Wildcard = 2 };
+// First to last (1), last to first (-1), binary over ascending (2) or
+// descending (-2) data.
+enum class SearchMode : std::int8_t { LastToFirst = -1, FirstToLast = 1, BinaryAscending = 2, BinaryDescending = -2 };
+
+// Lower-bound bisection over the whole list (errors included); the index
+// found when its element equals lookup_value.
+std::optional<std::size_t> binary_search_exact(ValueList values, const types::CellValue& lookup_value,
+                                               bool ascending);
+
+// Bisection over the elements that are not errors: for ascending data the
+// first element not less than lookup_value (next_larger) or the last one not
+// greater; for descending data the last element not less (next_larger) or
+// the first one not greater. Unsorted data gives whatever the bisection
+// finds.
+std::optional<std::size_t> binary_search_approximate(ValueList values, const types::CellValue& lookup_value,
+                                                     bool ascending, bool next_larger);
+
+// The index of the match of lookup_value in the list under the two modes,
+// none when nothing matches; a wildcard search for an array value is a Value
+// error without message.
+std::expected<std::optional<std::size_t>, types::CellValue> find_match(const types::CellValue& lookup_value,
+                                                                       ValueList values, MatchMode match,
+                                                                       SearchMode search);
+
+// The bodies of XMATCH and XLOOKUP over evaluated arguments.
+types::CellValue xmatch(std::span<const types::CellValue> args);
+types::CellValue xlookup(std::span<const types::CellValue> args);
+
+}  // namespace vek::functions

@@ -1,0 +1,349 @@
+// The lookups on values: XMATCH and XLOOKUP with their match and search
+// modes, LOOKUP (vector and array forms), CHOOSE, ADDRESS and AREAS. Every
+// comparison is compare_values.
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "family_bodies.hpp"
+#include "vek/functions/bool_coercion.hpp"
+#include "vek/functions/flatten.hpp"
+#include "vek/functions/text_args.hpp"
+#include "vek/functions/value_search.hpp"
+#include "vek/types/array_access.hpp"
+#include "vek/types/compare_values.hpp"
+#include "vek/types/criteria.hpp"
+#include "vek/types/ids.hpp"
+#include "vek/types/number_conversion.hpp"
+#include "vek/types/value_coercion.hpp"
+
+namespace vek::functions {
+
+using types::CellErrorKind;
+using types::CellValue;
+using types::OrderKey;
+
+namespace {
+
+bool less(const OrderKey& a, const OrderKey& b) noexcept { return compare_keys(a, b) < 0; }
+
+// The partition point of a predicate that holds on a leading part of the
+// list, found by the bisection the approximate search is defined by.
+template <class At, class Pred>
+std::size_t partition_point(std::size_t m, At at, Pred pred) {
+  std::size_t base = 0;
+  std::size_t size = m;
+  while (size > 1) {
+    const std::size_t half = size / 2;
+    const std::size_t mid = base + half;
+    if (pred(at(mid))) base = mid;
+    size -= half;
+  }
+  return pred(at(base)) ? base + 1 : base;
+}
+
+// The approximate bisection over the m elements that at(0..m) gives.
+template <class At>
+std::optional<std::size_t> approximate_bisection(std::size_t m, At at, const OrderKey& lookup, bool ascending,
+                                                 bool next_larger) {
+  if (m == 0) return std::nullopt;
+  const auto key_at = [&](std::size_t i) { return OrderKey(at(i)); };
+  if (ascending == next_larger) {
+    // Ascending and next larger: the first element not less than the
+    // value; descending and next smaller: the first element not greater.
+    const std::size_t p = partition_point(m, key_at, [&](const OrderKey& e) {
+      return ascending ? less(e, lookup) : less(lookup, e);
+    });
+    if (p < m) return p;
+    return std::nullopt;
+  }
+  // Ascending and next smaller: the last element not greater; descending
+  // and next larger: the last element not less.
+  const std::size_t p = partition_point(m, key_at, [&](const OrderKey& e) {
+    return ascending ? !less(lookup, e) : !less(e, lookup);
+  });
+  if (p > 0) return p - 1;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> exact_linear(ValueList values, const CellValue& lookup_value, bool forward) {
+  const OrderKey lookup(lookup_value);
+  const std::size_t n = values.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = forward ? k : n - 1 - k;
+    if (compare_keys(OrderKey(values[i]), lookup) == 0) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> approximate_linear(ValueList values, const CellValue& lookup_value, bool forward,
+                                              bool next_larger) {
+  const OrderKey lookup(lookup_value);
+  const std::size_t n = values.size();
+  std::optional<std::size_t> best;
+  OrderKey best_key;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = forward ? k : n - 1 - k;
+    const OrderKey e(values[i]);
+    const auto c = compare_keys(e, lookup);
+    if (c == 0) return i;
+    const bool candidate = next_larger ? c > 0 : c < 0;
+    if (!candidate) continue;
+    if (!best || (next_larger ? less(e, best_key) : less(best_key, e))) {
+      best = i;
+      best_key = e;
+    }
+  }
+  return best;
+}
+
+std::expected<std::optional<std::size_t>, CellValue> wildcard_search(ValueList values, const CellValue& lookup_value,
+                                                                     bool forward) {
+  auto pattern_text = types::coerce_to_text(lookup_value);
+  if (!pattern_text) return std::unexpected(CellValue::error(CellErrorKind::Value));
+  const types::WildcardPattern pattern = types::WildcardPattern::from_text(*pattern_text);
+  const std::size_t n = values.size();
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = forward ? k : n - 1 - k;
+    const CellValue& e = values[i];
+    if (e.is_error() || e.is_array()) continue;
+    if (e.is_text()) {
+      if (pattern.matches(e.text())) return i;
+      continue;
+    }
+    text.clear();
+    if (types::append_coerced_text(text, e)) continue;
+    if (pattern.matches(text)) return i;
+  }
+  return std::optional<std::size_t>();
+}
+
+// A mode argument: absent gives `fallback`; otherwise read as a number (an
+// error gives its kind without message) and truncated to 32 bits.
+std::expected<std::int32_t, CellValue> mode_arg(std::span<const CellValue> args, std::size_t index,
+                                                std::int32_t fallback) {
+  if (index >= args.size()) return fallback;
+  auto n = read_number_arg(args[index]);
+  if (!n) return std::unexpected(n.error());
+  return types::trunc_to_i32(*n);
+}
+
+struct Modes {
+  MatchMode match;
+  SearchMode search;
+};
+
+// The match and search modes at their positions, checked search mode first.
+std::expected<Modes, CellValue> read_modes(std::string_view name, std::span<const CellValue> args,
+                                           std::size_t match_index) {
+  auto match = mode_arg(args, match_index, 0);
+  if (!match) return std::unexpected(match.error());
+  auto search = mode_arg(args, match_index + 1, 1);
+  if (!search) return std::unexpected(search.error());
+  if (*search != 1 && *search != -1 && *search != 2 && *search != -2)
+    return std::unexpected(CellValue::error(
+        CellErrorKind::Value, fmt::format("{}: invalid search_mode ({}), must be 1, -1, 2, or -2", name, *search)));
+  if (*match < -1 || *match > 2)
+    return std::unexpected(CellValue::error(
+        CellErrorKind::Value, fmt::format("{}: invalid match_mode ({}), must be 0, -1, 1, or 2", name, *match)));
+  return Modes{static_cast<MatchMode>(*match), static_cast<SearchMode>(*search)};
+}
+
+}  // namespace
+
+std::optional<std::size_t> binary_search_exact(ValueList values, const CellValue& lookup_value, bool ascending) {
+  const OrderKey lookup(lookup_value);
+  std::size_t lo = 0;
+  std::size_t hi = values.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const OrderKey e(values[mid]);
+    if (ascending ? less(e, lookup) : less(lookup, e)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo < values.size() && compare_keys(OrderKey(values[lo]), lookup) == 0) return lo;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> binary_search_approximate(ValueList values, const CellValue& lookup_value, bool ascending,
+                                                     bool next_larger) {
+  const OrderKey lookup(lookup_value);
+  const std::size_t n = values.size();
+  std::size_t errors = 0;
+  for (std::size_t i = 0; i < n; ++i) errors += values[i].is_error() ? 1 : 0;
+  if (errors == 0)
+    return approximate_bisection(n, [&](std::size_t i) -> const CellValue& { return values[i]; }, lookup, ascending,
+                                 next_larger);
+  // The bisection runs over the elements that are not errors, which keep
+  // their positions in the list.
+  std::vector<std::size_t> kept;
+  kept.reserve(n - errors);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!values[i].is_error()) kept.push_back(i);
+  const auto found = approximate_bisection(
+      kept.size(), [&](std::size_t i) -> const CellValue& { return values[kept[i]]; }, lookup, ascending, next_larger);
+  if (!found) return std::nullopt;
+  return kept[*found];
+}
+
+std::expected<std::optional<std::size_t>, CellValue> find_match(const CellValue& lookup_value, ValueList values,
+                                                                MatchMode match, SearchMode search) {
+  const bool binary = search == SearchMode::BinaryAscending || search == SearchMode::BinaryDescending;
+  const bool forward = search != SearchMode::LastToFirst;
+  switch (match) {
+    case MatchMode::Wildcard:
+      return wildcard_search(values, lookup_value, forward);
+    case MatchMode::Exact:
+      if (binary) return binary_search_exact(values, lookup_value, search == SearchMode::BinaryAscending);
+      return exact_linear(values, lookup_value, forward);
+    case MatchMode::NextSmaller:
+    case MatchMode::NextLarger:
+      if (binary)
+        return binary_search_approximate(values, lookup_value, search == SearchMode::BinaryAscending,
+                                         match == MatchMode::NextLarger);
+      return approximate_linear(values, lookup_value, forward, match == MatchMode::NextLarger);
+  }
+  return std::optional<std::size_t>();
+}
+
+CellValue xmatch(std::span<const CellValue> args) {
+  if (args[0].is_error()) return args[0];
+  const std::span<const CellValue> list = value_elements(args[1]);
+  auto modes = read_modes("XMATCH", args, 2);
+  if (!modes) return modes.error();
+  auto found = find_match(args[0], list, modes->match, modes->search);
+  if (!found) return found.error();
+  if (!*found) return CellValue::error(CellErrorKind::Na, "XMATCH: lookup value not found");
+  return CellValue::number(static_cast<double>(**found + 1));
+}
+
+CellValue xlookup(std::span<const CellValue> args) {
+  if (args[0].is_error()) return args[0];
+  const std::span<const CellValue> list = value_elements(args[1]);
+  auto modes = read_modes("XLOOKUP", args, 4);
+  if (!modes) return modes.error();
+  auto found = find_match(args[0], list, modes->match, modes->search);
+  if (!found) return found.error();
+  if (*found) return types::row_at(args[2], **found);
+  if (args.size() > 3) return args[3];
+  return CellValue::error(CellErrorKind::Na, "XLOOKUP: lookup value not found");
+}
+
+namespace {
+
+CellValue lookup_not_found() { return CellValue::error(CellErrorKind::Na, "LOOKUP: lookup value not found"); }
+
+CellValue lookup_body(std::span<const CellValue> args) {
+  if (args[0].is_error()) return args[0];
+  if (args.size() == 3) {
+    const std::span<const CellValue> keys = value_elements(args[1]);
+    const std::span<const CellValue> results = value_elements(args[2]);
+    const auto found = binary_search_approximate(keys, args[0], true, false);
+    if (!found) return lookup_not_found();
+    if (*found >= results.size())
+      return CellValue::error(CellErrorKind::Na, "LOOKUP: result index out of range in result_vector");
+    return results[*found];
+  }
+  const CellValue& table = args[1];
+  if (table.is_error()) return CellValue::error(table.error_kind());
+  if (!table.is_array()) return CellValue::error(CellErrorKind::Value, "LOOKUP: second argument must be an array");
+  const types::CellArray& array = table.as_array();
+  if (array.empty()) return CellValue::error(CellErrorKind::Na, "LOOKUP: lookup array is empty");
+  const std::size_t rows = array.rows();
+  const std::size_t cols = array.cols();
+  const CellValue* data = array.data().data();
+  if (cols < rows) {  // down the first column, the last column's value
+    const auto found = binary_search_approximate(ValueList(data, cols, rows), args[0], true, false);
+    if (!found) return lookup_not_found();
+    return data[*found * cols + cols - 1];
+  }
+  const auto found = binary_search_approximate(ValueList(data, 1, cols), args[0], true, false);
+  if (!found) return lookup_not_found();
+  return data[(rows - 1) * cols + *found];
+}
+
+CellValue choose_body(std::span<const CellValue> args) {
+  if (args[0].is_error()) return args[0];
+  auto n = read_number_arg(args[0]);
+  if (!n) return n.error();
+  const std::uint64_t index = types::trunc_to_u64(*n);
+  if (index >= 1 && index < args.size()) return args[index];
+  return CellValue::error(CellErrorKind::Value,
+                          fmt::format("CHOOSE: index_num ({}) is out of range, must be between 1 and {}", index,
+                                      args.size() - 1));
+}
+
+// ADDRESS's row or column: at least 1, then clamped into 32 unsigned bits.
+std::expected<std::uint32_t, CellValue> address_index(const CellValue& v, std::string_view what) {
+  auto n = read_number_arg(v);
+  if (!n) return std::unexpected(n.error());
+  if (*n < 1)
+    return std::unexpected(CellValue::error(
+        CellErrorKind::Value, fmt::format("ADDRESS: {} ({}) must be at least 1", what, types::trunc_to_i32(*n))));
+  return types::trunc_to_u32(*n);
+}
+
+CellValue address_body(std::span<const CellValue> args) {
+  if (args[0].is_error()) return args[0];
+  if (args[1].is_error()) return args[1];
+  auto row = address_index(args[0], "row_num");
+  if (!row) return row.error();
+  auto col = address_index(args[1], "column_num");
+  if (!col) return col.error();
+  std::uint32_t abs_num = 1;
+  if (args.size() > 2) {
+    auto n = read_number_arg(args[2]);
+    if (!n) return n.error();
+    abs_num = types::trunc_to_u32(*n);
+  }
+  bool a1 = true;
+  if (args.size() > 3) {
+    auto b = coerce_to_bool(args[3]);
+    if (!b) return CellValue::error(b.error());
+    a1 = *b;
+  }
+  std::string out;
+  if (args.size() > 4) {
+    if (auto failed = types::append_coerced_text(out, args[4])) return CellValue::error(*failed);
+    if (!out.empty()) out += '!';
+  }
+  if (abs_num < 1 || abs_num > 4)
+    return CellValue::error(CellErrorKind::Value,
+                            fmt::format("ADDRESS: abs_num ({}) must be 1, 2, 3, or 4", abs_num));
+  const bool abs_row = abs_num == 1 || abs_num == 2;
+  const bool abs_col = abs_num == 1 || abs_num == 3;
+  if (a1) {
+    if (abs_col) out += '$';
+    types::col_to_letter(*col - 1, out);
+    if (abs_row) out += '$';
+    out += std::to_string(*row);
+  } else {
+    out += abs_row ? fmt::format("R{}", *row) : fmt::format("R[{}]", *row);
+    out += abs_col ? fmt::format("C{}", *col) : fmt::format("C[{}]", *col);
+  }
+  return CellValue::from_text(out);
+}
+
+CellValue areas_body(std::span<const CellValue>) { return CellValue::number(1); }
+
+constexpr detail::BodyRow kBodies[] = {
+    detail::over_values("XMATCH", xmatch),
+    detail::over_values("XLOOKUP", xlookup),
+    detail::over_values("LOOKUP", lookup_body),
+    detail::over_values("CHOOSE", choose_body),
+    detail::over_values("ADDRESS", address_body),
+    detail::over_values("AREAS", areas_body),
+};
+
+}  // namespace
+
+namespace detail {
+std::span<const BodyRow> lookup_values_bodies() { return kBodies; }
+}  // namespace detail
+
+}  // namespace vek::functions
