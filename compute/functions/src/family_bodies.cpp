@@ -7,6 +7,8 @@ namespace vek::functions::detail {
 std::span<const std::span<const BodyRow>> family_bodies() {
   static const std::span<const BodyRow> kFamilies[] = {
       array_filter_sort_bodies(),
+      array_generate_bodies(),
+      array_shape_bodies(),
       criteria_aggregates_bodies(),
       database_bodies(),
       date_clock_bodies(),

@@ -25,6 +25,8 @@ std::span<const std::span<const BodyRow>> family_bodies();
 
 // The family tables.
 std::span<const BodyRow> array_filter_sort_bodies();
+std::span<const BodyRow> array_generate_bodies();
+std::span<const BodyRow> array_shape_bodies();
 std::span<const BodyRow> criteria_aggregates_bodies();
 std::span<const BodyRow> database_bodies();
 std::span<const BodyRow> date_clock_bodies();
