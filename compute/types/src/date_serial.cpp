@@ -89,10 +89,15 @@ double date_to_serial(std::chrono::year_month_day date) {
   std::int64_t month0 = static_cast<std::int64_t>(static_cast<unsigned>(date.month())) - 1;
   year += month0 >= 0 ? month0 / 12 : -1;
   month0 = month0 >= 0 ? month0 % 12 : 11;
-  const std::int64_t days = days_from_civil(year, static_cast<std::uint32_t>(month0 + 1), 1) +
-                            static_cast<unsigned>(date.day()) - 1;
-  const std::int64_t serial = days - kDay18991231 + (days >= kDay19000301 ? 1 : 0);
-  return static_cast<double>(serial);
+  return civil_day_serial(civil_day(year, static_cast<std::uint32_t>(month0 + 1), static_cast<unsigned>(date.day())));
+}
+
+std::int64_t civil_day(std::int64_t year, std::uint32_t month, std::int64_t day) noexcept {
+  return days_from_civil(year, month, 1) + day - 1 - kDay18991231;
+}
+
+double civil_day_serial(std::int64_t day_number) noexcept {
+  return static_cast<double>(day_number + (day_number >= kDay19000301 - kDay18991231 ? 1 : 0));
 }
 
 std::optional<std::chrono::year_month_day> date_from_serial(double serial) {
@@ -150,8 +155,10 @@ double serial_add_months(std::int32_t months, double serial) {
 }
 
 double days360(std::int32_t method, double start, double end) {
-  const Ymd s = serial_to_ymd(start);
-  const Ymd e = serial_to_ymd(end);
+  return static_cast<double>(static_cast<std::int32_t>(days360_between(method, serial_to_ymd(start), serial_to_ymd(end))));
+}
+
+std::int64_t days360_between(std::int32_t method, const Ymd& s, const Ymd& e) noexcept {
   auto start_day = static_cast<std::int32_t>(s.day);
   auto end_day = static_cast<std::int32_t>(e.day);
   if (method == 4) {
@@ -170,10 +177,8 @@ double days360(std::int32_t method, double start, double end) {
     }
     if (!end_set && end_day == 31 && start_day >= 30) end_day = 30;
   }
-  const std::int32_t count = (static_cast<std::int32_t>(e.year) - static_cast<std::int32_t>(s.year)) * 360 +
-                             (static_cast<std::int32_t>(e.month) - static_cast<std::int32_t>(s.month)) * 30 +
-                             (end_day - start_day);
-  return static_cast<double>(count);
+  return (static_cast<std::int64_t>(e.year) - static_cast<std::int64_t>(s.year)) * 360 +
+         (static_cast<std::int64_t>(e.month) - static_cast<std::int64_t>(s.month)) * 30 + (end_day - start_day);
 }
 
 // Both serials are floored to whole days; the result is 0 where the year

@@ -172,6 +172,16 @@ std::optional<double> read_date_time(std::string_view text) {
   return std::nullopt;
 }
 
+// A field of one or two digits at `i`; advances past it.
+std::optional<std::uint32_t> clock_field(std::string_view text, std::size_t& i) {
+  std::size_t end = i;
+  while (end < text.size() && end - i < 3 && is_digit(text[end])) ++end;
+  if (end == i || end - i > 2) return std::nullopt;
+  std::uint32_t value = 0;
+  for (; i < end; ++i) value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+  return value;
+}
+
 std::expected<double, DateSerialParseError> or_error(std::optional<double> value,
                                                      std::string_view input,
                                                      std::string_view expected) {
@@ -186,6 +196,32 @@ std::optional<double> parse_date_time_serial(std::string_view text) {
   if (auto date = read_date(trimmed)) return date;
   if (auto date_time = read_date_time(trimmed)) return date_time;
   return read_time(trimmed);
+}
+
+std::optional<double> parse_clock_time(std::string_view text) {
+  std::size_t i = 0;
+  auto hour = clock_field(text, i);
+  if (!hour || i >= text.size() || text[i] != ':') return std::nullopt;
+  ++i;
+  const auto minute = clock_field(text, i);
+  if (!minute || *minute > 59) return std::nullopt;
+  std::uint32_t second = 0;
+  if (i < text.size() && text[i] == ':') {
+    ++i;
+    const auto s = clock_field(text, i);
+    if (!s || *s > 60) return std::nullopt;
+    second = *s == 60 ? 59 : *s;
+  }
+  if (i == text.size()) {
+    if (*hour > 23) return std::nullopt;
+  } else {
+    const std::string_view marker = text.substr(i + white_space_run(text, i));
+    if (marker.size() != 2 || ascii_lower(marker[1]) != 'm') return std::nullopt;
+    const char half = ascii_lower(marker[0]);
+    if ((half != 'a' && half != 'p') || *hour < 1 || *hour > 12) return std::nullopt;
+    *hour = *hour % 12 + (half == 'p' ? 12 : 0);
+  }
+  return static_cast<double>(*hour * 3600 + *minute * 60 + second) / 86400;
 }
 
 std::expected<double, DateSerialParseError> parse_date(std::string_view text) {

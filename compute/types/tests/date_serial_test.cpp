@@ -235,4 +235,38 @@ TEST(DateSerial, YearFraction) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(year_fraction(c.basis, c.start, c.end), c.expected) << c.what;
 }
 
+TEST(DateSerial, CivilDaysAndWeekdays) {
+  struct Case {
+    const char* what;
+    std::int64_t y;
+    std::uint32_t m;
+    std::int64_t d;
+    double serial;
+  } cases[] = {
+      {"1899-12-31", 1899, 12, 31, 0},
+      {"1899-12-30", 1899, 12, 30, -1},
+      {"1900-02-28", 1900, 2, 28, 59},
+      {"1900-03-01 counts the fictitious day", 1900, 3, 1, 61},
+      {"day 0 is the month before's last", 1900, 3, 0, 59},
+      {"days run on past the month", 2024, 1, 32, 45323},
+      {"year 10000", 10000, 1, 1, 2958466},
+      {"the calendar's first day", kFirstCalendarYear, 1, 1, -96439725},
+      {"the calendar's last day", kLastCalendarYear, 12, 31, 95051805},
+  };
+  for (const auto& c : cases) EXPECT_EQ(civil_day_serial(civil_day(c.y, c.m, c.d)), c.serial) << c.what;
+  EXPECT_EQ(serial_weekday(1), 0) << "serial 1 is a Sunday";
+  EXPECT_EQ(serial_weekday(60), 3) << "the fictitious day is a Wednesday";
+  EXPECT_EQ(serial_weekday(45292), 1) << "2024-01-01 is a Monday";
+  EXPECT_EQ(serial_weekday(0), 6);
+  EXPECT_EQ(serial_weekday(-7), 6);
+}
+
+TEST(DateSerial, Days360BetweenTriples) {
+  EXPECT_EQ(days360_between(0, {2023, 2, 28}, {2024, 2, 28}), 358);
+  EXPECT_EQ(days360_between(0, {2024, 2, 29}, {2025, 2, 28}), 360);
+  EXPECT_EQ(days360_between(0, {2024, 1, 29}, {2024, 3, 31}), 62);
+  EXPECT_EQ(days360_between(4, {2024, 1, 29}, {2024, 3, 31}), 61);
+  EXPECT_EQ(days360_between(0, {2024, 3, 31}, {2024, 1, 30}), -60);
+}
+
 }  // namespace

@@ -174,4 +174,39 @@ TEST(DateText, ErrorKeepsTheUntrimmedInput) {
   EXPECT_EQ(result.error().expected, "date");
 }
 
+TEST(DateText, ClockTimes) {
+  struct Case {
+    const char* text;
+    std::optional<double> seconds;
+  } cases[] = {
+      {"9:05", 9 * 3600 + 5 * 60},
+      {"23:59:59", 86399},
+      {"10:30:60", 10 * 3600 + 30 * 60 + 59},
+      {"12:00 PM", 43200},
+      {"12:00 AM", 0},
+      {"10:30PM", 22 * 3600 + 30 * 60},
+      {"10:30 \t pm", 22 * 3600 + 30 * 60},
+      {"1:02:03 am", 3723},
+      {"13:00 PM", std::nullopt},
+      {"0:30 AM", std::nullopt},
+      {"24:00", std::nullopt},
+      {"009:05", std::nullopt},
+      {"9:5", 9 * 3600 + 5 * 60},
+      {"9:60", std::nullopt},
+      {"10:30:15.5", std::nullopt},
+      {"1/5/2024 10:30", std::nullopt},
+      {" 9:05", std::nullopt},
+      {"9:05 p", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = parse_clock_time(c.text);
+    if (c.seconds) {
+      EXPECT_EQ(got, *c.seconds / 86400) << c.text;
+    } else {
+      EXPECT_FALSE(got.has_value()) << c.text;
+    }
+  }
+}
+
 }  // namespace

@@ -46,6 +46,27 @@ std::optional<double> checked_ymd_to_serial(std::uint32_t year, std::uint32_t mo
 // The serial of a calendar date; 1899-12-31 is 0 and earlier dates are negative.
 double date_to_serial(std::chrono::year_month_day date);
 
+// The years of the calendar the date functions form dates in.
+inline constexpr std::int64_t kFirstCalendarYear = -262'143;
+inline constexpr std::int64_t kLastCalendarYear = 262'142;
+
+// The day number of a date of the proleptic Gregorian calendar, counted from
+// 1899-12-31 (day 0); a day past the month's length, or below 1, runs on
+// from the month's first day. Years within the calendar's.
+std::int64_t civil_day(std::int64_t year, std::uint32_t month, std::int64_t day) noexcept;
+
+// The serial of a day number: the day number itself before 1900-03-01, one
+// more from then on (the fictitious 1900-02-29 is counted).
+double civil_day_serial(std::int64_t day_number) noexcept;
+
+// The weekday of a whole serial in the 1900 date system, 0 Sunday to 6
+// Saturday: (n - 1) mod 7, so serial 1 is a Sunday and the serials before
+// the fictitious day run one weekday behind the real calendar.
+constexpr int serial_weekday(std::int64_t n) noexcept {
+  const std::int64_t w = (n - 1) % 7;
+  return static_cast<int>(w < 0 ? w + 7 : w);
+}
+
 // The calendar date of a serial: none for negative serials; 60 and 61 are both
 // 1900-03-01; above kMaxSerialDays it is 9999-12-31.
 std::optional<std::chrono::year_month_day> date_from_serial(double serial);
@@ -61,6 +82,13 @@ double serial_add_months(std::int32_t months, double serial);
 
 // The 30/360 day count: method 4 is the European method, any other the US one.
 double days360(std::int32_t method, double start, double end);
+
+// The same count between two (year, month, day) triples: the European method
+// counts a 31st as the 30th at both ends; the US method counts a start on the
+// last day of February as the 30th (and then an end on the last day of
+// February too), a start on the 31st as the 30th, and an end on the 31st as
+// the 30th when the start now counts as the 30th.
+std::int64_t days360_between(std::int32_t method, const Ymd& start, const Ymd& end) noexcept;
 
 // The fraction of a year between two serials by the given basis.
 double year_fraction(DayCountBasis basis, double start, double end);

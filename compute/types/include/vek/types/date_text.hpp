@@ -33,4 +33,12 @@ std::expected<double, DateSerialParseError> parse_date_time(std::string_view tex
 // The fraction of the day of a time.
 std::expected<double, DateSerialParseError> parse_time(std::string_view text);
 
+// A time of day in the stricter forms of a clock: hours 0 to 23, ":",
+// minutes, optionally ":" and seconds, each field of one or two digits; or
+// hours 1 to 12 in that form followed by AM or PM in any letter case, with
+// any run of white space (also none) before the marker. Minutes run to 59;
+// seconds to 60, which reads as 59. The whole seconds since midnight divided
+// by 86,400; none for every other text (nothing is trimmed).
+std::optional<double> parse_clock_time(std::string_view text);
+
 }  // namespace vek::types
