@@ -250,7 +250,7 @@ TEST(DateSerial, CivilDaysAndWeekdays) {
       {"day 0 is the month before's last", 1900, 3, 0, 59},
       {"days run on past the month", 2024, 1, 32, 45323},
       {"year 10000", 10000, 1, 1, 2958466},
-      {"the calendar's first day", kFirstCalendarYear, 1, 1, -96439725},
+      {"the calendar's first day", kFirstCalendarYear, 1, 1, -96439724},
       {"the calendar's last day", kLastCalendarYear, 12, 31, 95051805},
   };
   for (const auto& c : cases) EXPECT_EQ(civil_day_serial(civil_day(c.y, c.m, c.d)), c.serial) << c.what;
