@@ -93,11 +93,16 @@ const std::vector<SheetCheck> kChecks = {
     {"MATH & TRIG", kMathAndTrig},
     {"ENGINEERING", {}},
     {"COMPATIBILITY", {"CEILING", "FLOOR"}},
-    {"EXTRA", {"CONVERT", "INT", "TRUNC"}},
+    {"EXTRA", {"CONVERT", "FILTER", "INT", "TRUNC", "XMATCH"}},
     {"STATISTICAL", kListStatistics},
     {"COMPATIBILITY", {"PERCENTILE", "QUARTILE", "STDEV", "STDEV.P", "STDEVP", "VAR", "VARP"}},
     {"EXTRA", {"FREQUENCY"}},
     {"FINANCIAL", {"CUMIPMT", "FV", "IPMT", "IRR", "NPER", "NPV", "PMT", "PPMT", "PV", "RATE", "XIRR", "XNPV"}},
+    {"DATE & TIME", {}},
+    {"LOOKUP",
+     {"ADDRESS", "AREAS", "CHOOSE", "CHOOSECOLS", "CHOOSEROWS", "DROP", "EXPAND", "FILTER", "HSTACK", "LOOKUP", "SORT",
+      "SORTBY", "TAKE", "TOCOL", "TOROW", "TRANSPOSE", "TRIMRANGE", "UNIQUE", "VSTACK", "WRAPCOLS", "WRAPROWS",
+      "XLOOKUP", "XMATCH"}},
 };
 
 // Formula cells that disagree with the cached value, and why. A cell is
@@ -444,6 +449,92 @@ const std::vector<KnownDisagreement> kKnownDisagreements = {
     {"STATISTICAL", {"R92", "AH92", "R93", "AH93"},
      "symmetric data: the skewness is zero within rounding, 0 or about 2e-16 here, about -1e-15 in the other "
      "program"},
+    {"LOOKUP", {"S3", "AG3", "AH3"}, "ADDRESS with an empty sheet text writes no sheet; the other program writes the \"!\""},
+    {"LOOKUP", {"T3"}, "ADDRESS inserts the sheet text as it is; the other program quotes it"},
+    {"LOOKUP", {"T4", "V4", "W4"},
+     "AREAS of a reference union: the evaluator's own AREAS is not built yet and AREAS of a value is 1"},
+    {"LOOKUP", {"AG5", "AH5", "AI6", "AK6", "AO6", "AI9", "AL9", "AE16", "AF16", "AE123", "AF123", "AG126", "AH126",
+                "AG130", "AH130", "O155", "O156", "AH162"},
+     "a range where a count, index or mode is read is not lifted here (#VALUE!); the other program lifts the call over "
+     "it"},
+    {"EXTRA", {"L73", "H76"},
+     "a range where a mode is read is not lifted here (#VALUE!); the other program lifts the call over it"},
+    {"LOOKUP", {"AK140", "AK142", "AS142"},
+     "a range as UNIQUE's flag leaves the flag unset; the other program answers #VALUE! or lifts the call"},
+    {"LOOKUP", {"U16", "U123", "Y123", "R140"},
+     "TAKE, DROP and UNIQUE answer #CALC! when nothing is kept, and an empty rows argument of TAKE keeps every row; "
+     "the other program answers #VALUE!"},
+    {"LOOKUP", {"W22", "X22", "AA22", "AB22", "AC22", "AD22", "AE22", "AF22"},
+     "FILTER: only TRUE and numbers other than 0 select; errors in the include array select nothing and are not "
+     "passed on, and an empty result is #CALC!; the other program passes the errors on and answers #VALUE! for an "
+     "empty include value"},
+    {"EXTRA", {"M15", "I20"},
+     "FILTER: a text in the include array selects nothing and an empty result is #CALC!; the other program answers "
+     "#VALUE!"},
+    {"LOOKUP", {"X56", "Y56", "V57", "X57", "Y57", "AG57", "V58", "X58", "Y58", "AG58", "X59", "Y59", "X60", "Y60",
+                "AG60", "X61", "Y61", "AG61", "X62", "Y62", "AG62", "X63", "Y63", "Y64"},
+     "LOOKUP compares values of every kind in the one value order (texts above numbers, booleans above texts) and "
+     "bisects unsorted data as it finds it; the other program matches only values of the lookup value's kind"},
+    {"LOOKUP", {"AH56", "AH57", "AH58", "AH59", "AH60", "AH61", "AH62", "AH63", "AH64"},
+     "a range as LOOKUP's lookup value is one array value, above every other value; the other program takes the "
+     "cell in the formula's column"},
+    {"LOOKUP", {"AN117", "AN120", "AH140", "AO140"},
+     "UNIQUE reads empty cells as 0, so a column of empty cells and a column of zeros are the same; the other program "
+     "tells them apart"},
+    {"LOOKUP", {"U118", "U119"},
+     "SORT keeps errors, equal in the value order, in their input order; the other program orders them by kind"},
+    {"LOOKUP", {"W120", "Y121"},
+     "SORTBY sorts columns only for a single-row array, so keys as long as a row of a taller array are of the wrong "
+     "length; the other program sorts the columns"},
+    {"LOOKUP", {"R126", "U126", "R130", "U132"},
+     "TOCOL and TOROW keep every value for an ignore code outside 1 to 3; the other program answers #VALUE!"},
+    {"LOOKUP", {"Z135"}, "TRIMRANGE truncates a fractional mode (2.3 is 2); the other program answers #VALUE!"},
+    {"LOOKUP", {"Z136"}, "TRIMRANGE of a blank range is #CALC!; the other program answers #REF!"},
+    {"LOOKUP", {"W167", "W168", "W169", "W171", "W172", "W173", "W176", "W177", "W178", "W185", "W186", "W189",
+                "W190", "W191", "W192", "W193", "W194", "W195", "W196", "W197"},
+     "an empty lookup value is below every other value in the value order (the next larger value is the smallest, "
+     "the next smaller none); the other program reads it as 0"},
+    {"LOOKUP", {"V168", "V169", "V175", "V176", "V178", "X178"},
+     "a binary search over data of mixed kinds, or not sorted, gives what the bisection finds in the one value "
+     "order; the other program compares only values of the lookup value's kind"},
+    {"EXTRA", {"K79", "K82", "N81", "L84", "L93", "L94"},
+     "a binary search over data of mixed kinds, or not sorted, gives what the bisection finds in the one value "
+     "order; the other program compares only values of the lookup value's kind"},
+    {"LOOKUP", {"R183", "S183", "T183", "U183", "V183", "W183", "X183", "Y183", "R184", "S184", "T184", "U184",
+                "V184", "W184", "X184", "Y184"},
+     "a wildcard match searches first to last whatever the binary search mode; the other program answers #VALUE!"},
+    {"EXTRA", {"L75"},
+     "texts compare by their full lower-case forms, in which \u00df stays \u00df; the other program takes it for ss"},
+    {"DATE & TIME", {"T3"}, "DATE returns serials of 0 and below as they are; the other program answers #NUM!"},
+    {"DATE & TIME", {"T6", "AH6"},
+     "DAY counts on past 9999-12-31 into the year 10000 up to serial 3,000,000; the other program answers #NUM!"},
+    {"DATE & TIME", {"U9", "Y9", "U10", "Y10", "Y23", "U27", "Y27"},
+     "a boolean given as a date or count reads as 1 or 0; the other program answers #VALUE!"},
+    {"DATE & TIME", {"V9", "V10"},
+     "EDATE and EOMONTH refuse a result on serial 0 (31 December 1899) as before the epoch; the other program "
+     "answers it"},
+    {"DATE & TIME", {"W10"},
+     "serial 0.7 is 31 December 1899 as a date, so months count from December 1899; the other program counts from "
+     "January 1900"},
+    {"DATE & TIME", {"AG9", "AH9", "AG10", "AH10", "AG23", "AH23", "AG27", "AH27"},
+     "a range where a single value is read is lifted over here; the other program takes the cell in the formula's "
+     "column (#VALUE! where there is none)"},
+    {"DATE & TIME", {"S11", "AH11", "S13", "AH13", "S18", "AH18"},
+     "HOUR, MINUTE and SECOND read a negative serial by its fraction of a day; the other program answers #NUM!"},
+    {"DATE & TIME", {"U12", "V12", "W12", "AH12"}, "ISOWEEKNUM of a serial below 1 is 1; the other program gives 52"},
+    {"DATE & TIME", {"X20", "AG20", "AH20"},
+     "TIMEVALUE reads a time alone, so a date followed by a time is #VALUE!; the other program reads its time"},
+    {"DATE & TIME", {"U22", "V22", "W22", "AH22"},
+     "WEEKDAY refuses serials below 1 (#NUM!); the other program gives 7 for them"},
+    {"DATE & TIME", {"U23", "V23", "W23"},
+     "WEEKNUM refuses serials from 0 up to 1, whose year has no 1 January in the 1900 date system; the other "
+     "program gives 0"},
+    {"DATE & TIME", {"S27", "T27"},
+     "YEARFRAC counts the actual days on the real calendar, without the fictitious 29 February 1900; the other "
+     "program counts it"},
+    {"DATE & TIME", {"Z27", "AA27", "AB27", "AC27", "AD27", "AE27"},
+     "YEARFRAC returns an error among its dates before one in the basis; the other program returns the basis's "
+     "first"},
 };
 
 std::string corpus_path() { return std::string(VEK_CORPUS_DIR) + "/excel-cached/test.xlsx"; }
