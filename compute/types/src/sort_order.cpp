@@ -4,6 +4,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <numeric>
 
@@ -82,15 +83,25 @@ std::weak_ordering compare_sort_keys(const CellValue& a, const CellValue& b, std
   return order < 0 ? reverse(result) : result;
 }
 
-void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const SortKeyValues> keys) {
-  if (keys.empty() || positions.size() < 2) return;
+namespace {
+
+// The stable sort of the entries by their first key, then by the later
+// criteria prepared per position. `Key` is an OrderKey, or a double for a
+// first criterion of numbers and empty values only.
+template <class Key, class First>
+void sort_entries(std::span<std::size_t> positions, std::span<const SortKeyValues> keys, std::vector<Key> first_keys,
+                  First compare_first) {
+  struct Item {
+    Key key;
+    std::size_t position;
+  };
+  std::vector<Item> entries;
+  entries.reserve(positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) entries.push_back({first_keys[i], positions[i]});
+  first_keys = {};
   const auto key_at = [](const SortKeyValues& k, std::size_t p) {
     return p < k.count ? OrderKey(k.first[p * k.stride]) : OrderKey();
   };
-  std::vector<Entry> entries;
-  entries.reserve(positions.size());
-  for (const std::size_t p : positions) entries.push_back({key_at(keys[0], p), p});
-  // The later criteria, prepared once per position.
   std::vector<std::vector<OrderKey>> later(keys.size() - 1);
   if (!later.empty()) {
     const std::size_t span = *std::max_element(positions.begin(), positions.end()) + 1;
@@ -100,8 +111,8 @@ void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const So
     }
   }
   const bool first_descending = keys[0].order < 0;
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
-    std::weak_ordering c = compare_sort_order(x.key, y.key);
+  std::stable_sort(entries.begin(), entries.end(), [&](const Item& x, const Item& y) {
+    std::weak_ordering c = compare_first(x.key, y.key);
     if (c != 0) return first_descending ? c > 0 : c < 0;
     for (std::size_t k = 0; k < later.size(); ++k) {
       c = compare_sort_order(later[k][x.position], later[k][y.position]);
@@ -110,6 +121,101 @@ void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const So
     return false;
   });
   for (std::size_t i = 0; i < entries.size(); ++i) positions[i] = entries[i].position;
+}
+
+// A text sort key: the lower-cased leading ASCII bytes (at most sixteen) as
+// two big-endian numbers beside the text, so that most comparisons decide
+// without reading the text. ASCII characters lower to one character each, so
+// their byte order is the order of the lower-case forms.
+struct TextKey {
+  std::uint64_t prefix[2] = {0, 0};
+  const char* text = nullptr;
+  std::uint32_t length = 0;
+  std::uint8_t run = 0;  // bytes of the prefix that are the text's
+  bool empty = true;     // the key of an empty value
+
+  static TextKey of(const CellValue* v) {
+    TextKey out;
+    if (v == nullptr || !v->is_text()) return out;
+    const std::string_view t = v->text();
+    out.empty = false;
+    out.text = t.data();
+    out.length = static_cast<std::uint32_t>(t.size());
+    while (out.run < 16 && out.run < t.size() && static_cast<unsigned char>(t[out.run]) < 0x80) {
+      out.prefix[out.run / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(ascii_lower(t[out.run])))
+                                 << (56 - 8 * (out.run % 8));
+      ++out.run;
+    }
+    return out;
+  }
+};
+
+std::weak_ordering compare_text_keys(const TextKey& a, const TextKey& b) noexcept {
+  if (a.empty || b.empty) {  // empty values last
+    if (!b.empty) return std::weak_ordering::greater;
+    if (!a.empty) return std::weak_ordering::less;
+    return std::weak_ordering::equivalent;
+  }
+  std::size_t skip = 0;
+  for (int w = 0; w < 2; ++w) {
+    if (a.prefix[w] != b.prefix[w]) {
+      // The first byte that differs decides when it lies in both prefixes.
+      const int differing = 8 * w + std::countl_zero(a.prefix[w] ^ b.prefix[w]) / 8;
+      if (differing < a.run && differing < b.run)
+        return a.prefix[w] < b.prefix[w] ? std::weak_ordering::less : std::weak_ordering::greater;
+      break;
+    }
+    if (a.run < 8 * (w + 1) || b.run < 8 * (w + 1)) break;
+    skip = 8 * (w + 1);  // eight more equal characters
+  }
+  if (skip == 16 && a.length == 16 && b.length == 16) return std::weak_ordering::equivalent;
+  const int c = compare_ignore_case_unicode(std::string_view(a.text + skip, a.length - skip),
+                                            std::string_view(b.text + skip, b.length - skip));
+  return c < 0 ? std::weak_ordering::less : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+}
+
+}  // namespace
+
+void sort_positions_by_keys(std::span<std::size_t> positions, std::span<const SortKeyValues> keys) {
+  if (keys.empty() || positions.size() < 2) return;
+  const SortKeyValues& first = keys[0];
+  const auto value_at = [&](std::size_t p) -> const CellValue* {
+    return p < first.count ? &first.first[p * first.stride] : nullptr;
+  };
+  const bool numbers_only = std::all_of(positions.begin(), positions.end(), [&](std::size_t p) {
+    const CellValue* v = value_at(p);
+    return v == nullptr || v->is_number() || v->is_null();
+  });
+  if (numbers_only) {
+    // Numbers compare as their rounded values, and an empty value after
+    // every number as infinity does (no value holds an infinity).
+    std::vector<double> rounded;
+    rounded.reserve(positions.size());
+    for (const std::size_t p : positions) {
+      const CellValue* v = value_at(p);
+      rounded.push_back(v != nullptr && v->is_number() ? round_for_ordering(v->as_number())
+                                                       : std::numeric_limits<double>::infinity());
+    }
+    sort_entries(positions, keys, std::move(rounded), [](double x, double y) {
+      return x < y ? std::weak_ordering::less : (y < x ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+    });
+    return;
+  }
+  const bool texts_only = std::all_of(positions.begin(), positions.end(), [&](std::size_t p) {
+    const CellValue* v = value_at(p);
+    return v == nullptr || v->is_text() || v->is_null();
+  });
+  if (texts_only) {
+    std::vector<TextKey> prepared;
+    prepared.reserve(positions.size());
+    for (const std::size_t p : positions) prepared.push_back(TextKey::of(value_at(p)));
+    sort_entries(positions, keys, std::move(prepared), compare_text_keys);
+    return;
+  }
+  std::vector<OrderKey> prepared;
+  prepared.reserve(positions.size());
+  for (const std::size_t p : positions) prepared.push_back(value_at(p) != nullptr ? OrderKey(*value_at(p)) : OrderKey());
+  sort_entries(positions, keys, std::move(prepared), compare_sort_order);
 }
 
 std::vector<std::size_t> identity_permutation(std::size_t n) {

@@ -423,8 +423,34 @@ std::string unicode_uppercase(std::string_view s) {
 }
 
 int compare_ignore_case_unicode(std::string_view a, std::string_view b) {
-  LowerCursor sa(a);
-  LowerCursor sb(b);
+  // ASCII characters lower to one ASCII character each, so the common run of
+  // ASCII bytes compares byte by byte; the rest goes character by character.
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  // Equal ASCII blocks of eight bytes first.
+  while (i + 8 <= n) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y || ((x | y) & 0x8080808080808080ULL) != 0) break;
+    i += 8;
+  }
+  for (; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) break;
+    if (x == y) continue;
+    const auto lx = static_cast<unsigned char>(ascii_lower(static_cast<char>(x)));
+    const auto ly = static_cast<unsigned char>(ascii_lower(static_cast<char>(y)));
+    if (lx != ly) return lx < ly ? -1 : 1;
+  }
+  if (i == a.size() || i == b.size()) {
+    if (a.size() == b.size()) return 0;
+    return i == a.size() ? -1 : 1;
+  }
+  LowerCursor sa(a.substr(i));
+  LowerCursor sb(b.substr(i));
   for (;;) {
     char32_t ca = 0;
     char32_t cb = 0;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "vek/types/compare_values.hpp"
+#include "vek/types/number_conversion.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::types {
@@ -92,6 +94,25 @@ TEST(CompareValues, PreparedKeysAndHashesAgreeWithTheOrder) {
   }
 }
 
+// The rounding finds the decade from a table; the definition asks log10.
+TEST(CompareValues, RoundingAgreesWithTheLogarithm) {
+  const auto by_log10 = [](double x) {
+    if (x == 0 || !std::isfinite(x)) return x;
+    const double e = std::floor(std::log10(std::fabs(x)));
+    if (e < -6 || e > 14) return x;
+    const double f = std::pow(10.0, 14 - e);
+    return round_half_away(x * f) / f;
+  };
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> exponent(-9, 17);
+  for (int i = 0; i < 200000; ++i) {
+    double x = std::pow(10.0, exponent(rng));
+    if (i % 3 == 0) x = std::nextafter(std::pow(10.0, std::round(exponent(rng))), (i % 2) ? 0.0 : 1e300);
+    if (i % 5 == 0) x = -x;
+    EXPECT_EQ(round_for_ordering(x), by_log10(x)) << x;
+  }
+}
+
 TEST(SortPositionsByKeys, SeveralKeysStableAndDirected) {
   using P = std::vector<std::size_t>;
   // Columns: group (ascending), name (descending).
@@ -102,10 +123,25 @@ TEST(SortPositionsByKeys, SeveralKeysStableAndDirected) {
   sort_positions_by_keys(p, keys);
   EXPECT_EQ(p, (P{3, 1, 2, 0, 4})) << "empty first when descending; b and B keep their order";
 
-  // A randomised check against a plain stable sort over compare_sort_keys.
+  // A randomised check against a plain stable sort over compare_sort_keys,
+  // for keys of mixed kinds, of numbers and of texts (each sorted its own
+  // way), empty values among them.
   std::mt19937 rng(7);
-  const std::vector<CellValue> pool = value_pool();
-  for (int round = 0; round < 50; ++round) {
+  std::vector<CellValue> numbers = {CellValue()};
+  for (int i = 0; i < 12; ++i) numbers.push_back(N(static_cast<double>(rng() % 5) / 3 - 0.5));
+  numbers.push_back(N(0.1 + 0.2));
+  numbers.push_back(N(0.3));
+  std::vector<CellValue> texts = {CellValue()};
+  const char* pieces[] = {"a", "A", "b", "\xC3\x84", "\xC3\xA4", "item 1", "ITEM 1", "x", "\xC4\xB0", "i\xCC\x87"};
+  for (int i = 0; i < 30; ++i) {
+    std::string t;
+    const int parts = static_cast<int>(rng() % 6);
+    for (int k = 0; k < parts; ++k) t += pieces[rng() % std::size(pieces)];
+    texts.push_back(T(t));
+  }
+  const std::vector<CellValue> pools[] = {value_pool(), numbers, texts};
+  for (int round = 0; round < 150; ++round) {
+    const std::vector<CellValue>& pool = pools[round % 3];
     std::vector<CellValue> k1, k2;
     for (int i = 0; i < 40; ++i) {
       k1.push_back(pool[rng() % pool.size()]);

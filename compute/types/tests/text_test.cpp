@@ -142,6 +142,33 @@ TEST(UnicodeCase, EqualIgnoreCase) {
 
 // Well-formed characters decode whole; every ill-formed byte decodes alone as
 // a raw byte and is written back as that byte.
+// The order of the full lower-case forms: the ASCII run compares byte by
+// byte, what follows character by character.
+TEST(UnicodeCase, CompareIgnoreCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {"Item 12a", "item 12B", -1},
+      {"ABC", "abc", 0},
+      {"ab", "abc", -1},
+      {"", "", 0},
+      {"", "\xC3\x84", -1},
+      {"x\xC3\x84y", "X\xC3\xA4Y", 0},
+      {"x\xC3\x84", "xb", 1},
+      {"x\xC4\xB0", "xi\xCC\x87", 0},
+      {"x\xC4\xB0", "xi", 1},
+      {"[", "a", -1},  // '[' sits between 'Z' and 'a': it compares with the lowered letter
+      {"_", "A", -1},
+      {"a\xFF", "a\xFE", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compare_ignore_case_unicode(c.a, c.b), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(compare_ignore_case_unicode(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+  }
+}
+
 TEST(NextChar, WellFormedAndRawBytes) {
   struct Case {
     const char* name;

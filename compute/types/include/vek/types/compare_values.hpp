@@ -21,8 +21,8 @@ std::weak_ordering compare_values(const CellValue& a, const CellValue& b);
 // (zero and values that are not finite included).
 double round_for_ordering(double x) noexcept;
 
-// A value prepared for compare_values: its rank, its number rounded as
-// compare_values rounds it, its truth value, or a view of its text. Keys are
+// A value prepared for compare_values: its rank, its number, its truth
+// value, or a view of its text. Keys are
 // for comparing one value with many: compare_keys of two keys is
 // compare_values of their values. A key made from a text lives no longer
 // than that text.
