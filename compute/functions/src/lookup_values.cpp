@@ -153,12 +153,35 @@ std::expected<Modes, CellValue> read_modes(std::string_view name, std::span<cons
 
 }  // namespace
 
+namespace {
+
+// Asks for the elements that the bisection of [lo, hi) can probe `depth`
+// halvings from now, so that their reads overlap the comparisons before.
+void prefetch_probes(ValueList values, std::size_t lo, std::size_t hi, int depth) {
+  if (lo >= hi) return;
+  const std::size_t mid = lo + (hi - lo) / 2;
+  if (depth == 0) {
+    __builtin_prefetch(&values[mid]);
+    return;
+  }
+  prefetch_probes(values, lo, mid, depth - 1);
+  prefetch_probes(values, mid + 1, hi, depth - 1);
+}
+
+}  // namespace
+
 std::optional<std::size_t> binary_search_exact(ValueList values, const CellValue& lookup_value, bool ascending) {
   const OrderKey lookup(lookup_value);
   std::size_t lo = 0;
   std::size_t hi = values.size();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
+    // The probes of the next two halvings are asked for at the start, then
+    // those of the second one on from each step.
+    if (hi - lo > 64) {
+      if (lo == 0 && hi == values.size()) prefetch_probes(values, lo, hi, 1);
+      prefetch_probes(values, lo, hi, 2);
+    }
     const OrderKey e(values[mid]);
     if (ascending ? less(e, lookup) : less(lookup, e)) {
       lo = mid + 1;
