@@ -9,6 +9,7 @@
 
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
+#include "vek/functions/result_limits.hpp"
 #include "vek/functions/stat_values.hpp"
 #include "vek/types/number_conversion.hpp"
 
@@ -27,9 +28,6 @@ std::expected<NumberGrid, CellValue> matrix_arg(const CellValue& arg) {
   if (!grid) return std::unexpected(CellValue::error(grid.error()));
   return std::move(*grid);
 }
-
-// The most cells a generated matrix holds (MMULT's product, MUNIT).
-constexpr std::uint64_t kMaxResultCells = 2000000;
 
 std::size_t cols_of(const NumberGrid& m) { return m.empty() ? 0 : m.front().size(); }
 
@@ -53,7 +51,7 @@ CellValue mmult_body(std::span<const CellValue> args) {
                       fmt::format("MMULT: inner dimensions must match, got {}x{} * {}x{}", ra, ca, rb, cb));
   // The product may hold far more cells than its two arguments (a column
   // times a row): it is bounded like the other generated arrays.
-  if (ra * cb > kMaxResultCells)
+  if (ra * cb > kMaxResultValues)
     return error_with(CellErrorKind::Calc,
                       fmt::format("MMULT: result dimensions {}x{} too large (max 2M cells)", ra, cb));
   // Row i of the result accumulates A[i][l] * B[l][k] for l in order, every
@@ -149,8 +147,6 @@ CellValue minverse_body(std::span<const CellValue> args) {
   return matrix_result(std::move(out), n, true);
 }
 
-constexpr std::uint64_t kMunitMaxDimension = 16384;
-
 CellValue munit_body(std::span<const CellValue> args) {
   if (args[0].is_error()) return args[0];
   auto x = number_of(args[0]);
@@ -159,7 +155,7 @@ CellValue munit_body(std::span<const CellValue> args) {
   if (n == 0)
     return error_with(CellErrorKind::Value,
                       fmt::format("MUNIT: dimension must be >= 1, got {}", types::trunc_to_i64(*x)));
-  if (n > kMunitMaxDimension || n * n > kMaxResultCells)
+  if (!result_fits(n, n))
     return error_with(CellErrorKind::Calc, fmt::format("MUNIT: dimension {} too large (max 16384 or 2M cells)", n));
   std::vector<CellValue> out(n * n, CellValue::number(0));
   for (std::uint64_t i = 0; i < n; ++i) out[i * n + i] = CellValue::number(1);

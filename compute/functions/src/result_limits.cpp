@@ -5,9 +5,7 @@
 namespace vek::functions {
 
 std::optional<types::CellValue> oversized_result(std::string_view name, std::uint64_t rows, std::uint64_t columns) {
-  // rows <= 2^20 and columns <= 2^14 keep the product far below 2^64.
-  if (rows <= kMaxResultRows && columns <= kMaxResultColumns && rows * columns <= kMaxResultValues)
-    return std::nullopt;
+  if (result_fits(rows, columns)) return std::nullopt;
   return types::CellValue::error(types::CellErrorKind::Calc,
                                  fmt::format("{}: dimensions {}x{} too large", name, rows, columns));
 }
