@@ -86,15 +86,6 @@ std::expected<std::int32_t, CellValue> trim_mode(std::span<const CellValue> args
   return types::trunc_to_i32(*n);
 }
 
-CellValue copy_block(const CellArray& a, std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-  const std::size_t cols = a.cols();
-  const CellValue* data = a.data().data();
-  std::vector<CellValue> out;
-  out.reserve((r1 - r0) * (c1 - c0));
-  for (std::size_t r = r0; r < r1; ++r) out.insert(out.end(), data + r * cols + c0, data + r * cols + c1);
-  return CellValue::new_array(std::move(out), c1 - c0);
-}
-
 CellValue trimrange_body(std::span<const CellValue> args) {
   auto value = array_arg(args[0]);
   if (!value) return value.error();
@@ -125,7 +116,7 @@ CellValue trimrange_body(std::span<const CellValue> args) {
   if (*col_mode == 2 || *col_mode == 3)
     while (c1 > c0 && col_blank(c1 - 1)) --c1;
   if (r1 <= r0 || c1 <= c0) return CellValue::error(CellErrorKind::Calc);
-  return copy_block(a, r0, r1, c0, c1);
+  return types::array_block(a, r0, r1, c0, c1);
 }
 
 CellValue flatten_body(std::span<const CellValue> args) {
@@ -144,7 +135,7 @@ CellValue array_constrain_body(std::span<const CellValue> args) {
   if (r < 1 || c < 1) return value_error();
   const CellArray& a = value->as_array();
   if (a.empty()) return *value;
-  return copy_block(a, 0, std::min<std::uint64_t>(r, a.rows()), 0, std::min<std::uint64_t>(c, a.cols()));
+  return types::array_block(a, 0, std::min<std::uint64_t>(r, a.rows()), 0, std::min<std::uint64_t>(c, a.cols()));
 }
 
 constexpr detail::BodyRow kBodies[] = {

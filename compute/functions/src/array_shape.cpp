@@ -38,16 +38,6 @@ std::expected<std::int32_t, CellValue> int32_arg(const CellValue& v) {
   return types::trunc_to_i32(*n);
 }
 
-// The block of rows [r0, r1) and columns [c0, c1) of an array, copied.
-CellValue block(const CellArray& a, std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
-  const std::size_t cols = a.cols();
-  const CellValue* data = a.data().data();
-  std::vector<CellValue> out;
-  out.reserve((r1 - r0) * (c1 - c0));
-  for (std::size_t r = r0; r < r1; ++r) out.insert(out.end(), data + r * cols + c0, data + r * cols + c1);
-  return CellValue::new_array(std::move(out), c1 - c0);
-}
-
 // The first (n > 0) or last (n < 0) |n| of `count` positions, as [begin, end).
 std::pair<std::size_t, std::size_t> leading_or_trailing(std::int64_t n, std::size_t count) {
   const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n < 0 ? -static_cast<std::uint64_t>(n) : n, count));
@@ -76,10 +66,10 @@ CellValue take_body(std::span<const CellValue> args) {
   if (rows == 0) return CellValue::error(CellErrorKind::Calc, "TAKE: rows argument must not be 0");
   const auto [r0, r1] = rows ? leading_or_trailing(*rows, R) : std::pair{std::size_t{0}, R};
   if (r1 == r0) return CellValue::error(CellErrorKind::Calc, "TAKE: result has no rows");
-  if (args.size() < 3) return block(a, r0, r1, 0, C);
+  if (args.size() < 3) return types::array_block(a, r0, r1, 0, C);
   if (cols == 0) return CellValue::error(CellErrorKind::Calc, "TAKE: columns argument must not be 0");
   const auto [c0, c1] = cols ? leading_or_trailing(*cols, C) : std::pair{std::size_t{0}, C};
-  return block(a, r0, r1, c0, c1);
+  return types::array_block(a, r0, r1, c0, c1);
 }
 
 // DROP's cut of `count` positions: n >= 0 removes the first n, n < 0 keeps
@@ -106,7 +96,7 @@ CellValue drop_body(std::span<const CellValue> args) {
   if (r1 <= r0) return CellValue::error(CellErrorKind::Calc, "DROP: all rows were dropped");
   const auto [c0, c1] = dropped(cols, a.cols());
   if (c1 <= c0) return CellValue::error(CellErrorKind::Calc, "DROP: all rows or columns were dropped");
-  return block(a, r0, r1, c0, c1);
+  return types::array_block(a, r0, r1, c0, c1);
 }
 
 // A target count of EXPAND, WRAPCOLS and WRAPROWS: at least 1, then

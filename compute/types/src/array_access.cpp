@@ -100,6 +100,15 @@ std::vector<CellValue> column_values(const CellArray& array, std::size_t col, st
   return out;
 }
 
+CellValue array_block(const CellArray& array, std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+  const std::size_t cols = array.cols();
+  const CellValue* data = array.data().data();
+  std::vector<CellValue> out;
+  out.reserve((r1 - r0) * (c1 - c0));
+  for (std::size_t r = r0; r < r1; ++r) out.insert(out.end(), data + r * cols + c0, data + r * cols + c1);
+  return CellValue::new_array(std::move(out), c1 - c0);
+}
+
 std::optional<CellValue> FilteredValues::next() {
   const std::size_t n = std::min(values_.size(), include_.size());
   while (pos_ < n) {

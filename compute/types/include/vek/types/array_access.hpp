@@ -1,6 +1,6 @@
 #pragma once
 // Reading parts of array values: lifting a value to an array, the entry of a
-// lookup result, INDEX's selection, one column, and the values a mask keeps.
+// lookup result, INDEX's selection, one column, a block of rows and columns, and the values a mask keeps.
 // Inputs are never changed; results clone elements (sharing their payloads).
 #include <cstddef>
 #include <expected>
@@ -30,6 +30,10 @@ CellValue index_array(const CellArray& array, std::size_t row, std::size_t col, 
 // (exclusive). The caller keeps col below cols and end_row at most rows.
 std::vector<CellValue> column_values(const CellArray& array, std::size_t col, std::size_t first_row,
                                      std::size_t end_row);
+
+// The block of rows [r0, r1) and columns [c0, c1) as a new array value, its
+// elements cloned. The caller keeps r0 <= r1 <= rows and c0 <= c1 <= cols.
+CellValue array_block(const CellArray& array, std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1);
 
 // The values whose include flag is true, in order, over the positions present
 // in both sequences. Resumable: each next() continues where the last stopped.
