@@ -156,6 +156,11 @@ std::weak_ordering compare_text_keys(const TextKey& a, const TextKey& b) noexcep
     if (!a.empty) return std::weak_ordering::less;
     return std::weak_ordering::equivalent;
   }
+  if (a.run == a.length && b.run == b.length) {  // both texts lie whole in their prefixes
+    if (a.prefix[0] != b.prefix[0]) return a.prefix[0] <=> b.prefix[0];
+    if (a.prefix[1] != b.prefix[1]) return a.prefix[1] <=> b.prefix[1];
+    return a.length <=> b.length;  // zero bytes pad the prefix, so a NUL character can tie with its absence
+  }
   std::size_t skip = 0;
   for (int w = 0; w < 2; ++w) {
     if (a.prefix[w] != b.prefix[w]) {

@@ -123,6 +123,14 @@ TEST(SortPositionsByKeys, SeveralKeysStableAndDirected) {
   sort_positions_by_keys(p, keys);
   EXPECT_EQ(p, (P{3, 1, 2, 0, 4})) << "empty first when descending; b and B keep their order";
 
+  // Short texts compare by their prefixes alone; a NUL character still
+  // makes a text longer than the same text without it.
+  const std::vector<CellValue> short_texts = {T(std::string_view("a\0", 2)), T("B"), T("a"), T("b"), T("")};
+  const SortKeyValues short_key = SortKeyValues::of(short_texts, 1);
+  P q = identity_permutation(short_texts.size());
+  sort_positions_by_keys(q, std::span<const SortKeyValues>(&short_key, 1));
+  EXPECT_EQ(q, (P{4, 2, 0, 1, 3}));
+
   // A randomised check against a plain stable sort over compare_sort_keys,
   // for keys of mixed kinds, of numbers and of texts (each sorted its own
   // way), empty values among them.
@@ -132,7 +140,8 @@ TEST(SortPositionsByKeys, SeveralKeysStableAndDirected) {
   numbers.push_back(N(0.1 + 0.2));
   numbers.push_back(N(0.3));
   std::vector<CellValue> texts = {CellValue()};
-  const char* pieces[] = {"a", "A", "b", "\xC3\x84", "\xC3\xA4", "item 1", "ITEM 1", "x", "\xC4\xB0", "i\xCC\x87"};
+  const std::string_view pieces[] = {"a",      "A",      "b", "\xC3\x84", "\xC3\xA4", "item 1", "ITEM 1",
+                                     "x",      "\xC4\xB0", "i\xCC\x87", std::string_view("\0", 1)};
   for (int i = 0; i < 30; ++i) {
     std::string t;
     const int parts = static_cast<int>(rng() % 6);
