@@ -9,6 +9,7 @@
 #include "family_bodies.hpp"
 #include "vek/functions/flatten.hpp"
 #include "vek/functions/result_limits.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/functions/text_args.hpp"
 #include "vek/types/array_access.hpp"
 #include "vek/types/number_conversion.hpp"
@@ -55,11 +56,7 @@ CellValue sequence_body(std::span<const CellValue> args) {
   double running = v[2];
   const double step = v[3];
   for (std::size_t i = 0; i < count; ++i) {
-    if (std::isfinite(running)) {
-      out.push_back(CellValue::number(running == 0 ? 0.0 : running));
-    } else {
-      out.push_back(CellValue::error(CellErrorKind::Num));
-    }
+    out.push_back(finite_number_result(running));
     running += step;
   }
   return CellValue::new_array(std::move(out), static_cast<std::size_t>(cols));

@@ -8,6 +8,7 @@
 #include "date_args.hpp"
 #include "family_bodies.hpp"
 #include "vek/functions/bool_coercion.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/types/date_serial.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
@@ -25,11 +26,6 @@ types::Ymd ymd_of(const year_month_day& d) {
           static_cast<unsigned>(d.day())};
 }
 
-CellValue finite_number(double x) {
-  if (!std::isfinite(x)) return CellValue::error(CellErrorKind::Num);
-  return CellValue::number(x == 0 ? 0.0 : x);
-}
-
 // The first `count` arguments read as numbers into `out`.
 std::optional<CellValue> read_numbers(std::span<const CellValue> args, std::size_t count, double* out) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -44,7 +40,7 @@ CellValue days_body(std::span<const CellValue> args) {
   if (const CellValue* e = checked_first_error(args, 2)) return *e;
   double v[2];
   if (auto failed = read_numbers(args, 2, v)) return *failed;
-  return finite_number(std::floor(v[0]) - std::floor(v[1]));
+  return finite_number_result(std::floor(v[0]) - std::floor(v[1]));
 }
 
 CellValue days360_body(std::span<const CellValue> args) {
@@ -85,19 +81,19 @@ CellValue datedif_body(std::span<const CellValue> args) {
   const types::Ymd b = ymd_of(*end);
   const std::int64_t y1 = a.year, m1 = a.month, d1 = a.day;
   const std::int64_t y2 = b.year, m2 = b.month, d2 = b.day;
-  if (unit == "D") return finite_number(std::floor(v[1]) - std::floor(v[0]));
-  if (unit == "M") return finite_number(static_cast<double>((y2 * 12 + m2) - (y1 * 12 + m1) - (d2 < d1 ? 1 : 0)));
+  if (unit == "D") return finite_number_result(std::floor(v[1]) - std::floor(v[0]));
+  if (unit == "M") return finite_number_result(static_cast<double>((y2 * 12 + m2) - (y1 * 12 + m1) - (d2 < d1 ? 1 : 0)));
   if (unit == "Y")
-    return finite_number(static_cast<double>(y2 - y1 - ((m2 < m1 || (m2 == m1 && d2 < d1)) ? 1 : 0)));
+    return finite_number_result(static_cast<double>(y2 - y1 - ((m2 < m1 || (m2 == m1 && d2 < d1)) ? 1 : 0)));
   if (unit == "MD") {
     std::int64_t d = d2 - d1;
     if (d < 0) d += days_of_month_before(y2, static_cast<std::uint32_t>(m2));
-    return finite_number(static_cast<double>(d));
+    return finite_number_result(static_cast<double>(d));
   }
   if (unit == "YM") {
     std::int64_t m = m2 - m1 - (d2 < d1 ? 1 : 0);
     if (m < 0) m += 12;
-    return finite_number(static_cast<double>(m));
+    return finite_number_result(static_cast<double>(m));
   }
   if (unit == "YD") {
     const std::chrono::month month{static_cast<unsigned>(m2)};
@@ -107,7 +103,7 @@ CellValue datedif_body(std::span<const CellValue> args) {
     if (!taken.ok()) return CellValue::error(CellErrorKind::Num, "DATEDIF: could not compute YD difference");
     const double days = static_cast<double>((sys_days(taken) - sys_days(*start)).count());
     const bool spans_leap_day = types::date_to_serial(*start) <= 59 && types::date_to_serial(taken) >= 61;
-    return finite_number(days + (spans_leap_day ? 1 : 0));
+    return finite_number_result(days + (spans_leap_day ? 1 : 0));
   }
   return CellValue::error(CellErrorKind::Num,
                           fmt::format("DATEDIF: invalid unit '{}', expected Y, M, D, MD, YM, or YD", unit));
@@ -163,7 +159,7 @@ CellValue yearfrac_body(std::span<const CellValue> args) {
       result = actual / 365;
       break;
   }
-  return finite_number(result);
+  return finite_number_result(result);
 }
 
 // EDATE and EOMONTH on single values.
