@@ -17,6 +17,7 @@
 
 #include "vek/collab/doc.hpp"
 #include "vek/collab/value.hpp"
+#include "vek/types/hash_mix.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::collab::detail {
@@ -168,14 +169,7 @@ class IndexTable {
   int shift_ = 32;
 };
 
-inline std::uint64_t mix64(std::uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdull;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ull;
-  x ^= x >> 33;
-  return x;
-}
+using types::mix64;
 
 // Hashes for the index tables, seeded once per process: keys and ids come
 // from outside, and must not be able to pile up in one place of a table.

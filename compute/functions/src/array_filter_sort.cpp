@@ -14,6 +14,7 @@
 #include "vek/functions/text_args.hpp"
 #include "vek/types/array_access.hpp"
 #include "vek/types/compare_values.hpp"
+#include "vek/types/hash_mix.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/sort_order.hpp"
 #include "vek/types/text.hpp"
@@ -402,11 +403,7 @@ struct Lines {
   std::uint64_t hash(std::size_t line) const {
     std::uint64_t h = 0x84222325cbf29ce4ULL;
     for (std::size_t k = 0; k < length(); ++k) h = (h ^ same_hash(working(at(line, k)))) * 0x100000001b3ULL + (h >> 31);
-    // Spread every bit over the whole word: the set reads low and high bits.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
+    return types::mix64(h);
   }
   bool same(std::size_t x, std::size_t y) const {
     for (std::size_t k = 0; k < length(); ++k)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "u128_words.hpp"
+#include "vek/types/hash_mix.hpp"
 #include "vek/types/panic.hpp"
 #include "vek/types/siphash.hpp"
 
@@ -53,13 +54,7 @@ const AxisIdentitySegment* covering(std::span<const AxisIdentitySegment> segment
 }
 
 std::uint64_t mix(U128 id) {
-  std::uint64_t h = u128_hi(id) * 0x9E3779B97F4A7C15ull ^ u128_lo(id);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
+  return mix64(u128_hi(id) * 0x9E3779B97F4A7C15ull ^ u128_lo(id));
 }
 
 template <class Id>

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "vek/types/cell_value.hpp"
+#include "vek/types/hash_mix.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
 
@@ -34,15 +35,6 @@ int rank(const CellValue& v) noexcept {
 }
 
 bool truth(const CellValue& v) noexcept { return v.is_boolean() ? v.as_boolean() : v.as_control().value; }
-
-std::uint64_t mix(std::uint64_t h) noexcept {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
 
 }  // namespace
 
@@ -159,7 +151,7 @@ std::uint64_t ordering_hash(const CellValue& v) noexcept {
     case 1: {
       double x = round_for_ordering(v.as_number());
       if (x == 0) x = 0;  // -0 compares equal to 0
-      return mix(std::bit_cast<std::uint64_t>(x) + r);
+      return mix64(std::bit_cast<std::uint64_t>(x) + r);
     }
     case 2: {
       // FNV-1a over the lower-case characters.
@@ -178,12 +170,12 @@ std::uint64_t ordering_hash(const CellValue& v) noexcept {
           cursor.advance();
         }
       }
-      return mix(h + r);
+      return mix64(h + r);
     }
     case 3:
-      return mix((truth(v) ? 2 : 1) + (r << 8));
+      return mix64((truth(v) ? 2 : 1) + (r << 8));
     default:
-      return mix(r << 8);
+      return mix64(r << 8);
   }
 }
 
