@@ -111,15 +111,26 @@ void sort_entries(std::span<std::size_t> positions, std::span<const SortKeyValue
     }
   }
   const bool first_descending = keys[0].order < 0;
-  std::stable_sort(entries.begin(), entries.end(), [&](const Item& x, const Item& y) {
+  // Negative when x sorts before y, positive when after, zero for a tie.
+  const auto order = [&](const Item& x, const Item& y) -> int {
     std::weak_ordering c = compare_first(x.key, y.key);
-    if (c != 0) return first_descending ? c > 0 : c < 0;
+    if (c != 0) return (c < 0) != first_descending ? -1 : 1;
     for (std::size_t k = 0; k < later.size(); ++k) {
       c = compare_sort_order(later[k][x.position], later[k][y.position]);
-      if (c != 0) return keys[k + 1].order < 0 ? c > 0 : c < 0;
+      if (c != 0) return (c < 0) != (keys[k + 1].order < 0) ? -1 : 1;
     }
-    return false;
-  });
+    return 0;
+  };
+  // Positions in increasing order break ties by themselves, so an unstable
+  // sort (which moves fewer entries) gives the stable order.
+  if (std::adjacent_find(positions.begin(), positions.end(), std::greater_equal<>()) == positions.end()) {
+    std::sort(entries.begin(), entries.end(), [&](const Item& x, const Item& y) {
+      const int c = order(x, y);
+      return c != 0 ? c < 0 : x.position < y.position;
+    });
+  } else {
+    std::stable_sort(entries.begin(), entries.end(), [&](const Item& x, const Item& y) { return order(x, y) < 0; });
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) positions[i] = entries[i].position;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -159,9 +160,11 @@ TEST(SortPositionsByKeys, SeveralKeysStableAndDirected) {
     const std::int64_t o1 = round % 2 ? -1 : 1;
     const std::int64_t o2 = round % 3 ? 1 : -3;
     const SortKeyValues both[] = {SortKeyValues::of(k1, o1), SortKeyValues::of(k2, o2)};
+    // Positions in increasing order, or in a shuffled order that ties keep.
     P got = identity_permutation(k1.size());
+    if (round % 4 == 3) std::shuffle(got.begin(), got.end(), rng);
+    P want = got;
     sort_positions_by_keys(got, both);
-    P want = identity_permutation(k1.size());
     std::stable_sort(want.begin(), want.end(), [&](std::size_t x, std::size_t y) {
       auto c = compare_sort_keys(k1[x], k1[y], o1);
       if (c == 0) c = compare_sort_keys(k2[x], k2[y], o2);
