@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "vek/functions/call_path.hpp"
+#include "registered_calls.hpp"
 
 namespace {
 
@@ -90,57 +90,34 @@ const CellValue& sorted_keys() {
   return v;
 }
 
-void run_lifted(benchmark::State& state, std::string_view name, std::vector<CellValue> args) {
-  for (auto _ : state) {
-    CellValue out = vek::functions::call_registry_function(name, args);
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
-}
+using vek::bench::calls;
 
-void BM_DateLifted(benchmark::State& state) { run_lifted(state, "DATE", {N(2024), N(1), serials()}); }
-void BM_EdateLifted(benchmark::State& state) { run_lifted(state, "EDATE", {serials(), N(7)}); }
-void BM_WeekdayLifted(benchmark::State& state) { run_lifted(state, "WEEKDAY", {serials(), N(2)}); }
+void BM_DateLifted(benchmark::State& state) { calls(state, "DATE", {{N(2024), N(1), serials()}}, kRows); }
+void BM_EdateLifted(benchmark::State& state) { calls(state, "EDATE", {{serials(), N(7)}}, kRows); }
+void BM_WeekdayLifted(benchmark::State& state) { calls(state, "WEEKDAY", {{serials(), N(2)}}, kRows); }
 void BM_NetworkdaysLifted(benchmark::State& state) {
-  run_lifted(state, "NETWORKDAYS", {serials(), later_serials(), holidays()});
+  calls(state, "NETWORKDAYS", {{serials(), later_serials(), holidays()}}, kRows);
 }
 
-void run_array(benchmark::State& state, std::string_view name, const CellValue& array) {
-  const std::vector<CellValue> args{array};
-  for (auto _ : state) {
-    CellValue out = vek::functions::call_registry_function(name, args);
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
-}
+void BM_SortNumbers(benchmark::State& state) { calls(state, "SORT", {{numbers()}}, kRows); }
+void BM_SortTexts(benchmark::State& state) { calls(state, "SORT", {{texts()}}, kRows); }
+void BM_UniqueNumbers(benchmark::State& state) { calls(state, "UNIQUE", {{numbers()}}, kRows); }
+void BM_UniqueTexts(benchmark::State& state) { calls(state, "UNIQUE", {{texts()}}, kRows); }
 
-void BM_SortNumbers(benchmark::State& state) { run_array(state, "SORT", numbers()); }
-void BM_SortTexts(benchmark::State& state) { run_array(state, "SORT", texts()); }
-void BM_UniqueNumbers(benchmark::State& state) { run_array(state, "UNIQUE", numbers()); }
-void BM_UniqueTexts(benchmark::State& state) { run_array(state, "UNIQUE", texts()); }
-
+// Lookups of random values, a third of them among the keys.
 void run_xlookup(benchmark::State& state, double match_mode) {
-  std::vector<CellValue> args{N(0), sorted_keys(), sorted_keys(), N(-1), N(match_mode), N(2)};
+  std::vector<std::vector<CellValue>> cases;
   std::mt19937_64 rng(9);
-  for (auto _ : state) {
-    args[0] = N(static_cast<double>(rng() % (3 * kRows)));
-    CellValue out = vek::functions::call_registry_function("XLOOKUP", args);
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  for (int i = 0; i < 4096; ++i)
+    cases.push_back({N(static_cast<double>(rng() % (3 * kRows))), sorted_keys(), sorted_keys(), N(-1), N(match_mode),
+                     N(2)});
+  calls(state, "XLOOKUP", cases);
 }
 
 void BM_XlookupBinaryExact(benchmark::State& state) { run_xlookup(state, 0); }
 void BM_XlookupBinaryNextSmaller(benchmark::State& state) { run_xlookup(state, -1); }
 
-void BM_WorkdayLongest(benchmark::State& state) {
-  const std::vector<CellValue> args{N(1), N(2147483647), holidays()};
-  for (auto _ : state) {
-    CellValue out = vek::functions::call_registry_function("WORKDAY", args);
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
+void BM_WorkdayLongest(benchmark::State& state) { calls(state, "WORKDAY", {{N(1), N(2147483647), holidays()}}); }
 
 BENCHMARK(BM_DateLifted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdateLifted)->Unit(benchmark::kMillisecond);
