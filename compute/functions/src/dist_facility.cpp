@@ -1,0 +1,348 @@
+// The distribution facility over Boost.Math, with an error policy under which
+// every operation returns a value (NaN, an infinity or its best estimate)
+// instead of throwing.
+#include "dist_facility.hpp"
+
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/hypergeometric.hpp>
+#include <boost/math/distributions/negative_binomial.hpp>
+#include <boost/math/distributions/poisson.hpp>
+#include <boost/math/distributions/students_t.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/erf.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <cmath>
+#include <limits>
+
+namespace vek::functions::dist {
+
+namespace {
+
+namespace bp = boost::math::policies;
+
+using Quiet = bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
+                         bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
+                         bp::denorm_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>,
+                         bp::rounding_error<bp::ignore_error>, bp::indeterminate_result_error<bp::ignore_error>>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Boost's root finders raise some failures past the policy; they become
+// NaN here, as every other failure of the facility does.
+template <class F>
+double guarded(F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    return kNaN;
+  }
+}
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+
+// From these shapes on, I_x(a, b) near its mean comes from the uniform
+// asymptotic expansion: the continued fraction Boost evaluates there needs
+// a number of terms that grows with the shapes.
+constexpr double kLargeShapes = 100000;
+
+// x - ln(1 + x), without cancellation for small x.
+double rlog1(double x) {
+  if (std::fabs(x) > 0.5) return x - std::log1p(x);
+  const double r = x / (2 + x);  // ln(1 + x) = 2 atanh(r)
+  const double r2 = r * r;
+  double term = r * r2, series = 0;
+  for (int k = 3; k < 80; k += 2) {
+    const double add = term / k;
+    series += add;
+    if (std::fabs(add) <= 1e-17 * std::fabs(series)) break;
+    term *= r2;
+  }
+  return r * x - 2 * series;
+}
+
+// ln Gamma(x) - ((x - 1/2) ln x - x + ln sqrt(2 pi)) for x >= 100.
+double stirling_correction(double x) {
+  const double u = 1 / (x * x);
+  return (1.0 / 12 - u * (1.0 / 360 - u * (1.0 / 1260 - u / 1680))) / x;
+}
+
+// I_x(a, b) for large a and b (both at least 100) and x at or below the
+// mean, lambda = (a + b) y - b >= 0 with y = 1 - x: the uniform asymptotic
+// expansion of Temme in the form of DiDonato and Morris.
+double ibeta_large_shapes(double a, double b, double lambda) {
+  constexpr double e0 = 1.1283791670955126;   // 2 / sqrt(pi)
+  constexpr double e1 = 0.35355339059327373;  // 2^(-3/2)
+  constexpr int kTerms = 20;
+  double a0[kTerms + 1], b0[kTerms + 1], c[kTerms + 1], d[kTerms + 1];
+  const double f = a * rlog1(-lambda / a) + b * rlog1(lambda / b);
+  if (f > 700) return 0;
+  const double t = std::exp(-f);
+  const double z0 = std::sqrt(f);
+  const double z = z0 / e1 * 0.5;
+  const double z2 = f + f;
+  double h, r0, r1, w0;
+  if (a < b) {
+    h = a / b;
+    r0 = 1 / (h + 1);
+    r1 = (b - a) / b;
+    w0 = 1 / std::sqrt(a * (h + 1));
+  } else {
+    h = b / a;
+    r0 = 1 / (h + 1);
+    r1 = (b - a) / a;
+    w0 = 1 / std::sqrt(b * (h + 1));
+  }
+  a0[0] = r1 * 0.66666666666666663;
+  c[0] = a0[0] * -0.5;
+  d[0] = -c[0];
+  double j0 = 0.5 / e0 * (std::erfc(z0) * std::exp(f));
+  double j1 = e1;
+  double sum = j0 + d[0] * w0 * j1;
+  double s = 1, h2 = h * h, hn = 1, w = w0, znm1 = z, zn = z2;
+  for (int n = 2; n <= kTerms; n += 2) {
+    hn *= h2;
+    a0[n - 1] = r0 * 2 * (h * hn + 1) / (n + 2.0);
+    const int np1 = n + 1;
+    s += hn;
+    a0[np1 - 1] = r1 * 2 * s / (n + 3.0);
+    for (int i = n; i <= np1; ++i) {
+      const double r = (i + 1.0) * -0.5;
+      b0[0] = r * a0[0];
+      for (int m = 2; m <= i; ++m) {
+        double bsum = 0;
+        for (int j = 1; j <= m - 1; ++j) bsum += (j * r - (m - j)) * a0[j - 1] * b0[m - j - 1];
+        b0[m - 1] = r * a0[m - 1] + bsum / m;
+      }
+      c[i - 1] = b0[i - 1] / (i + 1.0);
+      double dsum = 0;
+      for (int j = 1; j <= i - 1; ++j) dsum += d[i - j - 1] * c[j - 1];
+      d[i - 1] = -(dsum + c[i - 1]);
+    }
+    j0 = e1 * znm1 + (n - 1.0) * j0;
+    j1 = e1 * zn + n * j1;
+    znm1 = z2 * znm1;
+    zn = z2 * zn;
+    w *= w0;
+    const double t0 = d[n - 1] * w * j0;
+    w *= w0;
+    const double t1 = d[np1 - 1] * w * j1;
+    sum += t0 + t1;
+    if (std::fabs(t0) + std::fabs(t1) <= 1e-16 * sum) break;
+  }
+  const double u = std::exp(-(stirling_correction(a) + stirling_correction(b) - stirling_correction(a + b)));
+  return e0 * t * u * sum;
+}
+
+// lambda = (a + b)(1 - x) - b = a - (a + b) x, with a + b and the product
+// taken exactly.
+double lambda_of(double a, double b, double x) {
+  const double s = a + b;
+  const double bb = s - a;
+  const double e = (a - (s - bb)) + (b - bb);  // a + b = s + e exactly
+  return std::fma(-s, x, a) - e * x;
+}
+
+// Whether the expansion serves I_x(a, b): large shapes, x within a few
+// hundredths of the shapes of the mean (further out the continued fraction
+// converges at once).
+bool large_shapes_near_mean(double a, double b, double lambda) {
+  return a >= kLargeShapes && b >= kLargeShapes && std::fabs(lambda) <= 0.03 * std::min(a, b);
+}
+
+}  // namespace
+
+double erfc(double x) noexcept {
+  if (std::isnan(x)) return kNaN;
+  return guarded([&] { return boost::math::erfc(x, Quiet()); });
+}
+
+double erfc_inv(double z) noexcept {
+  if (!(z >= 0 && z <= 2)) return kNaN;
+  if (z == 0) return kInf;
+  if (z == 2) return -kInf;
+  return guarded([&] { return boost::math::erfc_inv(z, Quiet()); });
+}
+
+double tgamma(double x) noexcept { return guarded([&] { return boost::math::tgamma(x, Quiet()); }); }
+
+double lgamma(double x) noexcept { return guarded([&] { return boost::math::lgamma(x, Quiet()); }); }
+
+double ibeta(double a, double b, double x) noexcept {
+  if (x > 0 && x < 1) {
+    const double lambda = lambda_of(a, b, x);
+    if (large_shapes_near_mean(a, b, lambda))
+      return lambda >= 0 ? ibeta_large_shapes(a, b, lambda) : 1 - ibeta_large_shapes(b, a, -lambda);
+  }
+  return guarded([&] { return boost::math::ibeta(a, b, x, Quiet()); });
+}
+
+// Boost's ibetac loses digits where its value is close to 1 (a lower-tail x
+// with small shapes: about 5e-12 at a = b = 1/2, x = 2.5e-18); there the
+// complement of I_x is taken instead.
+double ibetac(double a, double b, double x) noexcept {
+  if (x > 0 && x < 1) {
+    const double lambda = lambda_of(a, b, x);
+    if (large_shapes_near_mean(a, b, lambda))
+      return lambda >= 0 ? 1 - ibeta_large_shapes(a, b, lambda) : ibeta_large_shapes(b, a, -lambda);
+  }
+  if (x < a / (a + b)) {
+    const double lower = ibeta(a, b, x);
+    if (lower <= 0.5) return 1 - lower;
+  }
+  return guarded([&] { return boost::math::ibetac(a, b, x, Quiet()); });
+}
+
+double ibeta_derivative(double a, double b, double x) noexcept {
+  return guarded([&] { return boost::math::ibeta_derivative(a, b, x, Quiet()); });
+}
+
+BetaPoint ibeta_inv(double a, double b, double p) noexcept {
+  if (p <= 0) return {0, 1};
+  if (p >= 1) return {1, 0};
+  double complement = kNaN;
+  const double x = guarded([&] { return boost::math::ibeta_inv(a, b, p, &complement, Quiet()); });
+  if (std::isfinite(x) && std::isfinite(complement) && x > 0 && complement > 0) return {x, complement};
+  // Where Boost's root finder gives up (far tails of skewed shapes), the
+  // smallest double whose I_x(a, b) reaches p.
+  if (!(a > 0 && b > 0)) return {kNaN, kNaN};
+  const double found = smallest_double_reaching(1.0, [&](double t) { return ibeta(a, b, t) >= p; });
+  return {found, 1 - found};
+}
+
+double gamma_p(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_p(a, x, Quiet()); }); }
+
+double gamma_q(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_q(a, x, Quiet()); }); }
+
+double gamma_p_derivative(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_p_derivative(a, x, Quiet()); }); }
+
+double gamma_p_inv(double a, double p) noexcept {
+  if (p <= 0) return 0;
+  if (p >= 1) return kInf;
+  return guarded([&] { return boost::math::gamma_p_inv(a, p, Quiet()); });
+}
+
+double gamma_q_inv(double a, double q) noexcept {
+  if (q >= 1) return 0;
+  if (q <= 0) return kInf;
+  return guarded([&] { return boost::math::gamma_q_inv(a, q, Quiet()); });
+}
+
+double standard_normal_cdf(double z) noexcept { return 0.5 * erfc((0 - z) / kSqrt2); }
+
+double fisher_f_cdf(double d1, double d2, double x) noexcept {
+  if (std::isnan(x)) return kNaN;
+  if (x < 0) return 0;
+  if (std::isinf(x)) return 1;
+  const double v = x * d1;
+  // I_t(d1/2, d2/2) with t = v / (d2 + v), near t = 1 as 1 - I_(1-t)(d2/2, d1/2).
+  if (v > d2) return ibetac(d2 * 0.5, d1 * 0.5, d2 / (d2 + v));
+  return ibeta(d1 * 0.5, d2 * 0.5, v / (d2 + v));
+}
+
+double chi_squared_cdf(double df, double x) noexcept {
+  if (std::isnan(x)) return kNaN;
+  if (x <= 0) return 0;
+  if (std::isinf(x)) return 1;
+  return gamma_p(df * 0.5, x * 0.5);
+}
+
+double students_t_cdf(double df, double t) noexcept {
+  if (std::isnan(t) || std::isnan(df)) return kNaN;
+  // Beyond 1/epsilon degrees of freedom the distribution is the normal one
+  // to double precision.
+  if (df > 4.5e15) return standard_normal_cdf(t);
+  if (t == 0) return 0.5;
+  const double t2 = t * t;
+  // b = I_h(df/2, 1/2) / 2 with h = df / (t^2 + df); for small t as
+  // 1 - I_(1-h)(1/2, df/2), 1 - h = t^2 / (t^2 + df) taken exactly.
+  const double b = df > 2 * t2 ? 0.5 * ibetac(0.5, df * 0.5, t2 / (df + t2)) : 0.5 * ibeta(df * 0.5, 0.5, df / (df + t2));
+  return t < 0 ? b : 1 - b;
+}
+
+double students_t_pdf(double df, double t) noexcept {
+  if (std::isnan(t) || std::isnan(df)) return kNaN;
+  return guarded([&] { return boost::math::pdf(boost::math::students_t_distribution<double, Quiet>(df), t); });
+}
+
+// The same t as sqrt(df (1 - y) / y) with I_y(df/2, 1/2) = p, taken from the
+// right tail p/2 so that it stays finite where y underflows.
+double students_t_two_tailed_quantile(double df, double p) noexcept {
+  if (p >= 1) return 0;
+  if (p <= 0) return kInf;
+  return guarded([&] {
+    return boost::math::quantile(
+        boost::math::complement(boost::math::students_t_distribution<double, Quiet>(df), p * 0.5));
+  });
+}
+
+// x = d2 t / (d1 (1 - t)) with I_t(d1/2, d2/2) = p; the right tail q is
+// the left tail of I_(1-t)(d2/2, d1/2).
+double fisher_f_quantile(double d1, double d2, double p) noexcept {
+  if (p <= 0) return 0;
+  if (p >= 1) return kInf;
+  const BetaPoint t = ibeta_inv(d1 * 0.5, d2 * 0.5, p);
+  return d2 * t.x / (d1 * t.complement);
+}
+
+double fisher_f_quantile_right(double d1, double d2, double q) noexcept {
+  if (q >= 1) return 0;
+  if (q <= 0) return kInf;
+  const BetaPoint u = ibeta_inv(d2 * 0.5, d1 * 0.5, q);
+  return d2 * u.complement / (d1 * u.x);
+}
+
+double binomial_pmf(double trials, double successes, double p) noexcept {
+  return guarded([&] { return boost::math::pdf(boost::math::binomial_distribution<double, Quiet>(trials, p), successes); });
+}
+
+double poisson_pmf(double mean, double k) noexcept {
+  return guarded([&] { return boost::math::pdf(boost::math::poisson_distribution<double, Quiet>(mean), k); });
+}
+
+double negative_binomial_pmf(double successes, double failures, double p) noexcept {
+  return guarded([&] { return boost::math::pdf(boost::math::negative_binomial_distribution<double, Quiet>(successes, p), failures); });
+}
+
+namespace {
+
+struct Hypergeometric {
+  unsigned k;
+  unsigned draws;
+  unsigned marked;
+  unsigned population;
+  std::uint64_t lowest;   // the smallest count of successes possible
+  std::uint64_t highest;  // the largest
+};
+
+std::optional<Hypergeometric> hypergeometric(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
+                                             std::uint64_t population) {
+  constexpr std::uint64_t kMax = std::numeric_limits<unsigned>::max();
+  if (population > kMax) return std::nullopt;  // draws, marked and k are at most the population
+  const std::uint64_t lowest = draws + marked > population ? draws + marked - population : 0;
+  const std::uint64_t highest = std::min(draws, marked);
+  return Hypergeometric{static_cast<unsigned>(std::min(k, kMax)), static_cast<unsigned>(draws),
+                        static_cast<unsigned>(marked), static_cast<unsigned>(population), lowest, highest};
+}
+
+}  // namespace
+
+std::optional<double> hypergeometric_pmf(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
+                                         std::uint64_t population) noexcept {
+  auto h = hypergeometric(k, draws, marked, population);
+  if (!h) return std::nullopt;
+  if (k < h->lowest || k > h->highest) return 0.0;
+  return guarded([&] { return boost::math::pdf(
+      boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population), h->k); });
+}
+
+std::optional<double> hypergeometric_cdf(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
+                                         std::uint64_t population) noexcept {
+  auto h = hypergeometric(k, draws, marked, population);
+  if (!h) return std::nullopt;
+  if (k < h->lowest) return 0.0;
+  if (k >= h->highest) return 1.0;
+  return guarded([&] { return boost::math::cdf(
+      boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population), h->k); });
+}
+
+}  // namespace vek::functions::dist
