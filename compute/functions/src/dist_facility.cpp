@@ -20,10 +20,16 @@ namespace {
 
 namespace bp = boost::math::policies;
 
+// Every error is ignored: a domain error gives NaN, a pole or an overflow an
+// infinity, a failed evaluation its best value. Quiet evaluates in long
+// double internally; Fast stays in double, for the operations whose
+// double-precision paths keep their accuracy (erfc and its inverse, the
+// incomplete beta and gamma functions and their inverses).
 using Quiet = bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
                          bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
                          bp::denorm_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>,
                          bp::rounding_error<bp::ignore_error>, bp::indeterminate_result_error<bp::ignore_error>>;
+using Fast = bp::normalise<Quiet, bp::promote_double<false>>::type;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -153,14 +159,14 @@ bool large_shapes_near_mean(double a, double b, double lambda) {
 
 double erfc(double x) noexcept {
   if (std::isnan(x)) return kNaN;
-  return guarded([&] { return boost::math::erfc(x, Quiet()); });
+  return guarded([&] { return boost::math::erfc(x, Fast()); });
 }
 
 double erfc_inv(double z) noexcept {
   if (!(z >= 0 && z <= 2)) return kNaN;
   if (z == 0) return kInf;
   if (z == 2) return -kInf;
-  return guarded([&] { return boost::math::erfc_inv(z, Quiet()); });
+  return guarded([&] { return boost::math::erfc_inv(z, Fast()); });
 }
 
 double tgamma(double x) noexcept { return guarded([&] { return boost::math::tgamma(x, Quiet()); }); }
@@ -173,7 +179,7 @@ double ibeta(double a, double b, double x) noexcept {
     if (large_shapes_near_mean(a, b, lambda))
       return lambda >= 0 ? ibeta_large_shapes(a, b, lambda) : 1 - ibeta_large_shapes(b, a, -lambda);
   }
-  return guarded([&] { return boost::math::ibeta(a, b, x, Quiet()); });
+  return guarded([&] { return boost::math::ibeta(a, b, x, Fast()); });
 }
 
 // Boost's ibetac loses digits where its value is close to 1 (a lower-tail x
@@ -189,7 +195,7 @@ double ibetac(double a, double b, double x) noexcept {
     const double lower = ibeta(a, b, x);
     if (lower <= 0.5) return 1 - lower;
   }
-  return guarded([&] { return boost::math::ibetac(a, b, x, Quiet()); });
+  return guarded([&] { return boost::math::ibetac(a, b, x, Fast()); });
 }
 
 double ibeta_derivative(double a, double b, double x) noexcept {
@@ -200,7 +206,7 @@ BetaPoint ibeta_inv(double a, double b, double p) noexcept {
   if (p <= 0) return {0, 1};
   if (p >= 1) return {1, 0};
   double complement = kNaN;
-  const double x = guarded([&] { return boost::math::ibeta_inv(a, b, p, &complement, Quiet()); });
+  const double x = guarded([&] { return boost::math::ibeta_inv(a, b, p, &complement, Fast()); });
   if (std::isfinite(x) && std::isfinite(complement) && x > 0 && complement > 0) return {x, complement};
   // Where Boost's root finder gives up (far tails of skewed shapes), the
   // smallest double whose I_x(a, b) reaches p.
@@ -209,22 +215,22 @@ BetaPoint ibeta_inv(double a, double b, double p) noexcept {
   return {found, 1 - found};
 }
 
-double gamma_p(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_p(a, x, Quiet()); }); }
+double gamma_p(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_p(a, x, Fast()); }); }
 
-double gamma_q(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_q(a, x, Quiet()); }); }
+double gamma_q(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_q(a, x, Fast()); }); }
 
 double gamma_p_derivative(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_p_derivative(a, x, Quiet()); }); }
 
 double gamma_p_inv(double a, double p) noexcept {
   if (p <= 0) return 0;
   if (p >= 1) return kInf;
-  return guarded([&] { return boost::math::gamma_p_inv(a, p, Quiet()); });
+  return guarded([&] { return boost::math::gamma_p_inv(a, p, Fast()); });
 }
 
 double gamma_q_inv(double a, double q) noexcept {
   if (q >= 1) return 0;
   if (q <= 0) return kInf;
-  return guarded([&] { return boost::math::gamma_q_inv(a, q, Quiet()); });
+  return guarded([&] { return boost::math::gamma_q_inv(a, q, Fast()); });
 }
 
 double standard_normal_cdf(double z) noexcept { return 0.5 * erfc((0 - z) / kSqrt2); }
@@ -264,11 +270,14 @@ double students_t_pdf(double df, double t) noexcept {
   return guarded([&] { return boost::math::pdf(boost::math::students_t_distribution<double, Quiet>(df), t); });
 }
 
-// The same t as sqrt(df (1 - y) / y) with I_y(df/2, 1/2) = p, taken from the
-// right tail p/2 so that it stays finite where y underflows.
+// t = sqrt(df (1 - y) / y) with I_y(df/2, 1/2) = p, 1 - y taken without
+// cancellation; where y leaves the normal range of doubles, the same t from
+// the right tail p/2 of the distribution.
 double students_t_two_tailed_quantile(double df, double p) noexcept {
   if (p >= 1) return 0;
   if (p <= 0) return kInf;
+  const BetaPoint y = ibeta_inv(df * 0.5, 0.5, p);
+  if (y.x >= 1e-290) return std::sqrt(df * y.complement / y.x);
   return guarded([&] {
     return boost::math::quantile(
         boost::math::complement(boost::math::students_t_distribution<double, Quiet>(df), p * 0.5));
