@@ -74,6 +74,18 @@ const std::vector<std::string_view> kListStatistics = {
     "STDEV.S", "STDEVA", "STDEVP", "STDEVPA", "STEYX", "TREND", "TRIMMEAN", "VAR", "VAR.P", "VAR.S", "VARA", "VARP",
     "VARPA"};
 
+// The distribution functions and the hypothesis tests.
+const std::vector<std::string_view> kDistributions = {
+    "BETA.DIST", "BETA.INV", "BETADIST", "BETAINV", "BINOM.DIST", "BINOM.DIST.RANGE", "BINOM.INV", "BINOMDIST",
+    "CHIDIST", "CHIINV", "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT", "CHISQ.TEST", "CHITEST",
+    "CONFIDENCE", "CONFIDENCE.NORM", "CONFIDENCE.T", "CRITBINOM", "EXPON.DIST", "EXPONDIST", "F.DIST", "F.DIST.RT",
+    "F.INV", "F.INV.RT", "F.TEST", "FDIST", "FINV", "FISHERINV", "FTEST", "GAMMA", "GAMMA.DIST", "GAMMA.INV",
+    "GAMMADIST", "GAMMAINV", "GAMMALN", "GAMMALN.PRECISE", "GAUSS", "HYPGEOM.DIST", "HYPGEOMDIST", "LOGINV",
+    "LOGNORM.DIST", "LOGNORM.INV", "LOGNORMDIST", "NEGBINOM.DIST", "NEGBINOMDIST", "NORM.DIST", "NORM.INV",
+    "NORM.S.DIST", "NORM.S.INV", "NORMDIST", "NORMINV", "NORMSDIST", "NORMSINV", "PHI", "POISSON", "POISSON.DIST",
+    "STANDARDIZE", "T.DIST", "T.DIST.2T", "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TDIST", "TINV", "TTEST",
+    "WEIBULL", "WEIBULL.DIST", "Z.TEST", "ZTEST"};
+
 // A sheet may be listed once per family; a cell that calls functions of
 // several listed families is checked once.
 const std::vector<SheetCheck> kChecks = {
@@ -103,6 +115,8 @@ const std::vector<SheetCheck> kChecks = {
      {"ADDRESS", "AREAS", "CHOOSE", "CHOOSECOLS", "CHOOSEROWS", "DROP", "EXPAND", "FILTER", "HSTACK", "LOOKUP", "SORT",
       "SORTBY", "TAKE", "TOCOL", "TOROW", "TRANSPOSE", "TRIMRANGE", "UNIQUE", "VSTACK", "WRAPCOLS", "WRAPROWS",
       "XLOOKUP", "XMATCH"}},
+    {"STATISTICAL", kDistributions},
+    {"COMPATIBILITY", {"NORMDIST", "NORMSDIST", "NORMSINV", "NORM.INV"}},
 };
 
 // Formula cells that disagree with the cached value, and why. A cell is
