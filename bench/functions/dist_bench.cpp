@@ -19,7 +19,8 @@ constexpr int kArguments = 1000000;
 CellValue column(double low, double high, int count = kArguments) {
   std::vector<CellValue> values;
   values.reserve(count);
-  for (int i = 0; i < count; ++i) values.push_back(CellValue::number(low + (high - low) * (i + 0.5) / count));
+  for (int i = 0; i < count; ++i)
+    values.push_back(CellValue::number(low + (high - low) * (i + 0.5) / count));
   return CellValue::new_array(std::move(values), 1);
 }
 
@@ -29,16 +30,28 @@ void lifted(benchmark::State& state, const char* name, std::vector<CellValue> ar
   state.SetItemsProcessed(state.iterations() * kArguments);
 }
 
-auto n(double x) { return CellValue::number(x); }
+auto n(double x) {
+  return CellValue::number(x);
+}
 
 void BM_NormDist(benchmark::State& state) {
   lifted(state, "NORM.DIST", {column(-6, 6), n(0.5), n(1.5), CellValue::boolean(true)});
 }
-void BM_NormSInv(benchmark::State& state) { lifted(state, "NORM.S.INV", {column(0, 1)}); }
-void BM_TInv(benchmark::State& state) { lifted(state, "T.INV", {column(0, 1), n(7.5)}); }
-void BM_BetaInv(benchmark::State& state) { lifted(state, "BETA.INV", {column(0, 1), n(2.5), n(4)}); }
-void BM_GammaInv(benchmark::State& state) { lifted(state, "GAMMA.INV", {column(0, 1), n(3.5), n(2)}); }
-void BM_BinomInv(benchmark::State& state) { lifted(state, "BINOM.INV", {n(1000), n(0.3), column(0, 1)}); }
+void BM_NormSInv(benchmark::State& state) {
+  lifted(state, "NORM.S.INV", {column(0, 1)});
+}
+void BM_TInv(benchmark::State& state) {
+  lifted(state, "T.INV", {column(0, 1), n(7.5)});
+}
+void BM_BetaInv(benchmark::State& state) {
+  lifted(state, "BETA.INV", {column(0, 1), n(2.5), n(4)});
+}
+void BM_GammaInv(benchmark::State& state) {
+  lifted(state, "GAMMA.INV", {column(0, 1), n(3.5), n(2)});
+}
+void BM_BinomInv(benchmark::State& state) {
+  lifted(state, "BINOM.INV", {n(1000), n(0.3), column(0, 1)});
+}
 void BM_BinomInvManyTrials(benchmark::State& state) {
   lifted(state, "BINOM.INV", {n(1e15), n(0.3), column(0, 1)});
 }

@@ -22,7 +22,8 @@ std::optional<CellValue> read_arg(const CellValue& arg, double& out, bool flag) 
   return std::nullopt;
 }
 
-std::optional<CellValue> read_args(std::span<const CellValue> args, std::span<double> out, std::uint32_t flags) {
+std::optional<CellValue> read_args(std::span<const CellValue> args, std::span<double> out,
+                                   std::uint32_t flags) {
   const std::size_t n = std::min(args.size(), out.size());
   for (std::size_t i = 0; i < n; ++i)
     if (auto e = read_arg(args[i], out[i], (flags & flag_at(i)) != 0)) return e;

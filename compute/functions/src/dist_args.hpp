@@ -19,13 +19,16 @@ using types::CellErrorKind;
 using types::CellValue;
 
 // The bit of an argument position read as a flag.
-constexpr std::uint32_t flag_at(std::size_t position) { return std::uint32_t{1} << position; }
+constexpr std::uint32_t flag_at(std::size_t position) {
+  return std::uint32_t{1} << position;
+}
 
 // Reads the arguments into `out`, one per position, the positions in `flags`
 // as 1 or 0; positions beyond the call keep the values `out` holds (the
 // defaults of omitted arguments). The first argument that cannot be read
 // gives its error, and no later one is read.
-std::optional<CellValue> read_args(std::span<const CellValue> args, std::span<double> out, std::uint32_t flags = 0);
+std::optional<CellValue> read_args(std::span<const CellValue> args, std::span<double> out,
+                                   std::uint32_t flags = 0);
 
 // One argument read as a number or, with `flag`, as 1 or 0.
 std::optional<CellValue> read_arg(const CellValue& arg, double& out, bool flag = false);

@@ -23,14 +23,17 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 
 // The cumulative lognormal distribution; steps shared by LOGNORM.DIST and
 // LOGNORMDIST, which differ in their messages.
-double lognormal_cdf(double x, double mean, double sd) { return 0.5 * dist::erfc((mean - std::log(x)) / (sd * kSqrt2)); }
+double lognormal_cdf(double x, double mean, double sd) {
+  return 0.5 * dist::erfc((mean - std::log(x)) / (sd * kSqrt2));
+}
 
 CellValue lognorm_dist(std::span<const CellValue> args) {
   double v[4];
   if (auto e = read_args(args, v, flag_at(3))) return *e;
   const double x = v[0], mean = v[1], sd = v[2];
   if (x <= 0 || sd <= 0)
-    return ParamMessage("LOGNORM.DIST: requires x > 0 and standard_dev > 0, got ")("x=", x)(", standard_dev=", sd)
+    return ParamMessage("LOGNORM.DIST: requires x > 0 and standard_dev > 0, got ")("x=", x)(
+               ", standard_dev=", sd)
         .error();
   if (v[3] != 0) return finite_number_result(lognormal_cdf(x, mean, sd));
   const double d = (std::log(x) - mean) / sd;
@@ -42,7 +45,8 @@ CellValue lognormdist(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double x = v[0], mean = v[1], sd = v[2];
   if (x <= 0 || sd <= 0)
-    return ParamMessage("LOGNORMDIST: requires x > 0 and standard_dev > 0, got ")("x=", x)(", standard_dev=", sd)
+    return ParamMessage("LOGNORMDIST: requires x > 0 and standard_dev > 0, got ")("x=", x)(
+               ", standard_dev=", sd)
         .error();
   return finite_number_result(lognormal_cdf(x, mean, sd));
 }
@@ -52,8 +56,8 @@ CellValue lognorm_inv(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], mean = v[1], sd = v[2];
   if (p <= 0 || p >= 1 || sd <= 0)
-    return ParamMessage("LOGNORM.INV: requires 0 < probability < 1 and standard_dev > 0, got ")("p=", p)(
-               ", standard_dev=", sd)
+    return ParamMessage("LOGNORM.INV: requires 0 < probability < 1 and standard_dev > 0, got ")(
+               "p=", p)(", standard_dev=", sd)
         .error();
   return finite_number_result(std::exp(mean - (sd * kSqrt2) * dist::erfc_inv(2 * p)));
 }
@@ -65,7 +69,9 @@ CellValue expon_dist(std::span<const CellValue> args) {
   if (auto e = read_args(args, v, flag_at(2))) return *e;
   const double x = v[0], lambda = v[1];
   if (x < 0 || lambda <= 0)
-    return ParamMessage("EXPON.DIST: requires x >= 0 and lambda > 0, got ")("x=", x)(", lambda=", lambda).error();
+    return ParamMessage("EXPON.DIST: requires x >= 0 and lambda > 0, got ")("x=", x)(", lambda=",
+                                                                                     lambda)
+        .error();
   const double u = x * (-lambda);
   if (v[2] != 0) return finite_number_result(-std::expm1(u));
   return finite_number_result(lambda * std::exp(u));
@@ -76,8 +82,8 @@ CellValue weibull_dist(std::span<const CellValue> args) {
   if (auto e = read_args(args, v, flag_at(3))) return *e;
   const double x = v[0], alpha = v[1], beta = v[2];
   if (x < 0 || alpha <= 0 || beta <= 0)
-    return ParamMessage("WEIBULL.DIST: requires x >= 0, alpha > 0, beta > 0, got ")("x=", x)(", alpha=", alpha)(
-               ", beta=", beta)
+    return ParamMessage("WEIBULL.DIST: requires x >= 0, alpha > 0, beta > 0, got ")("x=", x)(
+               ", alpha=", alpha)(", beta=", beta)
         .error();
   const double s = std::pow(beta, -alpha);
   if (v[3] != 0) {
@@ -86,7 +92,8 @@ CellValue weibull_dist(std::span<const CellValue> args) {
     return finite_number_result(-r);
   }
   if (std::fabs(x) <= kEpsilon && dist::shape_is_one(alpha)) return finite_number_result(1 / beta);
-  return finite_number_result(std::pow(x / beta, alpha - 1) * alpha * std::exp(-std::pow(x, alpha) * s) / beta);
+  return finite_number_result(std::pow(x / beta, alpha - 1) * alpha *
+                              std::exp(-std::pow(x, alpha) * s) / beta);
 }
 
 CellValue gamma_fn(std::span<const CellValue> args) {
@@ -95,7 +102,8 @@ CellValue gamma_fn(std::span<const CellValue> args) {
   if (x <= 0 && x == std::floor(x))
     return ParamMessage("GAMMA: x must not be a non-positive integer, got ")("", x).error();
   const double g = dist::tgamma(x);
-  if (!std::isfinite(g)) return ParamMessage("GAMMA: result is too large or undefined for x=")("", x).error();
+  if (!std::isfinite(g))
+    return ParamMessage("GAMMA: result is too large or undefined for x=")("", x).error();
   return finite_number_result(g);
 }
 
@@ -112,8 +120,8 @@ CellValue gamma_dist(std::span<const CellValue> args) {
   if (auto e = read_args(args, v, flag_at(3))) return *e;
   const double x = v[0], alpha = v[1], beta = v[2];
   if (x < 0 || alpha <= 0 || beta <= 0)
-    return ParamMessage("GAMMA.DIST: requires x >= 0, alpha > 0, beta > 0, got ")("x=", x)(", alpha=", alpha)(
-               ", beta=", beta)
+    return ParamMessage("GAMMA.DIST: requires x >= 0, alpha > 0, beta > 0, got ")("x=", x)(
+               ", alpha=", alpha)(", beta=", beta)
         .error();
   const double u = x / beta;
   if (v[3] != 0) return finite_number_result(std::isinf(u) ? 1.0 : dist::gamma_p(alpha, u));
@@ -126,8 +134,8 @@ CellValue gamma_inv(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], alpha = v[1], beta = v[2];
   if (p < 0 || alpha <= 0 || beta <= 0 || p > 1)
-    return ParamMessage("GAMMA.INV: requires 0 <= probability <= 1, alpha > 0, beta > 0, got ")("p=", p)(
-               ", alpha=", alpha)(", beta=", beta)
+    return ParamMessage("GAMMA.INV: requires 0 <= probability <= 1, alpha > 0, beta > 0, got ")(
+               "p=", p)(", alpha=", alpha)(", beta=", beta)
         .error();
   if (p == 0) return finite_number_result(0);
   return finite_number_result(dist::gamma_p_inv(alpha, p) * beta);
@@ -135,10 +143,11 @@ CellValue gamma_inv(std::span<const CellValue> args) {
 
 // BETA.DIST and BETADIST after reading: the check of `head`'s message, then
 // the distribution on [A, B].
-CellValue beta_dist_of(std::string_view head, double x, double alpha, double beta, bool cumulative, double a,
-                       double b) {
+CellValue beta_dist_of(std::string_view head, double x, double alpha, double beta, bool cumulative,
+                       double a, double b) {
   if (alpha <= 0 || beta <= 0 || a > x || x > b || a >= b)
-    return ParamMessage(head)("alpha=", alpha)(", beta=", beta)(", x=", x)(", A=", a)(", B=", b).error();
+    return ParamMessage(head)("alpha=", alpha)(", beta=", beta)(", x=", x)(", A=", a)(", B=", b)
+        .error();
   const double z = (x - a) / (b - a);
   if (cumulative) return finite_number_result(dist::ibeta(alpha, beta, z));
   return finite_number_result(dist::ibeta_derivative(alpha, beta, z) / (b - a));
@@ -147,15 +156,15 @@ CellValue beta_dist_of(std::string_view head, double x, double alpha, double bet
 CellValue beta_dist(std::span<const CellValue> args) {
   double v[6] = {0, 0, 0, 0, 0, 1};
   if (auto e = read_args(args, v, flag_at(3))) return *e;
-  return beta_dist_of("BETA.DIST: requires alpha > 0, beta > 0, A < x <= B, A < B, got ", v[0], v[1], v[2], v[3] != 0,
-                      v[4], v[5]);
+  return beta_dist_of("BETA.DIST: requires alpha > 0, beta > 0, A < x <= B, A < B, got ", v[0],
+                      v[1], v[2], v[3] != 0, v[4], v[5]);
 }
 
 CellValue betadist(std::span<const CellValue> args) {
   double v[5] = {0, 0, 0, 0, 1};
   if (auto e = read_args(args, v)) return *e;
-  return beta_dist_of("BETADIST: requires alpha > 0, beta > 0, A <= x <= B, A < B, got ", v[0], v[1], v[2], true, v[3],
-                      v[4]);
+  return beta_dist_of("BETADIST: requires alpha > 0, beta > 0, A <= x <= B, A < B, got ", v[0],
+                      v[1], v[2], true, v[3], v[4]);
 }
 
 CellValue beta_inv(std::span<const CellValue> args) {
@@ -163,8 +172,9 @@ CellValue beta_inv(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], alpha = v[1], beta = v[2], a = v[3], b = v[4];
   if (p < 0 || alpha <= 0 || beta <= 0 || p > 1 || a >= b)
-    return ParamMessage("BETA.INV: requires 0 <= probability <= 1, alpha > 0, beta > 0, A < B, got ")("p=", p)(
-               ", alpha=", alpha)(", beta=", beta)(", A=", a)(", B=", b)
+    return ParamMessage(
+               "BETA.INV: requires 0 <= probability <= 1, alpha > 0, beta > 0, A < B, got ")(
+               "p=", p)(", alpha=", alpha)(", beta=", beta)(", A=", a)(", B=", b)
         .error();
   const double q = dist::ibeta_inv(alpha, beta, p).x;
   return finite_number_result((b - a) * q + a);
@@ -195,7 +205,9 @@ constexpr detail::BodyRow kBodies[] = {
 }  // namespace
 
 namespace detail {
-std::span<const BodyRow> dist_continuous_bodies() { return kBodies; }
+std::span<const BodyRow> dist_continuous_bodies() {
+  return kBodies;
+}
 }  // namespace detail
 
 }  // namespace vek::functions

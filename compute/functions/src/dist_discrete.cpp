@@ -34,9 +34,13 @@ std::optional<CellValue> read_floored(const CellValue& arg, double& out) {
   return std::nullopt;
 }
 
-std::uint64_t count_of(double floored) { return types::trunc_to_u64(floored); }
+std::uint64_t count_of(double floored) {
+  return types::trunc_to_u64(floored);
+}
 
-double as_double(std::uint64_t n) { return static_cast<double>(n); }
+double as_double(std::uint64_t n) {
+  return static_cast<double>(n);
+}
 
 // P(X <= k) for n trials: 1 from k = n on, else I_(1-p)(n - k, k + 1).
 double binomial_cdf(std::uint64_t k, std::uint64_t n, double p) {
@@ -55,14 +59,16 @@ CellValue binom_dist(std::span<const CellValue> args) {
   if (auto e = read_floored(args[0], s_read)) return *e;
   if (auto e = read_floored(args[1], n_read)) return *e;
   if (s_read < 0 || n_read < 0)
-    return ParamMessage("BINOM.DIST: number_s and trials must be >= 0, got ")("number_s=", s_read)(", trials=", n_read)
+    return ParamMessage("BINOM.DIST: number_s and trials must be >= 0, got ")("number_s=", s_read)(
+               ", trials=", n_read)
         .error();
   const std::uint64_t s = count_of(s_read), n = count_of(n_read);
   double p, cumulative;
   if (auto e = read_arg(args[2], p)) return *e;
   if (auto e = read_arg(args[3], cumulative, true)) return *e;
   if (p < 0 || p > 1 || s > n)
-    return ParamMessage("BINOM.DIST: requires 0 <= probability_s <= 1 and number_s <= trials, got ")("p=", p)
+    return ParamMessage(
+               "BINOM.DIST: requires 0 <= probability_s <= 1 and number_s <= trials, got ")("p=", p)
         .count(", number_s=", s)
         .count(", trials=", n)
         .error();
@@ -74,12 +80,15 @@ CellValue binom_dist(std::span<const CellValue> args) {
 // the normal approximation of the quantile.
 std::uint64_t binomial_quantile(std::uint64_t n, double p, double alpha) {
   const double nd = as_double(n);
-  const double z = alpha <= 0 ? -INFINITY : alpha >= 1 ? INFINITY : -dist::kSqrt2 * dist::erfc_inv(2 * alpha);
+  const double z = alpha <= 0   ? -INFINITY
+                   : alpha >= 1 ? INFINITY
+                                : -dist::kSqrt2 * dist::erfc_inv(2 * alpha);
   const double sd = std::sqrt(nd * p * (1 - p));
   double guess = nd * p + z * sd + (z * z - 1) * (1 - 2 * p) / 6 - 0.5;
   if (!(guess > 0)) guess = 0;
   const std::uint64_t start = guess >= nd ? n : static_cast<std::uint64_t>(guess);
-  return dist::smallest_reaching(n, start, [&](std::uint64_t k) { return binomial_cdf(k, n, p) >= alpha; });
+  return dist::smallest_reaching(n, start,
+                                 [&](std::uint64_t k) { return binomial_cdf(k, n, p) >= alpha; });
 }
 
 CellValue binom_inv(std::span<const CellValue> args) {
@@ -91,8 +100,8 @@ CellValue binom_inv(std::span<const CellValue> args) {
   if (auto e = read_arg(args[1], p)) return *e;
   if (auto e = read_arg(args[2], alpha)) return *e;
   if (p < 0 || p > 1 || alpha < 0 || alpha > 1)
-    return ParamMessage("BINOM.INV: requires 0 <= probability_s <= 1 and 0 <= alpha <= 1, got ")("p=", p)(
-               ", alpha=", alpha)
+    return ParamMessage("BINOM.INV: requires 0 <= probability_s <= 1 and 0 <= alpha <= 1, got ")(
+               "p=", p)(", alpha=", alpha)
         .error();
   return finite_number_result(as_double(binomial_quantile(n, p, alpha)));
 }
@@ -103,7 +112,8 @@ CellValue binom_inv(std::span<const CellValue> args) {
 double binomial_range(std::uint64_t n, double p, std::uint64_t s, std::uint64_t s2) {
   if (s2 - s < kRangeSummedUpTo) {
     double sum = 0;
-    for (std::uint64_t k = s; k <= s2; ++k) sum += dist::binomial_pmf(as_double(n), as_double(k), p);
+    for (std::uint64_t k = s; k <= s2; ++k)
+      sum += dist::binomial_pmf(as_double(n), as_double(k), p);
     return sum;
   }
   const double below = s == 0 ? 0.0 : binomial_cdf(s - 1, n, p);
@@ -114,22 +124,26 @@ double binomial_range(std::uint64_t n, double p, std::uint64_t s, std::uint64_t 
 CellValue binom_dist_range(std::span<const CellValue> args) {
   double n_read, p, s_read;
   if (auto e = read_floored(args[0], n_read)) return *e;
-  if (n_read < 0) return ParamMessage("BINOM.DIST.RANGE: trials must be >= 0, got ")("", n_read).error();
+  if (n_read < 0)
+    return ParamMessage("BINOM.DIST.RANGE: trials must be >= 0, got ")("", n_read).error();
   const std::uint64_t n = count_of(n_read);
   if (auto e = read_arg(args[1], p)) return *e;
   if (auto e = read_floored(args[2], s_read)) return *e;
-  if (s_read < 0) return ParamMessage("BINOM.DIST.RANGE: number_s must be >= 0, got ")("", s_read).error();
+  if (s_read < 0)
+    return ParamMessage("BINOM.DIST.RANGE: number_s must be >= 0, got ")("", s_read).error();
   const std::uint64_t s = count_of(s_read);
   std::uint64_t s2 = s;
   if (args.size() > 3) {
     double s2_read;
     if (auto e = read_floored(args[3], s2_read)) return *e;
-    if (s2_read < 0) return ParamMessage("BINOM.DIST.RANGE: number_s2 must be >= 0, got ")("", s2_read).error();
+    if (s2_read < 0)
+      return ParamMessage("BINOM.DIST.RANGE: number_s2 must be >= 0, got ")("", s2_read).error();
     s2 = count_of(s2_read);
   }
   if (p < 0 || p > 1 || s > n || s > s2 || s2 > n)
     return ParamMessage(
-               "BINOM.DIST.RANGE: requires 0 <= probability_s <= 1, number_s <= trials, number_s2 <= trials, "
+               "BINOM.DIST.RANGE: requires 0 <= probability_s <= 1, number_s <= trials, number_s2 "
+               "<= trials, "
                "number_s <= number_s2, got ")("p=", p)
         .count(", s=", s)
         .count(", s2=", s2)
@@ -158,24 +172,28 @@ struct HypergeometricNames {
   std::string_view order;
 };
 
-constexpr HypergeometricNames kHypgeomDist{
-    "HYPGEOM.DIST", "HYPGEOM.DIST: all parameters must be >= 0, got ",
-    "HYPGEOM.DIST: requires sample_s <= number_sample <= number_pop, population_s <= number_pop, sample_s <= "
-    "population_s, got "};
-constexpr HypergeometricNames kHypgeomdist{
-    "HYPGEOMDIST", "HYPGEOMDIST: all parameters must be >= 0, got ",
-    "HYPGEOMDIST: requires sample_s <= number_sample <= number_pop, population_s <= number_pop, sample_s <= "
-    "population_s, got "};
+constexpr HypergeometricNames kHypgeomDist{"HYPGEOM.DIST",
+                                           "HYPGEOM.DIST: all parameters must be >= 0, got ",
+                                           "HYPGEOM.DIST: requires sample_s <= number_sample <= "
+                                           "number_pop, population_s <= number_pop, sample_s <= "
+                                           "population_s, got "};
+constexpr HypergeometricNames kHypgeomdist{"HYPGEOMDIST",
+                                           "HYPGEOMDIST: all parameters must be >= 0, got ",
+                                           "HYPGEOMDIST: requires sample_s <= number_sample <= "
+                                           "number_pop, population_s <= number_pop, sample_s <= "
+                                           "population_s, got "};
 
-CellValue hypergeometric(std::span<const CellValue> args, const HypergeometricNames& names, bool with_flag) {
+CellValue hypergeometric(std::span<const CellValue> args, const HypergeometricNames& names,
+                         bool with_flag) {
   double read[4];
   for (std::size_t i = 0; i < 4; ++i)
     if (auto e = read_floored(args[i], read[i])) return *e;
   if (read[0] < 0 || read[1] < 0 || read[2] < 0 || read[3] < 0)
-    return ParamMessage(names.negative)("sample_s=", read[0])(", number_sample=", read[1])(", population_s=", read[2])(
-               ", number_pop=", read[3])
+    return ParamMessage(names.negative)("sample_s=", read[0])(", number_sample=", read[1])(
+               ", population_s=", read[2])(", number_pop=", read[3])
         .error();
-  const std::uint64_t s = count_of(read[0]), n = count_of(read[1]), k = count_of(read[2]), pop = count_of(read[3]);
+  const std::uint64_t s = count_of(read[0]), n = count_of(read[1]), k = count_of(read[2]),
+                      pop = count_of(read[3]);
   double cumulative = 0;
   if (with_flag)
     if (auto e = read_arg(args[4], cumulative, true)) return *e;
@@ -186,13 +204,18 @@ CellValue hypergeometric(std::span<const CellValue> args, const HypergeometricNa
         .count(", k_pop=", k)
         .count(", n_pop=", pop)
         .error();
-  const auto r = cumulative != 0 ? dist::hypergeometric_cdf(s, n, k, pop) : dist::hypergeometric_pmf(s, n, k, pop);
+  const auto r = cumulative != 0 ? dist::hypergeometric_cdf(s, n, k, pop)
+                                 : dist::hypergeometric_pmf(s, n, k, pop);
   if (!r) return dist::invalid_parameters(names.name);
   return finite_number_result(*r);
 }
 
-CellValue hypgeom_dist(std::span<const CellValue> args) { return hypergeometric(args, kHypgeomDist, true); }
-CellValue hypgeomdist(std::span<const CellValue> args) { return hypergeometric(args, kHypgeomdist, false); }
+CellValue hypgeom_dist(std::span<const CellValue> args) {
+  return hypergeometric(args, kHypgeomDist, true);
+}
+CellValue hypgeomdist(std::span<const CellValue> args) {
+  return hypergeometric(args, kHypgeomdist, false);
+}
 
 struct NegativeBinomialNames {
   std::string_view negative;
@@ -206,7 +229,8 @@ constexpr NegativeBinomialNames kNegbinomdist{
     "NEGBINOMDIST: number_f and number_s must be >= 0, got ",
     "NEGBINOMDIST: requires 0 <= probability_s <= 1 and number_s >= 1, got "};
 
-CellValue negative_binomial(std::span<const CellValue> args, const NegativeBinomialNames& names, bool with_flag) {
+CellValue negative_binomial(std::span<const CellValue> args, const NegativeBinomialNames& names,
+                            bool with_flag) {
   double f_read, r_read;
   if (auto e = read_floored(args[0], f_read)) return *e;
   if (auto e = read_floored(args[1], r_read)) return *e;
@@ -217,13 +241,18 @@ CellValue negative_binomial(std::span<const CellValue> args, const NegativeBinom
   if (auto e = read_arg(args[2], p)) return *e;
   if (with_flag)
     if (auto e = read_arg(args[3], cumulative, true)) return *e;
-  if (p < 0 || p > 1 || r == 0) return ParamMessage(names.requires_)("p=", p).count(", number_s=", r).error();
+  if (p < 0 || p > 1 || r == 0)
+    return ParamMessage(names.requires_)("p=", p).count(", number_s=", r).error();
   if (cumulative != 0) return finite_number_result(dist::ibeta(as_double(r), as_double(f) + 1, p));
   return finite_number_result(dist::negative_binomial_pmf(as_double(r), as_double(f), p));
 }
 
-CellValue negbinom_dist(std::span<const CellValue> args) { return negative_binomial(args, kNegbinomDist, true); }
-CellValue negbinomdist(std::span<const CellValue> args) { return negative_binomial(args, kNegbinomdist, false); }
+CellValue negbinom_dist(std::span<const CellValue> args) {
+  return negative_binomial(args, kNegbinomDist, true);
+}
+CellValue negbinomdist(std::span<const CellValue> args) {
+  return negative_binomial(args, kNegbinomdist, false);
+}
 
 constexpr detail::BodyRow kBodies[] = {
     detail::over_values("BINOM.DIST", binom_dist),
@@ -242,7 +271,9 @@ constexpr detail::BodyRow kBodies[] = {
 }  // namespace
 
 namespace detail {
-std::span<const BodyRow> dist_discrete_bodies() { return kBodies; }
+std::span<const BodyRow> dist_discrete_bodies() {
+  return kBodies;
+}
 }  // namespace detail
 
 }  // namespace vek::functions

@@ -28,7 +28,8 @@ constexpr double kLogDensityAbove = 160;
 double f_density(double x, double d1, double d2) {
   if (x <= 0 || std::isinf(x)) return 0;
   const double g = std::pow(x * d1, d1) * std::pow(d2, d2) / std::pow(x * d1 + d2, d1 + d2);
-  const double beta = std::exp(dist::lgamma(d2 * 0.5) + dist::lgamma(d1 * 0.5) - dist::lgamma(d1 * 0.5 + d2 * 0.5));
+  const double beta =
+      std::exp(dist::lgamma(d2 * 0.5) + dist::lgamma(d1 * 0.5) - dist::lgamma(d1 * 0.5 + d2 * 0.5));
   return std::sqrt(g) / (x * beta);
 }
 
@@ -49,8 +50,8 @@ CellValue f_dist(std::span<const CellValue> args) {
   if (auto e = read_args(args, v, flag_at(3))) return *e;
   const double x = v[0], d1 = v[1], d2 = v[2];
   if (x < 0 || d1 < 1 || d2 < 1)
-    return ParamMessage("F.DIST: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")("x=", x)(", df1=", d1)(
-               ", df2=", d2)
+    return ParamMessage("F.DIST: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")(
+               "x=", x)(", df1=", d1)(", df2=", d2)
         .error();
   return finite_number_result(v[3] != 0 ? dist::fisher_f_cdf(d1, d2, x) : f_density(x, d1, d2));
 }
@@ -60,8 +61,8 @@ CellValue f_dist_rt(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double x = v[0], d1 = v[1], d2 = v[2];
   if (x < 0 || d1 < 1 || d2 < 1)
-    return ParamMessage("F.DIST.RT: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")("x=", x)(
-               ", df1=", d1)(", df2=", d2)
+    return ParamMessage("F.DIST.RT: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")(
+               "x=", x)(", df1=", d1)(", df2=", d2)
         .error();
   return finite_number_result(1 - dist::fisher_f_cdf(d1, d2, x));
 }
@@ -71,8 +72,9 @@ CellValue f_inv(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], d1 = v[1], d2 = v[2];
   if (p < 0 || d2 < 1 || d1 < 1 || p > 1)
-    return ParamMessage("F.INV: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")("p=", p)(
-               ", df1=", d1)(", df2=", d2)
+    return ParamMessage(
+               "F.INV: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")(
+               "p=", p)(", df1=", d1)(", df2=", d2)
         .error();
   return finite_number_result(dist::fisher_f_quantile(d1, d2, p));
 }
@@ -82,8 +84,9 @@ CellValue f_inv_rt(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], d1 = v[1], d2 = v[2];
   if (p < 0 || d2 < 1 || d1 < 1 || p > 1)
-    return ParamMessage("F.INV.RT: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")(
-               "p=", p)(", df1=", d1)(", df2=", d2)
+    return ParamMessage(
+               "F.INV.RT: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, "
+               "got ")("p=", p)(", df1=", d1)(", df2=", d2)
         .error();
   return finite_number_result(dist::fisher_f_quantile_right(d1, d2, p));
 }
@@ -93,7 +96,9 @@ CellValue chisq_dist(std::span<const CellValue> args) {
   if (auto e = read_args(args, v, flag_at(2))) return *e;
   const double x = v[0], df = v[1];
   if (x < 0 || df < 1)
-    return ParamMessage("CHISQ.DIST: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(", df=", df).error();
+    return ParamMessage("CHISQ.DIST: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(
+               ", df=", df)
+        .error();
   return finite_number_result(v[2] != 0 ? dist::chi_squared_cdf(df, x) : chisq_density(x, df));
 }
 
@@ -102,7 +107,9 @@ CellValue chisq_dist_rt(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double x = v[0], df = v[1];
   if (x < 0 || df < 1)
-    return ParamMessage("CHISQ.DIST.RT: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(", df=", df).error();
+    return ParamMessage("CHISQ.DIST.RT: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(
+               ", df=", df)
+        .error();
   return finite_number_result(1 - dist::chi_squared_cdf(df, x));
 }
 
@@ -111,8 +118,8 @@ CellValue chisq_inv(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], df = v[1];
   if (p < 0 || df < 1 || p > 1)
-    return ParamMessage("CHISQ.INV: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ")("p=", p)(
-               ", df=", df)
+    return ParamMessage("CHISQ.INV: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ")(
+               "p=", p)(", df=", df)
         .error();
   return finite_number_result(2 * dist::gamma_p_inv(df * 0.5, p));
 }
@@ -122,8 +129,9 @@ CellValue chisq_inv_rt(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], df = v[1];
   if (p < 0 || df < 1 || p > 1)
-    return ParamMessage("CHISQ.INV.RT: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ")("p=", p)(
-               ", df=", df)
+    return ParamMessage(
+               "CHISQ.INV.RT: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ")(
+               "p=", p)(", df=", df)
         .error();
   return finite_number_result(2 * dist::gamma_q_inv(df * 0.5, p));
 }
@@ -146,7 +154,9 @@ constexpr detail::BodyRow kBodies[] = {
 }  // namespace
 
 namespace detail {
-std::span<const BodyRow> dist_f_chisq_bodies() { return kBodies; }
+std::span<const BodyRow> dist_f_chisq_bodies() {
+  return kBodies;
+}
 }  // namespace detail
 
 }  // namespace vek::functions

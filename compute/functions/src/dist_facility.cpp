@@ -25,10 +25,12 @@ namespace bp = boost::math::policies;
 // double internally; Fast stays in double, for the operations whose
 // double-precision paths keep their accuracy (erfc and its inverse, the
 // incomplete beta and gamma functions and their inverses).
-using Quiet = bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
-                         bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
-                         bp::denorm_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>,
-                         bp::rounding_error<bp::ignore_error>, bp::indeterminate_result_error<bp::ignore_error>>;
+using Quiet =
+    bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
+               bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
+               bp::denorm_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>,
+               bp::rounding_error<bp::ignore_error>,
+               bp::indeterminate_result_error<bp::ignore_error>>;
 using Fast = bp::normalise<Quiet, bp::promote_double<false>>::type;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -44,7 +46,6 @@ double guarded(F&& f) noexcept {
   }
 }
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
 
 // From these shapes on, I_x(a, b) near its mean comes from the uniform
 // asymptotic expansion: the continued fraction Boost evaluates there needs
@@ -135,7 +136,8 @@ double ibeta_large_shapes(double a, double b, double lambda) {
     sum += t0 + t1;
     if (std::fabs(t0) + std::fabs(t1) <= 1e-16 * sum) break;
   }
-  const double u = std::exp(-(stirling_correction(a) + stirling_correction(b) - stirling_correction(a + b)));
+  const double u =
+      std::exp(-(stirling_correction(a) + stirling_correction(b) - stirling_correction(a + b)));
   return e0 * t * u * sum;
 }
 
@@ -169,9 +171,13 @@ double erfc_inv(double z) noexcept {
   return guarded([&] { return boost::math::erfc_inv(z, Fast()); });
 }
 
-double tgamma(double x) noexcept { return guarded([&] { return boost::math::tgamma(x, Quiet()); }); }
+double tgamma(double x) noexcept {
+  return guarded([&] { return boost::math::tgamma(x, Quiet()); });
+}
 
-double lgamma(double x) noexcept { return guarded([&] { return boost::math::lgamma(x, Quiet()); }); }
+double lgamma(double x) noexcept {
+  return guarded([&] { return boost::math::lgamma(x, Quiet()); });
+}
 
 double ibeta(double a, double b, double x) noexcept {
   if (x > 0 && x < 1) {
@@ -207,7 +213,8 @@ BetaPoint ibeta_inv(double a, double b, double p) noexcept {
   if (p >= 1) return {1, 0};
   double complement = kNaN;
   const double x = guarded([&] { return boost::math::ibeta_inv(a, b, p, &complement, Fast()); });
-  if (std::isfinite(x) && std::isfinite(complement) && x > 0 && complement > 0) return {x, complement};
+  if (std::isfinite(x) && std::isfinite(complement) && x > 0 && complement > 0)
+    return {x, complement};
   // Where Boost's root finder gives up (far tails of skewed shapes), the
   // smallest double whose I_x(a, b) reaches p.
   if (!(a > 0 && b > 0)) return {kNaN, kNaN};
@@ -215,11 +222,17 @@ BetaPoint ibeta_inv(double a, double b, double p) noexcept {
   return {found, 1 - found};
 }
 
-double gamma_p(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_p(a, x, Fast()); }); }
+double gamma_p(double a, double x) noexcept {
+  return guarded([&] { return boost::math::gamma_p(a, x, Fast()); });
+}
 
-double gamma_q(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_q(a, x, Fast()); }); }
+double gamma_q(double a, double x) noexcept {
+  return guarded([&] { return boost::math::gamma_q(a, x, Fast()); });
+}
 
-double gamma_p_derivative(double a, double x) noexcept { return guarded([&] { return boost::math::gamma_p_derivative(a, x, Quiet()); }); }
+double gamma_p_derivative(double a, double x) noexcept {
+  return guarded([&] { return boost::math::gamma_p_derivative(a, x, Quiet()); });
+}
 
 double gamma_p_inv(double a, double p) noexcept {
   if (p <= 0) return 0;
@@ -233,7 +246,9 @@ double gamma_q_inv(double a, double q) noexcept {
   return guarded([&] { return boost::math::gamma_q_inv(a, q, Fast()); });
 }
 
-double standard_normal_cdf(double z) noexcept { return 0.5 * erfc((0 - z) / kSqrt2); }
+double standard_normal_cdf(double z) noexcept {
+  return 0.5 * erfc((0 - z) / kSqrt2);
+}
 
 double fisher_f_cdf(double d1, double d2, double x) noexcept {
   if (std::isnan(x)) return kNaN;
@@ -261,13 +276,15 @@ double students_t_cdf(double df, double t) noexcept {
   const double t2 = t * t;
   // b = I_h(df/2, 1/2) / 2 with h = df / (t^2 + df); for small t as
   // 1 - I_(1-h)(1/2, df/2), 1 - h = t^2 / (t^2 + df) taken exactly.
-  const double b = df > 2 * t2 ? 0.5 * ibetac(0.5, df * 0.5, t2 / (df + t2)) : 0.5 * ibeta(df * 0.5, 0.5, df / (df + t2));
+  const double b = df > 2 * t2 ? 0.5 * ibetac(0.5, df * 0.5, t2 / (df + t2))
+                               : 0.5 * ibeta(df * 0.5, 0.5, df / (df + t2));
   return t < 0 ? b : 1 - b;
 }
 
 double students_t_pdf(double df, double t) noexcept {
   if (std::isnan(t) || std::isnan(df)) return kNaN;
-  return guarded([&] { return boost::math::pdf(boost::math::students_t_distribution<double, Quiet>(df), t); });
+  return guarded(
+      [&] { return boost::math::pdf(boost::math::students_t_distribution<double, Quiet>(df), t); });
 }
 
 // t = sqrt(df (1 - y) / y) with I_y(df/2, 1/2) = p, 1 - y taken without
@@ -301,15 +318,22 @@ double fisher_f_quantile_right(double d1, double d2, double q) noexcept {
 }
 
 double binomial_pmf(double trials, double successes, double p) noexcept {
-  return guarded([&] { return boost::math::pdf(boost::math::binomial_distribution<double, Quiet>(trials, p), successes); });
+  return guarded([&] {
+    return boost::math::pdf(boost::math::binomial_distribution<double, Quiet>(trials, p),
+                            successes);
+  });
 }
 
 double poisson_pmf(double mean, double k) noexcept {
-  return guarded([&] { return boost::math::pdf(boost::math::poisson_distribution<double, Quiet>(mean), k); });
+  return guarded(
+      [&] { return boost::math::pdf(boost::math::poisson_distribution<double, Quiet>(mean), k); });
 }
 
 double negative_binomial_pmf(double successes, double failures, double p) noexcept {
-  return guarded([&] { return boost::math::pdf(boost::math::negative_binomial_distribution<double, Quiet>(successes, p), failures); });
+  return guarded([&] {
+    return boost::math::pdf(
+        boost::math::negative_binomial_distribution<double, Quiet>(successes, p), failures);
+  });
 }
 
 namespace {
@@ -323,14 +347,18 @@ struct Hypergeometric {
   std::uint64_t highest;  // the largest
 };
 
-std::optional<Hypergeometric> hypergeometric(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
-                                             std::uint64_t population) {
+std::optional<Hypergeometric> hypergeometric(std::uint64_t k, std::uint64_t draws,
+                                             std::uint64_t marked, std::uint64_t population) {
   constexpr std::uint64_t kMax = std::numeric_limits<unsigned>::max();
   if (population > kMax) return std::nullopt;  // draws, marked and k are at most the population
   const std::uint64_t lowest = draws + marked > population ? draws + marked - population : 0;
   const std::uint64_t highest = std::min(draws, marked);
-  return Hypergeometric{static_cast<unsigned>(std::min(k, kMax)), static_cast<unsigned>(draws),
-                        static_cast<unsigned>(marked), static_cast<unsigned>(population), lowest, highest};
+  return Hypergeometric{static_cast<unsigned>(std::min(k, kMax)),
+                        static_cast<unsigned>(draws),
+                        static_cast<unsigned>(marked),
+                        static_cast<unsigned>(population),
+                        lowest,
+                        highest};
 }
 
 }  // namespace
@@ -340,8 +368,11 @@ std::optional<double> hypergeometric_pmf(std::uint64_t k, std::uint64_t draws, s
   auto h = hypergeometric(k, draws, marked, population);
   if (!h) return std::nullopt;
   if (k < h->lowest || k > h->highest) return 0.0;
-  return guarded([&] { return boost::math::pdf(
-      boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population), h->k); });
+  return guarded([&] {
+    return boost::math::pdf(
+        boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population),
+        h->k);
+  });
 }
 
 std::optional<double> hypergeometric_cdf(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
@@ -350,8 +381,11 @@ std::optional<double> hypergeometric_cdf(std::uint64_t k, std::uint64_t draws, s
   if (!h) return std::nullopt;
   if (k < h->lowest) return 0.0;
   if (k >= h->highest) return 1.0;
-  return guarded([&] { return boost::math::cdf(
-      boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population), h->k); });
+  return guarded([&] {
+    return boost::math::cdf(
+        boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population),
+        h->k);
+  });
 }
 
 }  // namespace vek::functions::dist

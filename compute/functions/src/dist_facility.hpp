@@ -14,8 +14,8 @@
 
 namespace vek::functions::dist {
 
-inline constexpr double kSqrt2 = 1.4142135623730951;     // sqrt(2)
-inline constexpr double kSqrt2Pi = 2.5066282746310007;   // sqrt(2 pi)
+inline constexpr double kSqrt2 = 1.4142135623730951;    // sqrt(2)
+inline constexpr double kSqrt2Pi = 2.5066282746310007;  // sqrt(2 pi)
 
 // The complementary error function: erfc(+inf) = 0, erfc(-inf) = 2.
 double erfc(double x) noexcept;

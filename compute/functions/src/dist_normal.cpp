@@ -18,8 +18,9 @@ using dist::ParamMessage;
 using dist::read_args;
 using types::CellValue;
 
-
-double standard_normal_pdf(double z) { return std::exp(-0.5 * z * z) / kSqrt2Pi; }
+double standard_normal_pdf(double z) {
+  return std::exp(-0.5 * z * z) / kSqrt2Pi;
+}
 
 CellValue norm_dist(std::span<const CellValue> args) {
   double v[4];
@@ -34,7 +35,8 @@ CellValue norm_dist(std::span<const CellValue> args) {
 CellValue norm_s_dist(std::span<const CellValue> args) {
   double v[2];
   if (auto e = read_args(args, v, flag_at(1))) return *e;
-  return finite_number_result(v[1] != 0 ? dist::standard_normal_cdf(v[0]) : standard_normal_pdf(v[0]));
+  return finite_number_result(v[1] != 0 ? dist::standard_normal_cdf(v[0])
+                                        : standard_normal_pdf(v[0]));
 }
 
 CellValue normsdist(std::span<const CellValue> args) {
@@ -48,8 +50,8 @@ CellValue norm_inv(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], mean = v[1], sd = v[2];
   if (p >= 1 || p <= 0 || sd <= 0)
-    return ParamMessage("NORM.INV: requires standard_dev > 0 and 0 < probability < 1, got ")("standard_dev=", sd)(
-               ", p=", p)
+    return ParamMessage("NORM.INV: requires standard_dev > 0 and 0 < probability < 1, got ")(
+               "standard_dev=", sd)(", p=", p)
         .error();
   return finite_number_result(mean + (sd * -kSqrt2) * dist::erfc_inv(2 * p));
 }
@@ -57,7 +59,8 @@ CellValue norm_inv(std::span<const CellValue> args) {
 CellValue norm_s_inv(std::span<const CellValue> args) {
   double p;
   if (auto e = read_args(args, {&p, 1})) return *e;
-  if (p <= 0 || p >= 1) return ParamMessage("NORM.S.INV: probability must be > 0 and < 1, got ")("", p).error();
+  if (p <= 0 || p >= 1)
+    return ParamMessage("NORM.S.INV: probability must be > 0 and < 1, got ")("", p).error();
   return finite_number_result(dist::erfc_inv(2 * p) * -kSqrt2);
 }
 
@@ -76,7 +79,8 @@ CellValue gauss(std::span<const CellValue> args) {
 CellValue standardize(std::span<const CellValue> args) {
   double v[3];
   if (auto e = read_args(args, v)) return *e;
-  if (v[2] <= 0) return ParamMessage("STANDARDIZE: standard_dev must be > 0, got ")("", v[2]).error();
+  if (v[2] <= 0)
+    return ParamMessage("STANDARDIZE: standard_dev must be > 0, got ")("", v[2]).error();
   return finite_number_result((v[0] - v[1]) / v[2]);
 }
 
@@ -95,8 +99,9 @@ CellValue confidence_norm(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double alpha = v[0], sd = v[1], n = std::floor(v[2]);
   if (alpha <= 0 || alpha >= 1 || sd <= 0 || n < 1)
-    return ParamMessage("CONFIDENCE.NORM: requires 0 < alpha < 1, standard_dev > 0, size >= 1, got ")("alpha=", alpha)(
-               ", standard_dev=", sd)(", size=", n)
+    return ParamMessage(
+               "CONFIDENCE.NORM: requires 0 < alpha < 1, standard_dev > 0, size >= 1, got ")(
+               "alpha=", alpha)(", standard_dev=", sd)(", size=", n)
         .error();
   const double z = dist::erfc_inv(alpha) * kSqrt2;
   return finite_number_result((sd * z) / std::sqrt(n));
@@ -107,8 +112,8 @@ CellValue confidence_t(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double alpha = v[0], sd = v[1], n = std::floor(v[2]);
   if (alpha <= 0 || alpha >= 1 || sd <= 0 || n < 2)
-    return ParamMessage("CONFIDENCE.T: requires 0 < alpha < 1, standard_dev > 0, size >= 2, got ")("alpha=", alpha)(
-               ", standard_dev=", sd)(", size=", n)
+    return ParamMessage("CONFIDENCE.T: requires 0 < alpha < 1, standard_dev > 0, size >= 2, got ")(
+               "alpha=", alpha)(", standard_dev=", sd)(", size=", n)
         .error();
   const double t = dist::students_t_two_tailed_quantile(n - 1, alpha);
   return finite_number_result((sd * t) / std::sqrt(n));
@@ -135,7 +140,9 @@ constexpr detail::BodyRow kBodies[] = {
 }  // namespace
 
 namespace detail {
-std::span<const BodyRow> dist_normal_bodies() { return kBodies; }
+std::span<const BodyRow> dist_normal_bodies() {
+  return kBodies;
+}
 }  // namespace detail
 
 }  // namespace vek::functions

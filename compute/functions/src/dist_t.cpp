@@ -22,7 +22,9 @@ using types::CellValue;
 // From this many degrees of freedom on, the density is the standard normal one.
 constexpr double kNormalDensityFrom = 100000000;
 
-double t_cdf(double df, double x) { return dist::students_t_cdf(df, x); }
+double t_cdf(double df, double x) {
+  return dist::students_t_cdf(df, x);
+}
 
 CellValue t_dist(std::span<const CellValue> args) {
   double v[3];
@@ -37,7 +39,8 @@ CellValue t_dist(std::span<const CellValue> args) {
 CellValue t_dist_rt(std::span<const CellValue> args) {
   double v[2];
   if (auto e = read_args(args, v)) return *e;
-  if (v[1] < 1) return ParamMessage("T.DIST.RT: degrees_freedom must be >= 1, got ")("", v[1]).error();
+  if (v[1] < 1)
+    return ParamMessage("T.DIST.RT: degrees_freedom must be >= 1, got ")("", v[1]).error();
   return finite_number_result(1 - t_cdf(v[1], v[0]));
 }
 
@@ -46,7 +49,9 @@ CellValue t_dist_2t(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double x = v[0], df = v[1];
   if (x < 0 || df < 1)
-    return ParamMessage("T.DIST.2T: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(", df=", df).error();
+    return ParamMessage("T.DIST.2T: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(
+               ", df=", df)
+        .error();
   const double c = 1 - t_cdf(df, std::fabs(x));
   return finite_number_result(c + c);
 }
@@ -57,8 +62,8 @@ CellValue tdist(std::span<const CellValue> args) {
   const double x = v[0], df = v[1];
   const std::int32_t tails = types::trunc_to_i32(v[2]);
   if (x < 0 || df < 1 || (tails != 1 && tails != 2))
-    return ParamMessage("TDIST: requires x >= 0, degrees_freedom >= 1, and tails in {1,2}, got ")("x=", x)(", df=", df)(
-               ", tails=", tails)
+    return ParamMessage("TDIST: requires x >= 0, degrees_freedom >= 1, and tails in {1,2}, got ")(
+               "x=", x)(", df=", df)(", tails=", tails)
         .error();
   const double c = 1 - t_cdf(df, x);
   return finite_number_result(tails == 1 ? c : c + c);
@@ -69,7 +74,8 @@ CellValue t_inv(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], df = v[1];
   if (p <= 0 || p >= 1 || df < 1)
-    return ParamMessage("T.INV: requires 0 < probability < 1 and degrees_freedom >= 1, got ")("p=", p)(", df=", df)
+    return ParamMessage("T.INV: requires 0 < probability < 1 and degrees_freedom >= 1, got ")(
+               "p=", p)(", df=", df)
         .error();
   if (p < 0.5) return finite_number_result(-dist::students_t_two_tailed_quantile(df, 2 * p));
   return finite_number_result(dist::students_t_two_tailed_quantile(df, 2 * (1 - p)));
@@ -82,22 +88,25 @@ CellValue t_inv_2t(std::span<const CellValue> args) {
   if (auto e = read_args(args, v)) return *e;
   const double p = v[0], df = v[1];
   if (p <= 0 || p > 1 || df < 1)
-    return ParamMessage("T.INV.2T: requires 0 < probability <= 1 and degrees_freedom >= 1, got ")("p=", p)(", df=", df)
+    return ParamMessage("T.INV.2T: requires 0 < probability <= 1 and degrees_freedom >= 1, got ")(
+               "p=", p)(", df=", df)
         .error();
   return finite_number_result(dist::students_t_two_tailed_quantile(df, p));
 }
 
 constexpr detail::BodyRow kBodies[] = {
-    detail::over_values("T.DIST", t_dist),     detail::over_values("T.DIST.RT", t_dist_rt),
+    detail::over_values("T.DIST", t_dist),       detail::over_values("T.DIST.RT", t_dist_rt),
     detail::over_values("T.DIST.2T", t_dist_2t), detail::over_values("TDIST", tdist),
-    detail::over_values("T.INV", t_inv),       detail::over_values("T.INV.2T", t_inv_2t),
+    detail::over_values("T.INV", t_inv),         detail::over_values("T.INV.2T", t_inv_2t),
     detail::over_values("TINV", t_inv_2t),
 };
 
 }  // namespace
 
 namespace detail {
-std::span<const BodyRow> dist_t_bodies() { return kBodies; }
+std::span<const BodyRow> dist_t_bodies() {
+  return kBodies;
+}
 }  // namespace detail
 
 }  // namespace vek::functions

@@ -23,7 +23,9 @@ using types::CellValue;
 // A variance or standard error below this is taken as zero.
 constexpr double kZeroSpread = 1e-15;
 
-CellValue err(CellErrorKind kind) { return CellValue::error(kind); }
+CellValue err(CellErrorKind kind) {
+  return CellValue::error(kind);
+}
 
 CellValue counts_error(CellErrorKind kind, std::string_view head, std::size_t n1, std::size_t n2) {
   std::string text(head);
@@ -40,10 +42,12 @@ CellValue f_test(std::span<const CellValue> args) {
   if (!b) return err(b.error());
   const std::size_t n1 = a->size(), n2 = b->size();
   if (n1 < 2 || n2 < 2)
-    return counts_error(CellErrorKind::Div0, "F.TEST: need at least 2 data points in each array, got ", n1, n2);
+    return counts_error(CellErrorKind::Div0,
+                        "F.TEST: need at least 2 data points in each array, got ", n1, n2);
   const double d1 = static_cast<double>(n1 - 1), d2 = static_cast<double>(n2 - 1);
   const double v2 = sum_squared_deviations(*b).sum / d2;
-  if (v2 < kZeroSpread) return CellValue::error(CellErrorKind::Div0, "F.TEST: second array has zero variance");
+  if (v2 < kZeroSpread)
+    return CellValue::error(CellErrorKind::Div0, "F.TEST: second array has zero variance");
   const double f = sum_squared_deviations(*a).sum / d1 / v2;
   const double cdf = dist::fisher_f_cdf(d1, d2, f);
   const double twice = 2 * (f >= 1 ? 1 - cdf : cdf);
@@ -58,23 +62,27 @@ CellValue t_test(std::span<const CellValue> args) {
   const std::int32_t tails = types::trunc_to_i32(*tails_read);
   const std::int32_t type = types::trunc_to_i32(*type_read);
   if (tails != 1 && tails != 2)
-    return CellValue::error(CellErrorKind::Num, "T.TEST: tails must be 1 or 2, got " + std::to_string(tails));
+    return CellValue::error(CellErrorKind::Num,
+                            "T.TEST: tails must be 1 or 2, got " + std::to_string(tails));
   if (type < 1 || type > 3)
-    return CellValue::error(CellErrorKind::Num, "T.TEST: type must be 1, 2, or 3, got " + std::to_string(type));
+    return CellValue::error(CellErrorKind::Num,
+                            "T.TEST: type must be 1, 2, or 3, got " + std::to_string(type));
   auto a = numbers_only(value_elements(args[0]));
   if (!a) return err(a.error());
   auto b = numbers_only(value_elements(args[1]));
   if (!b) return err(b.error());
   const std::size_t n1 = a->size(), n2 = b->size();
   if (n1 < 2 || n2 < 2)
-    return counts_error(CellErrorKind::Div0, "T.TEST: need at least 2 data points in each array, got ", n1, n2);
+    return counts_error(CellErrorKind::Div0,
+                        "T.TEST: need at least 2 data points in each array, got ", n1, n2);
   const double c1 = static_cast<double>(n1), c2 = static_cast<double>(n2);
   const SquaredDeviations s1 = sum_squared_deviations(*a), s2 = sum_squared_deviations(*b);
   const double v1 = s1.sum / (c1 - 1), v2 = s2.sum / (c2 - 1);
   double t = 0, df = 0;
   if (type == 1) {
     if (n1 != n2)
-      return counts_error(CellErrorKind::Na, "T.TEST: paired test requires equal-length arrays, got ", n1, n2);
+      return counts_error(CellErrorKind::Na,
+                          "T.TEST: paired test requires equal-length arrays, got ", n1, n2);
     const std::vector<double> d = paired_differences(*a, *b);
     const SquaredDeviations sd = sum_squared_deviations(d);
     const double vd = sd.sum / (c1 - 1);
@@ -85,12 +93,14 @@ CellValue t_test(std::span<const CellValue> args) {
   } else if (type == 2) {
     df = c1 + c2 - 2;
     const double se = std::sqrt(((c2 - 1) * v2 + (c1 - 1) * v1) / df * (1 / c2 + 1 / c1));
-    if (se < kZeroSpread) return CellValue::error(CellErrorKind::Div0, "T.TEST: pooled standard error is zero");
+    if (se < kZeroSpread)
+      return CellValue::error(CellErrorKind::Div0, "T.TEST: pooled standard error is zero");
     t = (s1.mean - s2.mean) / se;
   } else {
     const double wa = v1 / c1, wb = v2 / c2;
     const double se = std::sqrt(wb + wa);
-    if (se < kZeroSpread) return CellValue::error(CellErrorKind::Div0, "T.TEST: Welch standard error is zero");
+    if (se < kZeroSpread)
+      return CellValue::error(CellErrorKind::Div0, "T.TEST: Welch standard error is zero");
     t = (s1.mean - s2.mean) / se;
     df = (wb + wa) * (wb + wa) / (wb * wb / (c2 - 1) + wa * wa / (c1 - 1));
   }
@@ -105,19 +115,22 @@ CellValue z_test(std::span<const CellValue> args) {
   auto numbers = numbers_only(value_elements(args[0]));
   if (!numbers) return err(numbers.error());
   const std::size_t n = numbers->size();
-  if (n == 0) return CellValue::error(CellErrorKind::Na, "Z.TEST: data array contains no numeric values");
+  if (n == 0)
+    return CellValue::error(CellErrorKind::Na, "Z.TEST: data array contains no numeric values");
   const SquaredDeviations s = sum_squared_deviations(*numbers);
   double sigma = 0;
   if (args.size() < 3) {
     if (n == 1)
-      return CellValue::error(CellErrorKind::Num, "Z.TEST: need at least 2 data points when sigma is not provided");
+      return CellValue::error(CellErrorKind::Num,
+                              "Z.TEST: need at least 2 data points when sigma is not provided");
     sigma = std::sqrt(s.sum / static_cast<double>(n - 1));
   } else {
     auto given = types::coerce_to_number(args[2]);
     if (!given) return err(given.error());
     sigma = *given;
   }
-  if (sigma <= 0) return dist::ParamMessage("Z.TEST: sigma must be positive, got ")("", sigma).error();
+  if (sigma <= 0)
+    return dist::ParamMessage("Z.TEST: sigma must be positive, got ")("", sigma).error();
   const double z = (s.mean - *x) / (sigma / std::sqrt(static_cast<double>(n)));
   return finite_number_result(1 - dist::standard_normal_cdf(z));
 }
@@ -135,11 +148,14 @@ CellValue chisq_test(std::span<const CellValue> args) {
   if (!expected) return err(expected.error());
   const std::size_t n = observed->size();
   if (n != expected->size() || n == 0)
-    return counts_error(CellErrorKind::Na,
-                        "CHISQ.TEST: observed and expected arrays must be non-empty and same length, got ", n,
-                        expected->size());
+    return counts_error(
+        CellErrorKind::Na,
+        "CHISQ.TEST: observed and expected arrays must be non-empty and same length, got ", n,
+        expected->size());
   for (double e : *expected)
-    if (!(e > 0)) return CellValue::error(CellErrorKind::Num, "CHISQ.TEST: all expected values must be positive");
+    if (!(e > 0))
+      return CellValue::error(CellErrorKind::Num,
+                              "CHISQ.TEST: all expected values must be positive");
   double chi2 = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double d = (*observed)[i] - (*expected)[i];
@@ -160,7 +176,9 @@ constexpr detail::BodyRow kBodies[] = {
 }  // namespace
 
 namespace detail {
-std::span<const BodyRow> stat_tests_bodies() { return kBodies; }
+std::span<const BodyRow> stat_tests_bodies() {
+  return kBodies;
+}
 }  // namespace detail
 
 }  // namespace vek::functions

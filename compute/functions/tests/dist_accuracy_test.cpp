@@ -33,9 +33,10 @@ namespace {
 using Big = boost::multiprecision::cpp_bin_float_50;
 namespace bm = boost::math;
 namespace bp = boost::math::policies;
-using Quiet = bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
-                         bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
-                         bp::evaluation_error<bp::ignore_error>>;
+using Quiet =
+    bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
+               bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
+               bp::evaluation_error<bp::ignore_error>>;
 
 constexpr double kInverse = 1e-9;
 constexpr double kDirect = 1e-12;
@@ -48,17 +49,21 @@ bool full_grids() {
 
 // Compares a result with the reference; references that underflow below
 // 1e-300 or overflow the double range are left out.
-void expect_close(const std::string& what, const CellValue& got, const Big& want, double tolerance) {
+void expect_close(const std::string& what, const CellValue& got, const Big& want,
+                  double tolerance) {
   const double w = static_cast<double>(want);
   if (!std::isfinite(w) || std::fabs(w) > 1e300 || (w != 0 && std::fabs(w) < 1e-300)) return;
   ASSERT_TRUE(got.is_number()) << what << ": got " << got << ", want " << w;
   const double g = got.as_number();
   const Big error = boost::multiprecision::abs(Big(g) - want);
   const double scale = w == 0 ? 1.0 : std::fabs(w);
-  EXPECT_LE(static_cast<double>(error) / scale, tolerance) << what << ": got " << g << ", want " << want;
+  EXPECT_LE(static_cast<double>(error) / scale, tolerance)
+      << what << ": got " << g << ", want " << want;
 }
 
-bool in_range(double x) { return x > 1e-300 && x < 1e300; }
+bool in_range(double x) {
+  return x > 1e-300 && x < 1e300;
+}
 
 // Whether p is the cumulative value at a quantile x that a double can hold
 // closely enough to check a round trip: the reference changes by less than
@@ -66,7 +71,8 @@ bool in_range(double x) { return x > 1e-300 && x < 1e300; }
 template <class Dist>
 bool well_conditioned(const Dist& d, double x, double p) {
   if (!std::isfinite(x) || x <= 0) return x == 0 ? false : true;
-  const Big step = bm::cdf(d, Big(std::nextafter(x, INFINITY))) - bm::cdf(d, Big(std::nextafter(x, -INFINITY)));
+  const Big step =
+      bm::cdf(d, Big(std::nextafter(x, INFINITY))) - bm::cdf(d, Big(std::nextafter(x, -INFINITY)));
   return static_cast<double>(boost::multiprecision::abs(step)) < kRoundTrip * p;
 }
 
@@ -86,8 +92,8 @@ std::string describe(std::string_view name, std::initializer_list<double> args) 
 
 // Probabilities from 1e-300 to 1 - 1e-12.
 std::vector<double> probabilities() {
-  std::vector<double> p = {1e-300, 1e-200, 1e-100, 1e-40, 1e-15, 1e-8, 1e-3, 0.05, 0.3, 0.5, 0.7, 0.95, 0.999,
-                           1 - 1e-8, 1 - 1e-12};
+  std::vector<double> p = {1e-300, 1e-200, 1e-100, 1e-40, 1e-15, 1e-8,     1e-3,     0.05,
+                           0.3,    0.5,    0.7,    0.95,  0.999, 1 - 1e-8, 1 - 1e-12};
   if (full_grids())
     for (double e = -290; e < 0; e += 7.3) p.push_back(std::pow(10.0, e));
   return p;
@@ -95,7 +101,8 @@ std::vector<double> probabilities() {
 
 // Probabilities of the round trips, from 1e-12 to 1 - 1e-12.
 std::vector<double> round_trip_probabilities() {
-  std::vector<double> p = {1e-12, 1e-9, 1e-5, 0.01, 0.2, 0.5, 0.8, 0.99, 1 - 1e-5, 1 - 1e-9, 1 - 1e-12};
+  std::vector<double> p = {1e-12, 1e-9, 1e-5,     0.01,     0.2,      0.5,
+                           0.8,   0.99, 1 - 1e-5, 1 - 1e-9, 1 - 1e-12};
   if (full_grids())
     for (double q = 0.013; q < 1; q += 0.037) p.push_back(q);
   return p;
@@ -104,29 +111,35 @@ std::vector<double> round_trip_probabilities() {
 TEST(DistributionAccuracy, Normal) {
   const bm::normal_distribution<Big, Quiet> standard;
   for (double z : {-37.5, -30.0, -12.0, -5.0, -1.0, -0.125, 0.0, 0.5, 2.0, 6.0, 8.0}) {
-    expect_close(describe("NORM.S.DIST", {z, 1}), call("NORM.S.DIST", {N(z), B(true)}), bm::cdf(standard, Big(z)),
-                 kDirect);
-    expect_close(describe("NORM.S.DIST", {z, 0}), call("NORM.S.DIST", {N(z), B(false)}), bm::pdf(standard, Big(z)),
-                 kDirect);
-    expect_close(describe("NORM.DIST", {z, 3, 0.25, 1}), call("NORM.DIST", {N(z), N(3), N(0.25), B(true)}),
+    expect_close(describe("NORM.S.DIST", {z, 1}), call("NORM.S.DIST", {N(z), B(true)}),
+                 bm::cdf(standard, Big(z)), kDirect);
+    expect_close(describe("NORM.S.DIST", {z, 0}), call("NORM.S.DIST", {N(z), B(false)}),
+                 bm::pdf(standard, Big(z)), kDirect);
+    expect_close(describe("NORM.DIST", {z, 3, 0.25, 1}),
+                 call("NORM.DIST", {N(z), N(3), N(0.25), B(true)}),
                  bm::cdf(bm::normal_distribution<Big, Quiet>(3, Big(0.25)), Big(z)), kDirect);
   }
   for (double p : probabilities()) {
-    expect_close(describe("NORM.S.INV", {p}), call("NORM.S.INV", {N(p)}), bm::quantile(standard, Big(p)), kInverse);
+    expect_close(describe("NORM.S.INV", {p}), call("NORM.S.INV", {N(p)}),
+                 bm::quantile(standard, Big(p)), kInverse);
     expect_close(describe("NORM.INV", {p, -2, 7}), call("NORM.INV", {N(p), N(-2), N(7)}),
                  bm::quantile(bm::normal_distribution<Big, Quiet>(-2, 7), Big(p)), kInverse);
-    expect_close(describe("LOGNORM.INV", {p, 0.5, 1.5}), call("LOGNORM.INV", {N(p), N(0.5), N(1.5)}),
-                 bm::quantile(bm::lognormal_distribution<Big, Quiet>(Big(0.5), Big(1.5)), Big(p)), kInverse);
+    expect_close(
+        describe("LOGNORM.INV", {p, 0.5, 1.5}), call("LOGNORM.INV", {N(p), N(0.5), N(1.5)}),
+        bm::quantile(bm::lognormal_distribution<Big, Quiet>(Big(0.5), Big(1.5)), Big(p)), kInverse);
   }
   for (double p : round_trip_probabilities()) {
     const CellValue x = call("NORM.INV", {N(p), N(4), N(0.5)});
-    if (x.is_number() && well_conditioned(bm::normal_distribution<Big, Quiet>(4, Big(0.5)), x.as_number(), p))
-      expect_close(describe("NORM.DIST(NORM.INV)", {p}), call("NORM.DIST", {x, N(4), N(0.5), B(true)}), Big(p),
-                 kRoundTrip);
+    if (x.is_number() &&
+        well_conditioned(bm::normal_distribution<Big, Quiet>(4, Big(0.5)), x.as_number(), p))
+      expect_close(describe("NORM.DIST(NORM.INV)", {p}),
+                   call("NORM.DIST", {x, N(4), N(0.5), B(true)}), Big(p), kRoundTrip);
     const CellValue y = call("LOGNORM.INV", {N(p), N(0.5), N(1.5)});
-    if (y.is_number() && well_conditioned(bm::lognormal_distribution<Big, Quiet>(Big(0.5), Big(1.5)), y.as_number(), p))
-      expect_close(describe("LOGNORM.DIST(LOGNORM.INV)", {p}), call("LOGNORM.DIST", {y, N(0.5), N(1.5), B(true)}),
-                 Big(p), kRoundTrip);
+    if (y.is_number() &&
+        well_conditioned(bm::lognormal_distribution<Big, Quiet>(Big(0.5), Big(1.5)), y.as_number(),
+                         p))
+      expect_close(describe("LOGNORM.DIST(LOGNORM.INV)", {p}),
+                   call("LOGNORM.DIST", {y, N(0.5), N(1.5), B(true)}), Big(p), kRoundTrip);
   }
 }
 
@@ -135,18 +148,22 @@ TEST(DistributionAccuracy, LognormalExponentialWeibull) {
   const bm::exponential_distribution<Big, Quiet> exponential(Big(2.5));
   const bm::weibull_distribution<Big, Quiet> weibull(Big(1.7), Big(3));
   for (double x : {1e-100, 1e-10, 0.01, 0.3, 1.0, 4.0, 30.0, 200.0}) {
-    expect_close(describe("LOGNORM.DIST", {x, 1}), call("LOGNORM.DIST", {N(x), N(0.5), N(1.5), B(true)}),
-                 bm::cdf(lognormal, Big(x)), kDirect);
-    expect_close(describe("LOGNORM.DIST", {x, 0}), call("LOGNORM.DIST", {N(x), N(0.5), N(1.5), B(false)}),
-                 bm::pdf(lognormal, Big(x)), kDirect);
+    expect_close(describe("LOGNORM.DIST", {x, 1}),
+                 call("LOGNORM.DIST", {N(x), N(0.5), N(1.5), B(true)}), bm::cdf(lognormal, Big(x)),
+                 kDirect);
+    expect_close(describe("LOGNORM.DIST", {x, 0}),
+                 call("LOGNORM.DIST", {N(x), N(0.5), N(1.5), B(false)}), bm::pdf(lognormal, Big(x)),
+                 kDirect);
     expect_close(describe("EXPON.DIST", {x, 1}), call("EXPON.DIST", {N(x), N(2.5), B(true)}),
                  bm::cdf(exponential, Big(x)), kDirect);
     expect_close(describe("EXPON.DIST", {x, 0}), call("EXPON.DIST", {N(x), N(2.5), B(false)}),
                  bm::pdf(exponential, Big(x)), kDirect);
-    expect_close(describe("WEIBULL.DIST", {x, 1}), call("WEIBULL.DIST", {N(x), N(1.7), N(3), B(true)}),
-                 bm::cdf(weibull, Big(x)), kDirect);
-    expect_close(describe("WEIBULL.DIST", {x, 0}), call("WEIBULL.DIST", {N(x), N(1.7), N(3), B(false)}),
-                 bm::pdf(weibull, Big(x)), kDirect);
+    expect_close(describe("WEIBULL.DIST", {x, 1}),
+                 call("WEIBULL.DIST", {N(x), N(1.7), N(3), B(true)}), bm::cdf(weibull, Big(x)),
+                 kDirect);
+    expect_close(describe("WEIBULL.DIST", {x, 0}),
+                 call("WEIBULL.DIST", {N(x), N(1.7), N(3), B(false)}), bm::pdf(weibull, Big(x)),
+                 kDirect);
   }
 }
 
@@ -156,12 +173,14 @@ TEST(DistributionAccuracy, StudentT) {
   for (double df : dfs) {
     const bm::students_t_distribution<Big, Quiet> t((Big(df)));
     for (double x : {-1e5, -40.0, -6.0, -1.0, -0.01, 0.3, 2.0, 9.0}) {
-      expect_close(describe("T.DIST", {x, df, 1}), call("T.DIST", {N(x), N(df), B(true)}), bm::cdf(t, Big(x)), kDirect);
-      expect_close(describe("T.DIST", {x, df, 0}), call("T.DIST", {N(x), N(df), B(false)}), bm::pdf(t, Big(x)),
-                   kDirect);
+      expect_close(describe("T.DIST", {x, df, 1}), call("T.DIST", {N(x), N(df), B(true)}),
+                   bm::cdf(t, Big(x)), kDirect);
+      expect_close(describe("T.DIST", {x, df, 0}), call("T.DIST", {N(x), N(df), B(false)}),
+                   bm::pdf(t, Big(x)), kDirect);
     }
     for (double p : probabilities()) {
-      expect_close(describe("T.INV", {p, df}), call("T.INV", {N(p), N(df)}), bm::quantile(t, Big(p)), kInverse);
+      expect_close(describe("T.INV", {p, df}), call("T.INV", {N(p), N(df)}),
+                   bm::quantile(t, Big(p)), kInverse);
       if (p <= 0.5)
         expect_close(describe("T.INV.2T", {p, df}), call("T.INV.2T", {N(p), N(df)}),
                      bm::quantile(bm::complement(t, Big(p) / 2)), kInverse);
@@ -169,7 +188,8 @@ TEST(DistributionAccuracy, StudentT) {
     for (double p : round_trip_probabilities()) {
       const CellValue x = call("T.INV", {N(p), N(df)});
       if (x.is_number() && well_conditioned(t, x.as_number(), p))
-        expect_close(describe("T.DIST(T.INV)", {p, df}), call("T.DIST", {x, N(df), B(true)}), Big(p), kRoundTrip);
+        expect_close(describe("T.DIST(T.INV)", {p, df}), call("T.DIST", {x, N(df), B(true)}),
+                     Big(p), kRoundTrip);
     }
   }
 }
@@ -204,27 +224,30 @@ TEST(DistributionAccuracy, FAndChiSquared) {
   for (const Dfs& d : fs) {
     const bm::fisher_f_distribution<Big, Quiet> f((Big(d.d1)), Big(d.d2));
     for (double x : {1e-8, 0.01, 0.5, 1.0, 1.3, 4.0, 50.0, 1e4}) {
-      expect_close(describe("F.DIST", {x, d.d1, d.d2, 1}), call("F.DIST", {N(x), N(d.d1), N(d.d2), B(true)}),
-                   bm::cdf(f, Big(x)), kDirect);
+      expect_close(describe("F.DIST", {x, d.d1, d.d2, 1}),
+                   call("F.DIST", {N(x), N(d.d1), N(d.d2), B(true)}), bm::cdf(f, Big(x)), kDirect);
       // The density is evaluated by its formula, whose powers leave the
       // double range for many degrees of freedom or extreme x.
       const double top = std::pow(x * d.d1, d.d1) * std::pow(d.d2, d.d2);
       const double bottom = std::pow(x * d.d1 + d.d2, d.d1 + d.d2);
-      if (in_range(std::pow(x * d.d1, d.d1)) && in_range(top) && in_range(bottom) && in_range(top / bottom))
-        expect_close(describe("F.DIST", {x, d.d1, d.d2, 0}), call("F.DIST", {N(x), N(d.d1), N(d.d2), B(false)}),
-                     bm::pdf(f, Big(x)), kDirect);
+      if (in_range(std::pow(x * d.d1, d.d1)) && in_range(top) && in_range(bottom) &&
+          in_range(top / bottom))
+        expect_close(describe("F.DIST", {x, d.d1, d.d2, 0}),
+                     call("F.DIST", {N(x), N(d.d1), N(d.d2), B(false)}), bm::pdf(f, Big(x)),
+                     kDirect);
     }
     for (double p : probabilities()) {
       expect_close(describe("F.INV", {p, d.d1, d.d2}), call("F.INV", {N(p), N(d.d1), N(d.d2)}),
                    f_quantile(d.d1, d.d2, p, false), kInverse);
-      expect_close(describe("F.INV.RT", {p, d.d1, d.d2}), call("F.INV.RT", {N(p), N(d.d1), N(d.d2)}),
-                   f_quantile(d.d1, d.d2, p, true), kInverse);
+      expect_close(describe("F.INV.RT", {p, d.d1, d.d2}),
+                   call("F.INV.RT", {N(p), N(d.d1), N(d.d2)}), f_quantile(d.d1, d.d2, p, true),
+                   kInverse);
     }
     for (double p : round_trip_probabilities()) {
       const CellValue x = call("F.INV", {N(p), N(d.d1), N(d.d2)});
       if (x.is_number() && well_conditioned(f, x.as_number(), p))
-        expect_close(describe("F.DIST(F.INV)", {p, d.d1, d.d2}), call("F.DIST", {x, N(d.d1), N(d.d2), B(true)}), Big(p),
-                   kRoundTrip);
+        expect_close(describe("F.DIST(F.INV)", {p, d.d1, d.d2}),
+                     call("F.DIST", {x, N(d.d1), N(d.d2), B(true)}), Big(p), kRoundTrip);
     }
   }
   std::vector<double> dfs = {1, 3, 10, 150, 400, 1e5};
@@ -242,16 +265,16 @@ TEST(DistributionAccuracy, FAndChiSquared) {
         expect_close(describe("CHISQ.DIST", {x, df, 0}), density, bm::pdf(chi, Big(x)), kDirect);
     }
     for (double p : probabilities()) {
-      expect_close(describe("CHISQ.INV", {p, df}), call("CHISQ.INV", {N(p), N(df)}), bm::quantile(chi, Big(p)),
-                   kInverse);
+      expect_close(describe("CHISQ.INV", {p, df}), call("CHISQ.INV", {N(p), N(df)}),
+                   bm::quantile(chi, Big(p)), kInverse);
       expect_close(describe("CHISQ.INV.RT", {p, df}), call("CHISQ.INV.RT", {N(p), N(df)}),
                    bm::quantile(bm::complement(chi, Big(p))), kInverse);
     }
     for (double p : round_trip_probabilities()) {
       const CellValue x = call("CHISQ.INV", {N(p), N(df)});
       if (x.is_number() && well_conditioned(chi, x.as_number(), p))
-        expect_close(describe("CHISQ.DIST(CHISQ.INV)", {p, df}), call("CHISQ.DIST", {x, N(df), B(true)}), Big(p),
-                   kRoundTrip);
+        expect_close(describe("CHISQ.DIST(CHISQ.INV)", {p, df}),
+                     call("CHISQ.DIST", {x, N(df), B(true)}), Big(p), kRoundTrip);
     }
   }
 }
@@ -263,25 +286,26 @@ TEST(DistributionAccuracy, GammaAndBeta) {
     const bm::gamma_distribution<Big, Quiet> g((Big(a)), Big(2));
     for (double r : {1e-8, 0.05, 0.5, 1.0, 1.2, 4.0}) {
       const double x = r * a * 2;
-      expect_close(describe("GAMMA.DIST", {x, a, 2, 1}), call("GAMMA.DIST", {N(x), N(a), N(2), B(true)}),
-                   bm::cdf(g, Big(x)), kDirect);
-      expect_close(describe("GAMMA.DIST", {x, a, 2, 0}), call("GAMMA.DIST", {N(x), N(a), N(2), B(false)}),
-                   bm::pdf(g, Big(x)), kDirect);
+      expect_close(describe("GAMMA.DIST", {x, a, 2, 1}),
+                   call("GAMMA.DIST", {N(x), N(a), N(2), B(true)}), bm::cdf(g, Big(x)), kDirect);
+      expect_close(describe("GAMMA.DIST", {x, a, 2, 0}),
+                   call("GAMMA.DIST", {N(x), N(a), N(2), B(false)}), bm::pdf(g, Big(x)), kDirect);
     }
     for (double p : probabilities())
-      expect_close(describe("GAMMA.INV", {p, a, 2}), call("GAMMA.INV", {N(p), N(a), N(2)}), bm::quantile(g, Big(p)),
-                   kInverse);
+      expect_close(describe("GAMMA.INV", {p, a, 2}), call("GAMMA.INV", {N(p), N(a), N(2)}),
+                   bm::quantile(g, Big(p)), kInverse);
     if (a <= 1000)
       for (double p : round_trip_probabilities()) {
         const CellValue x = call("GAMMA.INV", {N(p), N(a), N(2)});
         if (x.is_number() && well_conditioned(g, x.as_number(), p))
-          expect_close(describe("GAMMA.DIST(GAMMA.INV)", {p, a}), call("GAMMA.DIST", {x, N(a), N(2), B(true)}), Big(p),
-                     kRoundTrip);
+          expect_close(describe("GAMMA.DIST(GAMMA.INV)", {p, a}),
+                       call("GAMMA.DIST", {x, N(a), N(2), B(true)}), Big(p), kRoundTrip);
       }
   }
   for (double x : {0.5, 3.0, 10.0, 100.0, 170.5, -2.5, -30.25}) {
     expect_close(describe("GAMMA", {x}), call("GAMMA", {N(x)}), bm::tgamma(Big(x)), kDirect);
-    if (x > 0) expect_close(describe("GAMMALN", {x}), call("GAMMALN", {N(x)}), bm::lgamma(Big(x)), kDirect);
+    if (x > 0)
+      expect_close(describe("GAMMALN", {x}), call("GAMMALN", {N(x)}), bm::lgamma(Big(x)), kDirect);
   }
   struct Shapes {
     double a, b;
@@ -291,10 +315,11 @@ TEST(DistributionAccuracy, GammaAndBeta) {
   for (const Shapes& s : betas) {
     const bm::beta_distribution<Big, Quiet> b((Big(s.a)), Big(s.b));
     for (double x : {1e-12, 0.01, 0.2, 0.5, 0.66, 0.9, 0.999}) {
-      expect_close(describe("BETA.DIST", {x, s.a, s.b, 1}), call("BETA.DIST", {N(x), N(s.a), N(s.b), B(true)}),
-                   bm::cdf(b, Big(x)), kDirect);
-      expect_close(describe("BETA.DIST", {x, s.a, s.b, 0}), call("BETA.DIST", {N(x), N(s.a), N(s.b), B(false)}),
-                   bm::pdf(b, Big(x)), kDirect);
+      expect_close(describe("BETA.DIST", {x, s.a, s.b, 1}),
+                   call("BETA.DIST", {N(x), N(s.a), N(s.b), B(true)}), bm::cdf(b, Big(x)), kDirect);
+      expect_close(describe("BETA.DIST", {x, s.a, s.b, 0}),
+                   call("BETA.DIST", {N(x), N(s.a), N(s.b), B(false)}), bm::pdf(b, Big(x)),
+                   kDirect);
     }
     for (double p : probabilities())
       expect_close(describe("BETA.INV", {p, s.a, s.b}), call("BETA.INV", {N(p), N(s.a), N(s.b)}),
@@ -303,8 +328,8 @@ TEST(DistributionAccuracy, GammaAndBeta) {
       for (double p : round_trip_probabilities()) {
         const CellValue x = call("BETA.INV", {N(p), N(s.a), N(s.b)});
         if (x.is_number() && well_conditioned(b, x.as_number(), p))
-          expect_close(describe("BETA.DIST(BETA.INV)", {p, s.a, s.b}), call("BETA.DIST", {x, N(s.a), N(s.b), B(true)}),
-                     Big(p), kRoundTrip);
+          expect_close(describe("BETA.DIST(BETA.INV)", {p, s.a, s.b}),
+                       call("BETA.DIST", {x, N(s.a), N(s.b), B(true)}), Big(p), kRoundTrip);
       }
   }
 }
@@ -313,34 +338,39 @@ TEST(DistributionAccuracy, Discrete) {
   struct Binomial {
     double n, p;
   };
-  for (const Binomial& c : {Binomial{10, 0.3}, Binomial{1000, 0.01}, Binomial{1e6, 0.5}, Binomial{1e9, 0.999}}) {
+  for (const Binomial& c :
+       {Binomial{10, 0.3}, Binomial{1000, 0.01}, Binomial{1e6, 0.5}, Binomial{1e9, 0.999}}) {
     const bm::binomial_distribution<Big, Quiet> b((Big(c.n)), Big(c.p));
     const double mean = c.n * c.p, sd = std::sqrt(c.n * c.p * (1 - c.p));
     for (double z : {-8.0, -3.0, -0.5, 0.0, 1.0, 4.0}) {
       const double k = std::floor(std::min(std::max(mean + z * sd, 0.0), c.n));
-      expect_close(describe("BINOM.DIST", {k, c.n, c.p, 0}), call("BINOM.DIST", {N(k), N(c.n), N(c.p), B(false)}),
-                   bm::pdf(b, Big(k)), kDirect);
-      expect_close(describe("BINOM.DIST", {k, c.n, c.p, 1}), call("BINOM.DIST", {N(k), N(c.n), N(c.p), B(true)}),
-                   bm::cdf(b, Big(k)), kDirect);
+      expect_close(describe("BINOM.DIST", {k, c.n, c.p, 0}),
+                   call("BINOM.DIST", {N(k), N(c.n), N(c.p), B(false)}), bm::pdf(b, Big(k)),
+                   kDirect);
+      expect_close(describe("BINOM.DIST", {k, c.n, c.p, 1}),
+                   call("BINOM.DIST", {N(k), N(c.n), N(c.p), B(true)}), bm::cdf(b, Big(k)),
+                   kDirect);
     }
   }
   for (double mean : {0.01, 3.0, 250.0, 1e7}) {
     const bm::poisson_distribution<Big, Quiet> d((Big(mean)));
     for (double z : {-5.0, -1.0, 0.0, 2.0, 10.0}) {
       const double k = std::floor(std::max(mean + z * std::sqrt(mean), 0.0));
-      expect_close(describe("POISSON.DIST", {k, mean, 0}), call("POISSON.DIST", {N(k), N(mean), B(false)}),
-                   bm::pdf(d, Big(k)), kDirect);
-      expect_close(describe("POISSON.DIST", {k, mean, 1}), call("POISSON.DIST", {N(k), N(mean), B(true)}),
-                   bm::cdf(d, Big(k)), kDirect);
+      expect_close(describe("POISSON.DIST", {k, mean, 0}),
+                   call("POISSON.DIST", {N(k), N(mean), B(false)}), bm::pdf(d, Big(k)), kDirect);
+      expect_close(describe("POISSON.DIST", {k, mean, 1}),
+                   call("POISSON.DIST", {N(k), N(mean), B(true)}), bm::cdf(d, Big(k)), kDirect);
     }
   }
   for (double r : {1.0, 5.0, 300.0}) {
     const bm::negative_binomial_distribution<Big, Quiet> d((Big(r)), Big(0.35));
     for (double f : {0.0, 3.0, 20.0, 700.0, 5000.0}) {
-      expect_close(describe("NEGBINOM.DIST", {f, r, 0}), call("NEGBINOM.DIST", {N(f), N(r), N(0.35), B(false)}),
-                   bm::pdf(d, Big(f)), kDirect);
-      expect_close(describe("NEGBINOM.DIST", {f, r, 1}), call("NEGBINOM.DIST", {N(f), N(r), N(0.35), B(true)}),
-                   bm::cdf(d, Big(f)), kDirect);
+      expect_close(describe("NEGBINOM.DIST", {f, r, 0}),
+                   call("NEGBINOM.DIST", {N(f), N(r), N(0.35), B(false)}), bm::pdf(d, Big(f)),
+                   kDirect);
+      expect_close(describe("NEGBINOM.DIST", {f, r, 1}),
+                   call("NEGBINOM.DIST", {N(f), N(r), N(0.35), B(true)}), bm::cdf(d, Big(f)),
+                   kDirect);
     }
   }
   struct Urn {
@@ -355,10 +385,10 @@ TEST(DistributionAccuracy, Discrete) {
       std::vector<CellValue> mass = args, cumulative = args;
       mass.push_back(B(false));
       cumulative.push_back(B(true));
-      expect_close(describe("HYPGEOM.DIST", {double(k), double(u.draws), 0}), call("HYPGEOM.DIST", mass),
-                   bm::pdf(d, k), kDirect);
-      expect_close(describe("HYPGEOM.DIST", {double(k), double(u.draws), 1}), call("HYPGEOM.DIST", cumulative),
-                   bm::cdf(d, k), kDirect);
+      expect_close(describe("HYPGEOM.DIST", {double(k), double(u.draws), 0}),
+                   call("HYPGEOM.DIST", mass), bm::pdf(d, k), kDirect);
+      expect_close(describe("HYPGEOM.DIST", {double(k), double(u.draws), 1}),
+                   call("HYPGEOM.DIST", cumulative), bm::cdf(d, k), kDirect);
     }
   }
 }
