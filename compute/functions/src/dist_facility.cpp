@@ -4,7 +4,6 @@
 #include "dist_facility.hpp"
 
 #include <boost/math/distributions/binomial.hpp>
-#include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/distributions/negative_binomial.hpp>
 #include <boost/math/distributions/poisson.hpp>
 #include <boost/math/distributions/students_t.hpp>
@@ -338,54 +337,106 @@ double negative_binomial_pmf(double successes, double failures, double p) noexce
 
 namespace {
 
-struct Hypergeometric {
-  unsigned k;
-  unsigned draws;
-  unsigned marked;
-  unsigned population;
-  std::uint64_t lowest;   // the smallest count of successes possible
-  std::uint64_t highest;  // the largest
-};
+// Populations up to 2^30: the cumulative sum then needs at most some 150,000
+// terms (about nine times the largest spread, sqrt(2^30) / 2).
+constexpr std::uint64_t kLargestPopulation = std::uint64_t{1} << 30;
 
-std::optional<Hypergeometric> hypergeometric(std::uint64_t k, std::uint64_t draws,
-                                             std::uint64_t marked, std::uint64_t population) {
-  constexpr std::uint64_t kMax = std::numeric_limits<unsigned>::max();
-  if (population > kMax) return std::nullopt;  // draws, marked and k are at most the population
-  const std::uint64_t lowest = draws + marked > population ? draws + marked - population : 0;
-  const std::uint64_t highest = std::min(draws, marked);
-  return Hypergeometric{static_cast<unsigned>(std::min(k, kMax)),
-                        static_cast<unsigned>(draws),
-                        static_cast<unsigned>(marked),
-                        static_cast<unsigned>(population),
-                        lowest,
-                        highest};
+// ln(n!) - ((n + 1/2) ln n - n + ln sqrt(2 pi)), the error of Stirling's
+// formula, for whole n >= 1.
+double stirling_error(double n) {
+  if (n <= 15) return lgamma(n + 1) - (n + 0.5) * std::log(n) + n - 0.91893853320467274178;
+  const double nn = n * n;
+  constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680, s4 = 1.0 / 1188;
+  if (n > 500) return (s0 - s1 / nn) / n;
+  if (n > 80) return (s0 - (s1 - s2 / nn) / nn) / n;
+  if (n > 35) return (s0 - (s1 - (s2 - s3 / nn) / nn) / nn) / n;
+  return (s0 - (s1 - (s2 - (s3 - s4 / nn) / nn) / nn) / nn) / n;
+}
+
+// x ln(x / m) + m - x, without cancellation when x is close to m.
+double deviance_term(double x, double m) {
+  if (std::fabs(x - m) < 0.1 * (x + m)) {
+    double v = (x - m) / (x + m);
+    double sum = (x - m) * v;
+    double e = 2 * x * v;
+    v *= v;
+    for (int j = 1; j < 1000; ++j) {
+      e *= v;
+      const double next = sum + e / (2 * j + 1);
+      if (next == sum) return next;
+      sum = next;
+    }
+  }
+  return x * std::log(x / m) + m - x;
+}
+
+// The binomial mass C(n, x) p^x q^(n - x) by the saddle-point form of
+// Loader, accurate for large counts.
+double binomial_mass(double x, double n, double p, double q) {
+  if (p == 0) return x == 0 ? 1 : 0;
+  if (q == 0) return x == n ? 1 : 0;
+  if (x == 0) return n == 0 ? 1 : std::exp(p < 0.1 ? -deviance_term(n, n * q) - n * p : n * std::log(q));
+  if (x == n) return std::exp(q < 0.1 ? -deviance_term(n, n * p) - n * q : n * std::log(p));
+  if (x < 0 || x > n) return 0;
+  const double lc = stirling_error(n) - stirling_error(x) - stirling_error(n - x) - deviance_term(x, n * p) -
+                    deviance_term(n - x, n * q);
+  const double lf = 1.8378770664093454836 + std::log(x) + std::log1p(-x / n);  // ln(2 pi x (n - x) / n)
+  return std::exp(lc - 0.5 * lf);
 }
 
 }  // namespace
 
+// C(K, k) C(N - K, n - k) / C(N, n) as a quotient of three binomial masses
+// with p = n / N, whose powers of p and q cancel.
 std::optional<double> hypergeometric_pmf(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
                                          std::uint64_t population) noexcept {
-  auto h = hypergeometric(k, draws, marked, population);
-  if (!h) return std::nullopt;
-  if (k < h->lowest || k > h->highest) return 0.0;
-  return guarded([&] {
-    return boost::math::pdf(
-        boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population),
-        h->k);
-  });
+  if (population > kLargestPopulation) return std::nullopt;
+  const std::uint64_t lowest = draws + marked > population ? draws + marked - population : 0;
+  if (k < lowest || k > std::min(draws, marked)) return 0.0;
+  const double x = static_cast<double>(k), n = static_cast<double>(draws), K = static_cast<double>(marked),
+               N = static_cast<double>(population);
+  const double p = n / N, q = (N - n) / N;
+  return binomial_mass(x, K, p, q) * binomial_mass(n - x, N - K, p, q) / binomial_mass(n, N, p, q);
 }
 
+// The masses are summed from k toward the nearer end, each from the one
+// before by the ratio of neighbouring masses, until they no longer change
+// the sum: a number of terms of the order of the distribution's spread.
+// Below the mode the sum is the lower tail itself, from the mode on the
+// complement of the upper tail.
 std::optional<double> hypergeometric_cdf(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
                                          std::uint64_t population) noexcept {
-  auto h = hypergeometric(k, draws, marked, population);
-  if (!h) return std::nullopt;
-  if (k < h->lowest) return 0.0;
-  if (k >= h->highest) return 1.0;
-  return guarded([&] {
-    return boost::math::cdf(
-        boost::math::hypergeometric_distribution<double, Quiet>(h->marked, h->draws, h->population),
-        h->k);
-  });
+  if (population > kLargestPopulation) return std::nullopt;
+  const std::uint64_t low = draws + marked > population ? draws + marked - population : 0;
+  const std::uint64_t high = std::min(draws, marked);
+  if (k < low) return 0.0;
+  if (k >= high) return 1.0;
+  const double n = static_cast<double>(draws), K = static_cast<double>(marked), N = static_cast<double>(population);
+  const double mode = std::floor((K + 1) * (n + 1) / (N + 2));
+  constexpr double kNegligible = 1e-17;
+  double j = static_cast<double>(k);
+  const double lowest = static_cast<double>(low), highest = static_cast<double>(high);
+  if (j < mode) {
+    auto first = hypergeometric_pmf(k, draws, marked, population);
+    if (!first) return std::nullopt;
+    double term = *first, sum = term;
+    while (j > lowest && term > kNegligible * sum) {
+      term *= j * (N - K - n + j) / ((n - j + 1) * (K - j + 1));
+      sum += term;
+      j -= 1;
+    }
+    return std::min(sum, 1.0);
+  }
+  auto first = hypergeometric_pmf(k + 1, draws, marked, population);
+  if (!first) return std::nullopt;
+  double term = *first, upper = term;
+  j += 1;
+  while (j < highest && term > kNegligible * upper) {
+    term *= (K - j) * (n - j) / ((j + 1) * (N - K - n + j + 1));
+    upper += term;
+    j += 1;
+  }
+  return std::max(1 - upper, 0.0);
 }
 
 }  // namespace vek::functions::dist

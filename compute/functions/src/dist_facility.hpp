@@ -88,7 +88,7 @@ double negative_binomial_pmf(double successes, double failures, double p) noexce
 
 // The hypergeometric distribution of the successes in `draws` draws without
 // replacement from `population` items of which `marked` are successes. The
-// facility refuses populations beyond 32-bit counts (none).
+// facility refuses populations above 2^30 (none).
 std::optional<double> hypergeometric_pmf(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
                                          std::uint64_t population) noexcept;
 std::optional<double> hypergeometric_cdf(std::uint64_t k, std::uint64_t draws, std::uint64_t marked,
