@@ -45,95 +45,99 @@ double chisq_density(double x, double df) {
   return (std::pow(x, a - 1) * std::pow(r, a)) * std::exp(-r * x) / dist::tgamma(a);
 }
 
+// The arguments of an F function: x or a probability, then the two degrees
+// of freedom (and the flag of F.DIST), read and checked; the message of a
+// failed check starts with `head`.
+std::optional<CellValue> read_f(std::span<const CellValue> args, std::span<double> v,
+                                std::string_view head, bool probability) {
+  if (auto e = read_args(args, v, probability ? 0 : flag_at(3))) return e;
+  const double first = v[0], d1 = v[1], d2 = v[2];
+  if (probability ? (first < 0 || d2 < 1 || d1 < 1 || first > 1) : (first < 0 || d1 < 1 || d2 < 1))
+    return ParamMessage(head)(probability ? "p=" : "x=", first)(", df1=", d1)(", df2=", d2).error();
+  return std::nullopt;
+}
+
+// The same for a chi-squared function: x or a probability, the degrees of
+// freedom (and the flag of CHISQ.DIST).
+std::optional<CellValue> read_chisq(std::span<const CellValue> args, std::span<double> v,
+                                    std::string_view head, bool probability) {
+  if (auto e = read_args(args, v, probability ? 0 : flag_at(2))) return e;
+  const double first = v[0], df = v[1];
+  if (probability ? (first < 0 || df < 1 || first > 1) : (first < 0 || df < 1))
+    return ParamMessage(head)(probability ? "p=" : "x=", first)(", df=", df).error();
+  return std::nullopt;
+}
+
 CellValue f_dist(std::span<const CellValue> args) {
   double v[4];
-  if (auto e = read_args(args, v, flag_at(3))) return *e;
-  const double x = v[0], d1 = v[1], d2 = v[2];
-  if (x < 0 || d1 < 1 || d2 < 1)
-    return ParamMessage("F.DIST: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")(
-               "x=", x)(", df1=", d1)(", df2=", d2)
-        .error();
-  return finite_number_result(v[3] != 0 ? dist::fisher_f_cdf(d1, d2, x) : f_density(x, d1, d2));
+  if (auto e = read_f(args, v,
+                      "F.DIST: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ", false))
+    return *e;
+  return finite_number_result(v[3] != 0 ? dist::fisher_f_cdf(v[1], v[2], v[0])
+                                        : f_density(v[0], v[1], v[2]));
 }
 
 CellValue f_dist_rt(std::span<const CellValue> args) {
   double v[3];
-  if (auto e = read_args(args, v)) return *e;
-  const double x = v[0], d1 = v[1], d2 = v[2];
-  if (x < 0 || d1 < 1 || d2 < 1)
-    return ParamMessage("F.DIST.RT: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")(
-               "x=", x)(", df1=", d1)(", df2=", d2)
-        .error();
-  return finite_number_result(1 - dist::fisher_f_cdf(d1, d2, x));
+  if (auto e = read_f(
+          args, v, "F.DIST.RT: requires x >= 0, deg_freedom1 >= 1, deg_freedom2 >= 1, got ", false))
+    return *e;
+  return finite_number_result(1 - dist::fisher_f_cdf(v[1], v[2], v[0]));
 }
 
 CellValue f_inv(std::span<const CellValue> args) {
   double v[3];
-  if (auto e = read_args(args, v)) return *e;
-  const double p = v[0], d1 = v[1], d2 = v[2];
-  if (p < 0 || d2 < 1 || d1 < 1 || p > 1)
-    return ParamMessage(
-               "F.INV: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, got ")(
-               "p=", p)(", df1=", d1)(", df2=", d2)
-        .error();
-  return finite_number_result(dist::fisher_f_quantile(d1, d2, p));
+  if (auto e = read_f(
+          args, v,
+          "F.INV: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, got ",
+          true))
+    return *e;
+  return finite_number_result(dist::fisher_f_quantile(v[1], v[2], v[0]));
 }
 
 CellValue f_inv_rt(std::span<const CellValue> args) {
   double v[3];
-  if (auto e = read_args(args, v)) return *e;
-  const double p = v[0], d1 = v[1], d2 = v[2];
-  if (p < 0 || d2 < 1 || d1 < 1 || p > 1)
-    return ParamMessage(
-               "F.INV.RT: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, "
-               "got ")("p=", p)(", df1=", d1)(", df2=", d2)
-        .error();
-  return finite_number_result(dist::fisher_f_quantile_right(d1, d2, p));
+  if (auto e = read_f(
+          args, v,
+          "F.INV.RT: requires 0 <= probability <= 1, deg_freedom1 >= 1, deg_freedom2 >= 1, got ",
+          true))
+    return *e;
+  return finite_number_result(dist::fisher_f_quantile_right(v[1], v[2], v[0]));
 }
 
 CellValue chisq_dist(std::span<const CellValue> args) {
   double v[3];
-  if (auto e = read_args(args, v, flag_at(2))) return *e;
-  const double x = v[0], df = v[1];
-  if (x < 0 || df < 1)
-    return ParamMessage("CHISQ.DIST: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(
-               ", df=", df)
-        .error();
-  return finite_number_result(v[2] != 0 ? dist::chi_squared_cdf(df, x) : chisq_density(x, df));
+  if (auto e =
+          read_chisq(args, v, "CHISQ.DIST: requires x >= 0 and degrees_freedom >= 1, got ", false))
+    return *e;
+  return finite_number_result(v[2] != 0 ? dist::chi_squared_cdf(v[1], v[0])
+                                        : chisq_density(v[0], v[1]));
 }
 
 CellValue chisq_dist_rt(std::span<const CellValue> args) {
   double v[2];
-  if (auto e = read_args(args, v)) return *e;
-  const double x = v[0], df = v[1];
-  if (x < 0 || df < 1)
-    return ParamMessage("CHISQ.DIST.RT: requires x >= 0 and degrees_freedom >= 1, got ")("x=", x)(
-               ", df=", df)
-        .error();
-  return finite_number_result(1 - dist::chi_squared_cdf(df, x));
+  if (auto e = read_chisq(args, v, "CHISQ.DIST.RT: requires x >= 0 and degrees_freedom >= 1, got ",
+                          false))
+    return *e;
+  return finite_number_result(1 - dist::chi_squared_cdf(v[1], v[0]));
 }
 
 CellValue chisq_inv(std::span<const CellValue> args) {
   double v[2];
-  if (auto e = read_args(args, v)) return *e;
-  const double p = v[0], df = v[1];
-  if (p < 0 || df < 1 || p > 1)
-    return ParamMessage("CHISQ.INV: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ")(
-               "p=", p)(", df=", df)
-        .error();
-  return finite_number_result(2 * dist::gamma_p_inv(df * 0.5, p));
+  if (auto e = read_chisq(
+          args, v, "CHISQ.INV: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ",
+          true))
+    return *e;
+  return finite_number_result(2 * dist::gamma_p_inv(v[1] * 0.5, v[0]));
 }
 
 CellValue chisq_inv_rt(std::span<const CellValue> args) {
   double v[2];
-  if (auto e = read_args(args, v)) return *e;
-  const double p = v[0], df = v[1];
-  if (p < 0 || df < 1 || p > 1)
-    return ParamMessage(
-               "CHISQ.INV.RT: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ")(
-               "p=", p)(", df=", df)
-        .error();
-  return finite_number_result(2 * dist::gamma_q_inv(df * 0.5, p));
+  if (auto e = read_chisq(
+          args, v, "CHISQ.INV.RT: requires 0 <= probability <= 1 and degrees_freedom >= 1, got ",
+          true))
+    return *e;
+  return finite_number_result(2 * dist::gamma_q_inv(v[1] * 0.5, v[0]));
 }
 
 constexpr detail::BodyRow kBodies[] = {

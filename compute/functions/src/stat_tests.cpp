@@ -3,6 +3,7 @@
 // each is collected on its own by numbers_only, and an error value among
 // them gives its kind without its message.
 #include <cmath>
+#include <expected>
 #include <string>
 
 #include "dist_args.hpp"
@@ -35,20 +36,35 @@ CellValue counts_error(CellErrorKind kind, std::string_view head, std::size_t n1
   return CellValue::error(kind, text);
 }
 
-CellValue f_test(std::span<const CellValue> args) {
+// The numbers of the first two arguments, each collected on its own, at
+// least 2 of each; `too_few` heads the message of fewer.
+struct TwoSamples {
+  std::vector<double> a;
+  std::vector<double> b;
+};
+
+std::expected<TwoSamples, CellValue> two_samples(std::span<const CellValue> args,
+                                                 std::string_view too_few) {
   auto a = numbers_only(value_elements(args[0]));
-  if (!a) return err(a.error());
+  if (!a) return std::unexpected(err(a.error()));
   auto b = numbers_only(value_elements(args[1]));
-  if (!b) return err(b.error());
-  const std::size_t n1 = a->size(), n2 = b->size();
-  if (n1 < 2 || n2 < 2)
-    return counts_error(CellErrorKind::Div0,
-                        "F.TEST: need at least 2 data points in each array, got ", n1, n2);
+  if (!b) return std::unexpected(err(b.error()));
+  if (a->size() < 2 || b->size() < 2)
+    return std::unexpected(counts_error(CellErrorKind::Div0, too_few, a->size(), b->size()));
+  return TwoSamples{std::move(*a), std::move(*b)};
+}
+
+CellValue f_test(std::span<const CellValue> args) {
+  auto samples = two_samples(args, "F.TEST: need at least 2 data points in each array, got ");
+  if (!samples) return samples.error();
+  const std::vector<double>& a = samples->a;
+  const std::vector<double>& b = samples->b;
+  const std::size_t n1 = a.size(), n2 = b.size();
   const double d1 = static_cast<double>(n1 - 1), d2 = static_cast<double>(n2 - 1);
-  const double v2 = sum_squared_deviations(*b).sum / d2;
+  const double v2 = sum_squared_deviations(b).sum / d2;
   if (v2 < kZeroSpread)
     return CellValue::error(CellErrorKind::Div0, "F.TEST: second array has zero variance");
-  const double f = sum_squared_deviations(*a).sum / d1 / v2;
+  const double f = sum_squared_deviations(a).sum / d1 / v2;
   const double cdf = dist::fisher_f_cdf(d1, d2, f);
   const double twice = 2 * (f >= 1 ? 1 - cdf : cdf);
   return finite_number_result(twice < 1 ? twice : 1.0);
@@ -67,23 +83,20 @@ CellValue t_test(std::span<const CellValue> args) {
   if (type < 1 || type > 3)
     return CellValue::error(CellErrorKind::Num,
                             "T.TEST: type must be 1, 2, or 3, got " + std::to_string(type));
-  auto a = numbers_only(value_elements(args[0]));
-  if (!a) return err(a.error());
-  auto b = numbers_only(value_elements(args[1]));
-  if (!b) return err(b.error());
-  const std::size_t n1 = a->size(), n2 = b->size();
-  if (n1 < 2 || n2 < 2)
-    return counts_error(CellErrorKind::Div0,
-                        "T.TEST: need at least 2 data points in each array, got ", n1, n2);
+  auto samples = two_samples(args, "T.TEST: need at least 2 data points in each array, got ");
+  if (!samples) return samples.error();
+  const std::vector<double>& a = samples->a;
+  const std::vector<double>& b = samples->b;
+  const std::size_t n1 = a.size(), n2 = b.size();
   const double c1 = static_cast<double>(n1), c2 = static_cast<double>(n2);
-  const SquaredDeviations s1 = sum_squared_deviations(*a), s2 = sum_squared_deviations(*b);
+  const SquaredDeviations s1 = sum_squared_deviations(a), s2 = sum_squared_deviations(b);
   const double v1 = s1.sum / (c1 - 1), v2 = s2.sum / (c2 - 1);
   double t = 0, df = 0;
   if (type == 1) {
     if (n1 != n2)
       return counts_error(CellErrorKind::Na,
                           "T.TEST: paired test requires equal-length arrays, got ", n1, n2);
-    const std::vector<double> d = paired_differences(*a, *b);
+    const std::vector<double> d = paired_differences(a, b);
     const SquaredDeviations sd = sum_squared_deviations(d);
     const double vd = sd.sum / (c1 - 1);
     if (vd < kZeroSpread)
