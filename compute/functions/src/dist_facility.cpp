@@ -3,6 +3,8 @@
 // instead of throwing.
 #include "dist_facility.hpp"
 
+#include "boost_quiet_policy.hpp"
+
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/negative_binomial.hpp>
 #include <boost/math/distributions/poisson.hpp>
@@ -19,20 +21,14 @@ namespace {
 
 namespace bp = boost::math::policies;
 
-// Every error is ignored: a domain error gives NaN, a pole or an overflow an
-// infinity, a failed evaluation its best value. Quiet evaluates in long
-// double internally; Fast stays in double, for the operations whose
-// double-precision paths keep their accuracy (erfc and its inverse, the
-// incomplete beta and gamma functions and their inverses).
-using Quiet =
-    bp::policy<bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
-               bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
-               bp::denorm_error<bp::ignore_error>, bp::evaluation_error<bp::ignore_error>,
-               bp::rounding_error<bp::ignore_error>,
-               bp::indeterminate_result_error<bp::ignore_error>>;
+// Quiet evaluates in long double internally; Fast stays in double, for the
+// operations whose double-precision paths keep their accuracy (erfc and its
+// inverse, the incomplete beta and gamma functions and their inverses).
+using Quiet = BoostQuiet;
 using Fast = bp::normalise<Quiet, bp::promote_double<false>>::type;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Boost's root finders raise some failures past the policy; they become
 // NaN here, as every other failure of the facility does.
@@ -44,7 +40,6 @@ double guarded(F&& f) noexcept {
     return kNaN;
   }
 }
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // From these shapes on, I_x(a, b) near its mean comes from the uniform
 // asymptotic expansion: the continued fraction Boost evaluates there needs

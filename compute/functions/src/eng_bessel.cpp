@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "boost_quiet_policy.hpp"
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
 #include "vek/functions/arg_readers.hpp"
@@ -27,14 +28,7 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // Boost.Math's Bessel functions answer infinities and not-a-numbers instead
 // of raising.
-using Quiet = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-    boost::math::policies::pole_error<boost::math::policies::ignore_error>,
-    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
-    boost::math::policies::rounding_error<boost::math::policies::ignore_error>,
-    boost::math::policies::indeterminate_result_error<boost::math::policies::ignore_error>>;
+using Quiet = BoostQuiet;
 
 // ln(n!): the logarithm of the product below 171, Stirling's series above.
 double ln_factorial(unsigned n) noexcept {
