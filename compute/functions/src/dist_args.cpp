@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "vek/functions/bool_coercion.hpp"
+#include "vek/functions/text_args.hpp"
 #include "vek/functions/text_helpers.hpp"
-#include "vek/types/value_coercion.hpp"
 
 namespace vek::functions::dist {
 
@@ -16,8 +16,8 @@ std::optional<CellValue> read_arg(const CellValue& arg, double& out, bool flag) 
     out = *b ? 1.0 : 0.0;
     return std::nullopt;
   }
-  auto x = types::coerce_to_number(arg);
-  if (!x) return CellValue::error(x.error());
+  auto x = read_number_arg(arg);
+  if (!x) return std::move(x).error();
   out = *x;
   return std::nullopt;
 }
