@@ -112,8 +112,9 @@ CellValue binom_inv(std::span<const CellValue> args) {
 double binomial_range(std::uint64_t n, double p, std::uint64_t s, std::uint64_t s2) {
   if (s2 - s < kRangeSummedUpTo) {
     double sum = 0;
-    for (std::uint64_t k = s; k <= s2; ++k)
-      sum += dist::binomial_pmf(as_double(n), as_double(k), p);
+    // Counted from s, so that s2 = 2^64 - 1 ends the loop.
+    for (std::uint64_t i = 0; i <= s2 - s; ++i)
+      sum += dist::binomial_pmf(as_double(n), as_double(s + i), p);
     return sum;
   }
   const double below = s == 0 ? 0.0 : binomial_cdf(s - 1, n, p);

@@ -202,18 +202,45 @@ double ibeta_derivative(double a, double b, double x) noexcept {
   return guarded([&] { return boost::math::ibeta_derivative(a, b, x, Quiet()); });
 }
 
+namespace {
+
+// The shapes for which Boost's root finder serves ibeta_inv.
+bool shapes_for_root_finder(double shape) {
+  return shape >= 1e-200 && shape <= 9007199254740992.0;  // 2^53
+}
+
+// The x with I_x(a, b) = p by halving over the doubles: the smallest x whose
+// I_x(a, b) reaches p. Where the mean lies above 1/2 (a > b) the search runs
+// over y = 1 - x, the smallest y with 1 - I_y(b, a) = I_(1-y)(a, b) at or
+// below p, so that the complement keeps its digits.
+BetaPoint ibeta_inv_by_search(double a, double b, double p) {
+  // Shapes whose sum overflows have no I_x(a, b) to search.
+  if (!(a > 0 && b > 0) || std::isinf(a + b)) return {kNaN, kNaN};
+  if (a <= b) {
+    const double x = smallest_double_reaching(1.0, [&](double t) { return ibeta(a, b, t) >= p; });
+    return {x, 1 - x};
+  }
+  const double y = smallest_double_reaching(1.0, [&](double t) { return ibetac(b, a, t) <= p; });
+  return {1 - y, y};
+}
+
+}  // namespace
+
 BetaPoint ibeta_inv(double a, double b, double p) noexcept {
   if (p <= 0) return {0, 1};
   if (p >= 1) return {1, 0};
+  // Boost's root finder fails internal checks for subnormal p, for shapes
+  // near the bottom of the double range and for shapes beyond 2^53 (whose
+  // sum may overflow).
+  if (p < std::numeric_limits<double>::min() || !shapes_for_root_finder(a) ||
+      !shapes_for_root_finder(b))
+    return ibeta_inv_by_search(a, b, p);
   double complement = kNaN;
   const double x = guarded([&] { return boost::math::ibeta_inv(a, b, p, &complement, Fast()); });
   if (std::isfinite(x) && std::isfinite(complement) && x > 0 && complement > 0)
     return {x, complement};
-  // Where Boost's root finder gives up (far tails of skewed shapes), the
-  // smallest double whose I_x(a, b) reaches p.
-  if (!(a > 0 && b > 0)) return {kNaN, kNaN};
-  const double found = smallest_double_reaching(1.0, [&](double t) { return ibeta(a, b, t) >= p; });
-  return {found, 1 - found};
+  // Where it gives up (far tails of skewed shapes), the search.
+  return ibeta_inv_by_search(a, b, p);
 }
 
 double gamma_p(double a, double x) noexcept {

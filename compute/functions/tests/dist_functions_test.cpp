@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "function_test_support.hpp"
+#include "vek/catalog/function_table.hpp"
 
 namespace vek::functions::testing {
 namespace {
@@ -492,6 +494,68 @@ TEST(HypothesisTests, ValuesAndMessages) {
       {"a text in the observed range still shapes the degrees of freedom",
        call("CHISQ.TEST", {obs_text, exp_five}), std::exp(-chi_text / 2)},
   });
+}
+
+// Every distribution and test function, called with arguments drawn from the
+// edges of the double range, whole numbers past 2^53, texts, flags, errors
+// and arrays, answers a finite number (never -0) or an error value, element
+// by element where it lifts an array.
+TEST(DistributionFunctions, HostileArgumentsGiveNumbersOrErrors) {
+  const std::vector<CellValue> pool = {
+      N(0), N(-0.0), N(1), N(-1), N(0.5), N(2), N(1 - 1e-16), N(1e-300), N(5e-324), N(-5e-324),
+      N(1e300), N(-1e300), N(1.7976931348623157e308), N(9007199254740993.0), N(1e15 + 0.5),
+      N(1073741825), N(4294967297.0), T("x"), T("3"), B(true), B(false), Empty(), E(K::Na, "m"),
+      row({N(1), N(2), N(3)}), row({N(1e300), N(-1e300), N(5e-324), N(0)}),
+      grid({{N(1), N(2)}, {N(3), N(4)}})};
+  const char* names[] = {
+      "BETA.DIST", "BETA.INV", "BETADIST", "BETAINV", "BINOM.DIST", "BINOM.DIST.RANGE", "BINOM.INV",
+      "BINOMDIST", "CHIDIST", "CHIINV", "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT",
+      "CHISQ.TEST", "CHITEST", "CONFIDENCE", "CONFIDENCE.NORM", "CONFIDENCE.T", "CRITBINOM",
+      "EXPON.DIST", "EXPONDIST", "F.DIST", "F.DIST.RT", "F.INV", "F.INV.RT", "F.TEST", "FDIST",
+      "FINV", "FISHERINV", "FTEST", "GAMMA", "GAMMA.DIST", "GAMMA.INV", "GAMMADIST", "GAMMAINV",
+      "GAMMALN", "GAMMALN.PRECISE", "GAUSS", "HYPGEOM.DIST", "HYPGEOMDIST", "LOGINV",
+      "LOGNORM.DIST", "LOGNORM.INV", "LOGNORMDIST", "NEGBINOM.DIST", "NEGBINOMDIST", "NORM.DIST",
+      "NORM.INV", "NORM.S.DIST", "NORM.S.INV", "NORMDIST", "NORMINV", "NORMSDIST", "NORMSINV",
+      "PHI", "POISSON", "POISSON.DIST", "STANDARDIZE", "T.DIST", "T.DIST.2T", "T.DIST.RT", "T.INV",
+      "T.INV.2T", "T.TEST", "TDIST", "TINV", "TTEST", "WEIBULL", "WEIBULL.DIST", "Z.TEST",
+      "ZTEST"};
+  std::mt19937_64 random(26);
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  for (const char* name : names) {
+    const catalog::FunctionRow* r = catalog::find_function(name);
+    ASSERT_NE(r, nullptr) << name;
+    const std::size_t most = std::min<std::size_t>(r->max_args, 6);
+    for (int i = 0; i < 1500; ++i) {
+      std::vector<CellValue> args(r->min_args + random() % (most - r->min_args + 1));
+      for (CellValue& a : args) a = pool[pick(random)];
+      const CellValue got = call(name, args);
+      const std::span<const CellValue> answers =
+          got.is_array() ? got.as_array().data() : std::span<const CellValue>(&got, 1);
+      for (const CellValue& v : answers)
+        ASSERT_TRUE(v.is_error() || (v.is_number() && std::isfinite(v.as_number()) &&
+                                     !(v.as_number() == 0 && std::signbit(v.as_number()))))
+            << name << " gives " << v;
+    }
+  }
+}
+
+// Arguments at which the inverses' root finder failed its own checks or a
+// range of masses ran past the last count.
+TEST(DistributionFunctions, ExtremeShapesAndCounts) {
+  const double most = 1.7976931348623157e308;
+  expect_near({
+      {"BETA.INV, a subnormal shape: the smallest double",
+       call("BETA.INV", {N(1e-300), N(5e-324), N(2)}), 5e-324, 0},
+      {"BETA.INV, shapes near the bottom of the range: the mass sits at 1",
+       call("BETA.INV", {N(0.5), N(1e-300), N(1e-306)}), 1},
+      // A subnormal probability carries few digits.
+      {"F.INV at a subnormal probability",
+       call("F.INV", {N(5e-324), N(1073741825), N(9007199254740992)}), 0.99834072726377039, 1e-4},
+  });
+  expect_calls({{"BETA.INV, shapes whose sum overflows",
+                 call("BETA.INV", {N(1 - 1e-16), N(most), N(1e300)}), E(K::Num)},
+                {"a one-mass range at the last count",
+                 call("BINOM.DIST.RANGE", {N(1e300), N(0.5), N(most)}), N(0)}});
 }
 
 // A legacy name is its modern function under another name: the same results
