@@ -151,6 +151,11 @@ bool large_shapes_near_mean(double a, double b, double lambda) {
   return a >= kLargeShapes && b >= kLargeShapes && std::fabs(lambda) <= 0.03 * std::min(a, b);
 }
 
+// Boost's double-precision incomplete beta function loses digits where its
+// value nears the bottom of the double range (7e-7 relative at 1e-290);
+// below this it is evaluated again in long double.
+constexpr double kBetaRecheckedBelow = 1e-250;
+
 }  // namespace
 
 double erfc(double x) noexcept {
@@ -179,7 +184,9 @@ double ibeta(double a, double b, double x) noexcept {
     if (large_shapes_near_mean(a, b, lambda))
       return lambda >= 0 ? ibeta_large_shapes(a, b, lambda) : 1 - ibeta_large_shapes(b, a, -lambda);
   }
-  return guarded([&] { return boost::math::ibeta(a, b, x, Fast()); });
+  const double value = guarded([&] { return boost::math::ibeta(a, b, x, Fast()); });
+  if (value >= kBetaRecheckedBelow) return value;
+  return guarded([&] { return boost::math::ibeta(a, b, x, Quiet()); });
 }
 
 // Boost's ibetac loses digits where its value is close to 1 (a lower-tail x
@@ -195,7 +202,9 @@ double ibetac(double a, double b, double x) noexcept {
     const double lower = ibeta(a, b, x);
     if (lower <= 0.5) return 1 - lower;
   }
-  return guarded([&] { return boost::math::ibetac(a, b, x, Fast()); });
+  const double value = guarded([&] { return boost::math::ibetac(a, b, x, Fast()); });
+  if (value >= kBetaRecheckedBelow) return value;
+  return guarded([&] { return boost::math::ibetac(a, b, x, Quiet()); });
 }
 
 double ibeta_derivative(double a, double b, double x) noexcept {
@@ -210,18 +219,39 @@ bool shapes_for_root_finder(double shape) {
 }
 
 // The x with I_x(a, b) = p by halving over the doubles: the smallest x whose
-// I_x(a, b) reaches p. Where the mean lies above 1/2 (a > b) the search runs
+// I_x(a, b) reaches p. Where that x lies above 1/2 the search runs again
 // over y = 1 - x, the smallest y with 1 - I_y(b, a) = I_(1-y)(a, b) at or
 // below p, so that the complement keeps its digits.
 BetaPoint ibeta_inv_by_search(double a, double b, double p) {
   // Shapes whose sum overflows have no I_x(a, b) to search.
   if (!(a > 0 && b > 0) || std::isinf(a + b)) return {kNaN, kNaN};
-  if (a <= b) {
-    const double x = smallest_double_reaching(1.0, [&](double t) { return ibeta(a, b, t) >= p; });
-    return {x, 1 - x};
-  }
+  const double x = smallest_double_reaching(1.0, [&](double t) { return ibeta(a, b, t) >= p; });
+  if (!(x > 0.5)) return {x, 1 - x};
   const double y = smallest_double_reaching(1.0, [&](double t) { return ibetac(b, a, t) <= p; });
   return {1 - y, y};
+}
+
+// Below this p the root of Boost's finder is checked: in the far lower tail
+// it may stop far from the root (I_x(a, b) off by a factor of 10^5 at
+// p = 1e-100 for a = 2.5, b = 100).
+constexpr double kTailChecked = 1e-6;
+
+// The x with I_x(a, b) = p in the lower tail by Newton's method on ln I_x
+// against ln x, nearly a straight line there, from `x`; none where the
+// iteration leaves (0, 1) or does not settle.
+std::optional<double> lower_tail_root(double a, double b, double p, double x) {
+  const double target = std::log(p);
+  for (int i = 0; i < 16; ++i) {
+    const double value = ibeta(a, b, x);
+    const double slope = x * ibeta_derivative(a, b, x) / value;  // d ln I / d ln x
+    if (!(value > 0) || !(slope > 0) || !std::isfinite(slope)) return std::nullopt;
+    const double step = (std::log(value) - target) / slope;
+    const double next = x * std::exp(-step);
+    if (!(next > 0 && next < 1)) return std::nullopt;
+    if (std::fabs(step) <= 1e-15) return next;
+    x = next;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -237,8 +267,11 @@ BetaPoint ibeta_inv(double a, double b, double p) noexcept {
     return ibeta_inv_by_search(a, b, p);
   double complement = kNaN;
   const double x = guarded([&] { return boost::math::ibeta_inv(a, b, p, &complement, Fast()); });
-  if (std::isfinite(x) && std::isfinite(complement) && x > 0 && complement > 0)
-    return {x, complement};
+  const bool found = std::isfinite(x) && std::isfinite(complement) && x > 0 && complement > 0;
+  // (A root above 1/2 is kept: its complement is Boost's own, with its digits.)
+  if (found && (p >= kTailChecked || x > 0.5)) return {x, complement};
+  if (found)
+    if (auto root = lower_tail_root(a, b, p, x)) return {*root, 1 - *root};
   // Where it gives up (far tails of skewed shapes), the search.
   return ibeta_inv_by_search(a, b, p);
 }
@@ -397,12 +430,14 @@ double deviance_term(double x, double m) {
 double binomial_mass(double x, double n, double p, double q) {
   if (p == 0) return x == 0 ? 1 : 0;
   if (q == 0) return x == n ? 1 : 0;
-  if (x == 0) return n == 0 ? 1 : std::exp(p < 0.1 ? -deviance_term(n, n * q) - n * p : n * std::log(q));
+  if (x == 0)
+    return n == 0 ? 1 : std::exp(p < 0.1 ? -deviance_term(n, n * q) - n * p : n * std::log(q));
   if (x == n) return std::exp(q < 0.1 ? -deviance_term(n, n * p) - n * q : n * std::log(p));
   if (x < 0 || x > n) return 0;
-  const double lc = stirling_error(n) - stirling_error(x) - stirling_error(n - x) - deviance_term(x, n * p) -
-                    deviance_term(n - x, n * q);
-  const double lf = 1.8378770664093454836 + std::log(x) + std::log1p(-x / n);  // ln(2 pi x (n - x) / n)
+  const double lc = stirling_error(n) - stirling_error(x) - stirling_error(n - x) -
+                    deviance_term(x, n * p) - deviance_term(n - x, n * q);
+  const double lf =
+      1.8378770664093454836 + std::log(x) + std::log1p(-x / n);  // ln(2 pi x (n - x) / n)
   return std::exp(lc - 0.5 * lf);
 }
 
@@ -415,8 +450,8 @@ std::optional<double> hypergeometric_pmf(std::uint64_t k, std::uint64_t draws, s
   if (population > kLargestPopulation) return std::nullopt;
   const std::uint64_t lowest = draws + marked > population ? draws + marked - population : 0;
   if (k < lowest || k > std::min(draws, marked)) return 0.0;
-  const double x = static_cast<double>(k), n = static_cast<double>(draws), K = static_cast<double>(marked),
-               N = static_cast<double>(population);
+  const double x = static_cast<double>(k), n = static_cast<double>(draws),
+               K = static_cast<double>(marked), N = static_cast<double>(population);
   const double p = n / N, q = (N - n) / N;
   return binomial_mass(x, K, p, q) * binomial_mass(n - x, N - K, p, q) / binomial_mass(n, N, p, q);
 }
@@ -433,7 +468,8 @@ std::optional<double> hypergeometric_cdf(std::uint64_t k, std::uint64_t draws, s
   const std::uint64_t high = std::min(draws, marked);
   if (k < low) return 0.0;
   if (k >= high) return 1.0;
-  const double n = static_cast<double>(draws), K = static_cast<double>(marked), N = static_cast<double>(population);
+  const double n = static_cast<double>(draws), K = static_cast<double>(marked),
+               N = static_cast<double>(population);
   const double mode = std::floor((K + 1) * (n + 1) / (N + 2));
   constexpr double kNegligible = 1e-17;
   double j = static_cast<double>(k);

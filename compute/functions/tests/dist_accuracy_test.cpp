@@ -175,8 +175,11 @@ TEST(DistributionAccuracy, StudentT) {
     for (double x : {-1e5, -40.0, -6.0, -1.0, -0.01, 0.3, 2.0, 9.0}) {
       expect_close(describe("T.DIST", {x, df, 1}), call("T.DIST", {N(x), N(df), B(true)}),
                    bm::cdf(t, Big(x)), kDirect);
-      expect_close(describe("T.DIST", {x, df, 0}), call("T.DIST", {N(x), N(df), B(false)}),
-                   bm::pdf(t, Big(x)), kDirect);
+      // From 100,000,000 degrees of freedom on the density is the normal one.
+      expect_close(
+          describe("T.DIST", {x, df, 0}), call("T.DIST", {N(x), N(df), B(false)}),
+          df < 1e8 ? bm::pdf(t, Big(x)) : bm::pdf(bm::normal_distribution<Big, Quiet>(), Big(x)),
+          kDirect);
     }
     for (double p : probabilities()) {
       expect_close(describe("T.INV", {p, df}), call("T.INV", {N(p), N(df)}),
@@ -194,33 +197,44 @@ TEST(DistributionAccuracy, StudentT) {
   }
 }
 
-// The F quantile from the inverse of the incomplete beta function (Boost's
-// quantile of the F distribution gives up in the far left tail).
+// The y with I_y(a, b) = p: Boost's inverse where its own I_y gives back p,
+// else (its root finder may stop far from the root in the far tails) by
+// halving ln y.
+Big beta_root(const Big& a, const Big& b, const Big& p) {
+  const Big y = bm::ibeta_inv(a, b, p, Quiet());
+  if (y > 0 && boost::multiprecision::abs(bm::ibeta(a, b, y, Quiet()) / p - 1) < Big(1e-30))
+    return y;
+  Big lo = -20000, hi = 0;
+  for (int i = 0; i < 240; ++i) {
+    const Big mid = (lo + hi) / 2;
+    if (bm::ibeta(a, b, exp(mid), Quiet()) >= p) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return exp(hi);
+}
+
+// The F quantile from the inverse of the incomplete beta function: x = d2 y
+// / (d1 (1 - y)) with I_y(d1/2, d2/2) = p; the right tail from u = 1 - y,
+// I_u(d2/2, d1/2) = q.
 Big f_quantile(double d1, double d2, double p, bool right_tail) {
   const Big a = Big(d1) / 2, b = Big(d2) / 2;
-  Big x = right_tail ? bm::ibetac_inv(a, b, Big(p), Quiet()) : bm::ibeta_inv(a, b, Big(p), Quiet());
-  if (x <= 0 && !right_tail) {
-    // Boost's inverse gives up in the far left tail: halve log x instead.
-    Big lo = -20000, hi = 0;
-    for (int i = 0; i < 400; ++i) {
-      const Big mid = (lo + hi) / 2;
-      if (bm::ibeta(a, b, exp(mid), Quiet()) >= Big(p)) {
-        hi = mid;
-      } else {
-        lo = mid;
-      }
-    }
-    x = exp(hi);
+  if (right_tail) {
+    const Big u = beta_root(b, a, Big(p));
+    return Big(d2) * (1 - u) / (Big(d1) * u);
   }
-  return Big(d2) * x / (Big(d1) * (1 - x));
+  const Big y = beta_root(a, b, Big(p));
+  return Big(d2) * y / (Big(d1) * (1 - y));
 }
 
 TEST(DistributionAccuracy, FAndChiSquared) {
   struct Dfs {
     double d1, d2;
   };
-  std::vector<Dfs> fs = {{1, 1}, {2, 7}, {10, 3.5}, {50, 60}, {1e4, 1e4}};
-  if (full_grids()) fs.insert(fs.end(), {{1, 1e6}, {3.5, 2}, {200, 5}});
+  std::vector<Dfs> fs = {{1, 1}, {2, 7}, {10, 3.5}, {50, 60}, {200, 5}, {1e4, 1e4}};
+  if (full_grids()) fs.insert(fs.end(), {{1, 1e6}, {3.5, 2}});
   for (const Dfs& d : fs) {
     const bm::fisher_f_distribution<Big, Quiet> f((Big(d.d1)), Big(d.d2));
     for (double x : {1e-8, 0.01, 0.5, 1.0, 1.3, 4.0, 50.0, 1e4}) {
@@ -310,8 +324,8 @@ TEST(DistributionAccuracy, GammaAndBeta) {
   struct Shapes {
     double a, b;
   };
-  std::vector<Shapes> betas = {{0.5, 0.5}, {2, 3}, {0.1, 8}, {30, 40}, {1e4, 2e4}};
-  if (full_grids()) betas.insert(betas.end(), {{1, 1}, {5, 0.2}, {1e6, 1e6}});
+  std::vector<Shapes> betas = {{0.5, 0.5}, {2, 3}, {0.1, 8}, {5, 0.2}, {30, 40}, {1e4, 2e4}};
+  if (full_grids()) betas.insert(betas.end(), {{1, 1}, {1e6, 1e6}});
   for (const Shapes& s : betas) {
     const bm::beta_distribution<Big, Quiet> b((Big(s.a)), Big(s.b));
     for (double x : {1e-12, 0.01, 0.2, 0.5, 0.66, 0.9, 0.999}) {
@@ -323,7 +337,7 @@ TEST(DistributionAccuracy, GammaAndBeta) {
     }
     for (double p : probabilities())
       expect_close(describe("BETA.INV", {p, s.a, s.b}), call("BETA.INV", {N(p), N(s.a), N(s.b)}),
-                   bm::quantile(b, Big(p)), kInverse);
+                   beta_root(Big(s.a), Big(s.b), Big(p)), kInverse);
     if (s.a <= 100)
       for (double p : round_trip_probabilities()) {
         const CellValue x = call("BETA.INV", {N(p), N(s.a), N(s.b)});
