@@ -179,6 +179,7 @@ double lgamma(double x) noexcept {
 }
 
 double ibeta(double a, double b, double x) noexcept {
+  if (std::isinf(a + b)) return kNaN;  // shapes whose sum overflows: Boost would not end
   if (x > 0 && x < 1) {
     const double lambda = lambda_of(a, b, x);
     if (large_shapes_near_mean(a, b, lambda))
@@ -193,6 +194,7 @@ double ibeta(double a, double b, double x) noexcept {
 // with small shapes: about 5e-12 at a = b = 1/2, x = 2.5e-18); there the
 // complement of I_x is taken instead.
 double ibetac(double a, double b, double x) noexcept {
+  if (std::isinf(a + b)) return kNaN;  // shapes whose sum overflows: Boost would not end
   if (x > 0 && x < 1) {
     const double lambda = lambda_of(a, b, x);
     if (large_shapes_near_mean(a, b, lambda))

@@ -539,8 +539,9 @@ TEST(DistributionFunctions, HostileArgumentsGiveNumbersOrErrors) {
   }
 }
 
-// Arguments at which the inverses' root finder failed its own checks or a
-// range of masses ran past the last count.
+// Arguments at which the inverses' root finder failed its own checks, the
+// incomplete beta function did not end or a range of masses ran past the
+// last count.
 TEST(DistributionFunctions, ExtremeShapesAndCounts) {
   const double most = 1.7976931348623157e308;
   expect_near({
@@ -554,6 +555,8 @@ TEST(DistributionFunctions, ExtremeShapesAndCounts) {
   });
   expect_calls({{"BETA.INV, shapes whose sum overflows",
                  call("BETA.INV", {N(1 - 1e-16), N(most), N(1e300)}), E(K::Num)},
+                {"BETA.DIST, shapes whose sum overflows",
+                 call("BETA.DIST", {N(0.5), N(most), N(most), B(true)}), E(K::Num)},
                 {"a one-mass range at the last count",
                  call("BINOM.DIST.RANGE", {N(1e300), N(0.5), N(most)}), N(0)}});
 }
