@@ -2,15 +2,12 @@
 // one density or cumulative function and the inverse distributions.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <vector>
 
-#include "vek/functions/call_path.hpp"
-#include "vek/functions/registry.hpp"
+#include "registered_calls.hpp"
 
 namespace {
 
-using vek::functions::FunctionRegistry;
 using vek::types::CellValue;
 
 constexpr int kArguments = 1000000;
@@ -25,9 +22,7 @@ CellValue column(double low, double high, int count = kArguments) {
 }
 
 void lifted(benchmark::State& state, const char* name, std::vector<CellValue> args) {
-  const auto* function = FunctionRegistry::global().lookup(name);
-  for (auto _ : state) benchmark::DoNotOptimize(vek::functions::array_lift(*function, args));
-  state.SetItemsProcessed(state.iterations() * kArguments);
+  vek::bench::calls(state, name, {std::move(args)}, kArguments);
 }
 
 auto n(double x) {
