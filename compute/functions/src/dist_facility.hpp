@@ -9,6 +9,7 @@
 // Counts (trials, successes, population sizes) are passed as doubles holding
 // whole numbers.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -53,8 +54,12 @@ double gamma_p_inv(double a, double p) noexcept;
 // The x >= 0 with Q(a, x) = q; q = 0 gives +inf.
 double gamma_q_inv(double a, double q) noexcept;
 
-// The standard normal cumulative distribution 0.5 * erfc(-z / sqrt(2)).
+// The standard normal cumulative distribution 0.5 * erfc(-z / sqrt(2)), and
+// the density exp(-z^2 / 2) / sqrt(2 pi).
 double standard_normal_cdf(double z) noexcept;
+inline double standard_normal_pdf(double z) noexcept {
+  return std::exp(-0.5 * z * z) / kSqrt2Pi;
+}
 
 // The F distribution with d1 and d2 degrees of freedom: 0 below 0, 1 at
 // +inf, else I_t(d1/2, d2/2) with t = x d1 / (d2 + x d1).

@@ -16,11 +16,8 @@ using dist::kSqrt2;
 using dist::kSqrt2Pi;
 using dist::ParamMessage;
 using dist::read_args;
+using dist::standard_normal_pdf;
 using types::CellValue;
-
-double standard_normal_pdf(double z) {
-  return std::exp(-0.5 * z * z) / kSqrt2Pi;
-}
 
 CellValue norm_dist(std::span<const CellValue> args) {
   double v[4];

@@ -14,7 +14,6 @@ namespace {
 
 using dist::flag_at;
 using dist::kSqrt2;
-using dist::kSqrt2Pi;
 using dist::ParamMessage;
 using dist::read_args;
 using types::CellValue;
@@ -32,7 +31,7 @@ CellValue t_dist(std::span<const CellValue> args) {
   const double x = v[0], df = v[1];
   if (df < 1) return ParamMessage("T.DIST: degrees_freedom must be >= 1, got ")("", df).error();
   if (v[2] != 0) return finite_number_result(t_cdf(df, x));
-  if (df >= kNormalDensityFrom) return finite_number_result(std::exp(-0.5 * x * x) / kSqrt2Pi);
+  if (df >= kNormalDensityFrom) return finite_number_result(dist::standard_normal_pdf(x));
   return finite_number_result(dist::students_t_pdf(df, x));
 }
 
