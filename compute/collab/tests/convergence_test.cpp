@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "render.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/collab/undo_manager.hpp"
 
 namespace vek::collab {

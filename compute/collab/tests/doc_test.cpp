@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "render.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::collab {

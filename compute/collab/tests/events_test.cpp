@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render.hpp"
+#include "vek/collab/testing/render.hpp"
 
 namespace vek::collab {
 namespace {

@@ -9,7 +9,7 @@
 #include <new>
 #include <random>
 
-#include "render.hpp"
+#include "vek/collab/testing/render.hpp"
 
 // Every allocation of this test program goes through here, so that a test can
 // make the n-th one fail and see the largest one asked for.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-#include "render.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/collab/undo_manager.hpp"
 
 namespace vek::collab {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "render.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/json/reader.hpp"
 
 namespace vek::collab {

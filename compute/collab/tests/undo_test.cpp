@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render.hpp"
+#include "vek/collab/testing/render.hpp"
 
 namespace vek::collab {
 namespace {

@@ -1,7 +1,7 @@
 // Building the document from a workbook snapshot, and reading cells back.
 #include <gtest/gtest.h>
 
-#include "collab/tests/render.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "collab/tests/render.hpp"
 #include "failing_allocation.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/document/snapshot.hpp"
 #include "vek/document/snapshot_build.hpp"
 

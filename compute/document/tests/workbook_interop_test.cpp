@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "collab/tests/render.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/cf_store.hpp"

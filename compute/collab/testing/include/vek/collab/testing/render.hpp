@@ -1,7 +1,8 @@
 #pragma once
 // Canonical JSON rendering of a document's content, the same text that the
 // Node.js peer (tests/node/yjs_peer.js) writes for a yjs document.
-// The document tests use it too (their CMakeLists adds compute/ to the include path).
+// Part of the collab testing target (vek::collab_testing), which the tests of
+// the libraries above collab link as well.
 #include <fmt/format.h>
 
 #include <algorithm>
