@@ -1,11 +1,6 @@
 #include "vek/document/cell_format.hpp"
 
-#include "enum_names.hpp"
-#include "format_names.hpp"
-
 namespace vek::document {
-
-using namespace detail;
 
 namespace {
 
@@ -50,34 +45,6 @@ std::optional<CellBorders> merge_borders(const std::optional<CellBorders>& base,
 }
 
 }  // namespace
-
-std::span<const std::string_view> underline_type_names() { return kUnderlineNames; }
-std::span<const std::string_view> horizontal_align_names() { return kHorizontalNames; }
-std::span<const std::string_view> vertical_align_names() { return kVerticalNames; }
-std::span<const std::string_view> pattern_type_names() { return kPatternNames; }
-std::span<const std::string_view> border_style_names() { return kBorderStyleNames; }
-
-std::string_view name_of(UnderlineType v) { return kUnderlineNames[static_cast<std::size_t>(v)]; }
-std::string_view name_of(HorizontalAlign v) { return kHorizontalNames[static_cast<std::size_t>(v)]; }
-std::string_view name_of(VerticalAlign v) { return kVerticalNames[static_cast<std::size_t>(v)]; }
-std::string_view name_of(PatternType v) { return kPatternNames[static_cast<std::size_t>(v)]; }
-std::string_view name_of(BorderStyle v) { return kBorderStyleNames[static_cast<std::size_t>(v)]; }
-
-std::optional<UnderlineType> underline_type_from_name(std::string_view name) {
-  return find_name<UnderlineType>(kUnderlineNames, name);
-}
-std::optional<HorizontalAlign> horizontal_align_from_name(std::string_view name) {
-  return find_name<HorizontalAlign>(kHorizontalNames, name);
-}
-std::optional<VerticalAlign> vertical_align_from_name(std::string_view name) {
-  return find_name<VerticalAlign>(kVerticalNames, name);
-}
-std::optional<PatternType> pattern_type_from_name(std::string_view name) {
-  return find_name<PatternType>(kPatternNames, name);
-}
-std::optional<BorderStyle> border_style_from_name(std::string_view name) {
-  return find_name<BorderStyle>(kBorderStyleNames, name);
-}
 
 bool CellBorders::empty() const {
   return !top && !right && !bottom && !left && !diagonal && !diagonal_up && !diagonal_down && !vertical &&

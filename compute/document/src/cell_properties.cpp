@@ -80,7 +80,7 @@ struct EntryWriter {
   }
   template <class E>
   void name(std::string_view k, const std::optional<E>& v) {
-    if (v) out.push_back({k, DocValue::text(std::string(name_of(*v)))});
+    if (v) out.push_back({k, DocValue::text(std::string(types::name_of(*v)))});
   }
 };
 
@@ -94,10 +94,10 @@ std::optional<double> as_number(const std::optional<T>& v) {
 
 struct EntryReader : detail::DocMapReader {
   template <class E>
-  std::optional<E> named(std::string_view k, std::optional<E> (*from)(std::string_view)) const {
+  std::optional<E> named(std::string_view k) const {
     auto t = get(k, ValueKind::String);
     if (!t) return std::nullopt;
-    return from(t->as_string());
+    return types::from_name<E>(t->as_string());
   }
   template <class R>
   std::optional<R> json_text(std::string_view k) const {
@@ -188,10 +188,10 @@ std::optional<CellFormat> cell_format_from_doc_map(const collab::Txn& txn, const
   f.font_color_tint = r.number(fk::kFontColorTint);
   f.bold = r.flag(fk::kBold);
   f.italic = r.flag(fk::kItalic);
-  f.underline_type = r.named(fk::kUnderline, &underline_type_from_name);
+  f.underline_type = r.named<UnderlineType>(fk::kUnderline);
   f.strikethrough = r.flag(fk::kStrikethrough);
-  f.horizontal_align = r.named(fk::kHorizontalAlign, &horizontal_align_from_name);
-  f.vertical_align = r.named(fk::kVerticalAlign, &vertical_align_from_name);
+  f.horizontal_align = r.named<HorizontalAlign>(fk::kHorizontalAlign);
+  f.vertical_align = r.named<VerticalAlign>(fk::kVerticalAlign);
   f.wrap_text = r.flag(fk::kWrapText);
   f.number_format = r.text(fk::kNumberFormat);
   f.background_color = r.text(fk::kBackgroundColor);
@@ -210,7 +210,7 @@ std::optional<CellFormat> cell_format_from_doc_map(const collab::Txn& txn, const
   f.shrink_to_fit = r.flag(fk::kShrinkToFit);
   f.reading_order = r.text(fk::kReadingOrder);
   f.auto_indent = r.flag(fk::kAutoIndent);
-  f.pattern_type = r.named(fk::kPatternType, &pattern_type_from_name);
+  f.pattern_type = r.named<PatternType>(fk::kPatternType);
   f.pattern_foreground_color = r.text(fk::kPatternForegroundColor);
   f.pattern_foreground_color_tint = r.number(fk::kPatternForegroundColorTint);
   f.quote_prefix = r.flag(fk::kQuotePrefix);

@@ -60,7 +60,7 @@ struct RuleWriter {
   void style(const CFStyle& s) { out.push_back({ck::kStyle, DocValue::text(cf_style_to_json_text(s))}); }
 
   void operator()(const cf_rule::CellValue& r) {
-    out.push_back({ck::kOperator, DocValue::text(std::string(name_of(r.op)))});
+    out.push_back({ck::kOperator, DocValue::text(std::string(types::name_of(r.op)))});
     out.push_back({ck::kValue1, json_value_to_doc_value(r.value1)});
     if (r.value2) out.push_back({ck::kValue2, json_value_to_doc_value(*r.value2)});
     style(r.style);
@@ -98,7 +98,7 @@ struct RuleWriter {
     style(r.style);
   }
   void operator()(const cf_rule::ContainsText& r) {
-    out.push_back({ck::kOperator, DocValue::text(std::string(name_of(r.op)))});
+    out.push_back({ck::kOperator, DocValue::text(std::string(types::name_of(r.op)))});
     out.push_back({ck::kText, DocValue::text(r.text)});
     style(r.style);
     out.push_back({ck::kFormula, optional_text(r.formula)});
@@ -114,7 +114,7 @@ struct RuleWriter {
     out.push_back({ck::kFormula, optional_text(r.formula)});
   }
   void operator()(const cf_rule::TimePeriod& r) {
-    out.push_back({ck::kTimePeriod, DocValue::text(std::string(name_of(r.time_period)))});
+    out.push_back({ck::kTimePeriod, DocValue::text(std::string(types::name_of(r.time_period)))});
     style(r.style);
     out.push_back({ck::kFormula, optional_text(r.formula)});
   }
@@ -168,7 +168,7 @@ std::optional<CFRule> read_rule(const collab::Txn& txn, const collab::MapRef& m)
   };
   auto op = [&]() -> std::optional<CFOperator> {
     auto t = r.text(ck::kOperator);
-    return t ? parse_cf_operator(*t) : std::nullopt;
+    return t ? types::from_name<CFOperator>(*t) : std::nullopt;
   };
   const std::string_view t = *type;
   if (t == "cellValue") {
@@ -262,7 +262,7 @@ std::optional<CFRule> read_rule(const collab::Txn& txn, const collab::MapRef& m)
   if (t == "timePeriod") {
     cf_rule::TimePeriod rule;
     auto p = r.text(ck::kTimePeriod);
-    auto period = p ? parse_time_period(*p) : std::nullopt;
+    auto period = p ? types::from_name<CFTimePeriod>(*p) : std::nullopt;
     if (!period) return std::nullopt;
     rule.time_period = *period;
     rule.style = r.style();

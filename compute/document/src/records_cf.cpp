@@ -2,30 +2,28 @@
 #include <algorithm>
 #include <limits>
 
-#include "cf_names.hpp"
 #include "vek/document/cf_records.hpp"
 #include "vek/json/schema.hpp"
 
 namespace vek::document {
 
 using namespace json::schema;
-using namespace detail;
 
-constexpr auto json_schema(json::Tag<CFOperator>) { return unit_enum<CFOperator>("CFOperator", kOperatorNames); }
+constexpr auto json_schema(json::Tag<CFOperator>) { return unit_enum<CFOperator>("CFOperator", kCFOperatorNames); }
 constexpr auto json_schema(json::Tag<CFTimePeriod>) {
-  return unit_enum<CFTimePeriod>("CFTimePeriod", kTimePeriodNames);
+  return unit_enum<CFTimePeriod>("CFTimePeriod", kCFTimePeriodNames);
 }
 constexpr auto json_schema(json::Tag<CFIconSetName>) {
-  return unit_enum<CFIconSetName>("CFIconSetName", kIconSetNames);
+  return unit_enum<CFIconSetName>("CFIconSetName", kCFIconSetNames);
 }
 constexpr auto json_schema(json::Tag<CFThresholdType>) {
-  return unit_enum<CFThresholdType>("CFThresholdType", kThresholdTypeNames);
+  return unit_enum<CFThresholdType>("CFThresholdType", kCFThresholdTypeNames);
 }
 constexpr auto json_schema(json::Tag<CFDataBarDirection>) {
-  return unit_enum<CFDataBarDirection>("CFDataBarDirection", kDirectionNames);
+  return unit_enum<CFDataBarDirection>("CFDataBarDirection", kCFDataBarDirectionNames);
 }
 constexpr auto json_schema(json::Tag<CFDataBarAxisPosition>) {
-  return unit_enum<CFDataBarAxisPosition>("CFDataBarAxisPosition", kAxisPositionNames);
+  return unit_enum<CFDataBarAxisPosition>("CFDataBarAxisPosition", kCFDataBarAxisPositionNames);
 }
 
 constexpr auto json_schema(json::Tag<CFStyle>) {
@@ -64,7 +62,7 @@ VEK_JSON_DEFINE(Formula)
 }  // namespace cf_value_ref
 
 constexpr auto json_schema(json::Tag<CFValueRef>) {
-  constexpr auto& n = kValueRefKindNames;
+  constexpr auto& n = kCFValueRefKindNames;
   return internal_enum<CFValueRef>("CFValueRef", "kind", fields(n[0]), fields(n[1]), fields(n[2]), fields(n[3]),
                                    unit(n[4]), unit(n[5]), unit(n[6]), unit(n[7]));
 }
@@ -220,7 +218,7 @@ VEK_JSON_DEFINE(TimePeriod)
 
 constexpr auto json_schema(json::Tag<CFRule>) {
   // "expression" is another name for "formula"; a rule is always written "formula".
-  constexpr auto& n = kRuleTypeNames;
+  constexpr auto& n = kCFRuleTypeNames;
   return internal_enum<CFRule>("CFRule", "type", fields(n[0]), fields(n[1]).alias("expression"), fields(n[2]),
                                fields(n[3]), fields(n[4]), fields(n[5]), fields(n[6]), fields(n[7]), fields(n[8]),
                                fields(n[9]), fields(n[10]), fields(n[11]));

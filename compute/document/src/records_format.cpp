@@ -2,7 +2,6 @@
 #include <cmath>
 #include <limits>
 
-#include "format_names.hpp"
 #include "vek/document/cell_format.hpp"
 #include "vek/json/schema.hpp"
 
@@ -11,19 +10,19 @@ namespace vek::document {
 using namespace json::schema;
 
 constexpr auto json_schema(json::Tag<UnderlineType>) {
-  return unit_enum<UnderlineType>("UnderlineType", detail::kUnderlineNames);
+  return unit_enum<UnderlineType>("UnderlineType", kUnderlineTypeNames);
 }
 constexpr auto json_schema(json::Tag<HorizontalAlign>) {
-  return unit_enum<HorizontalAlign>("HorizontalAlign", detail::kHorizontalNames);
+  return unit_enum<HorizontalAlign>("HorizontalAlign", kHorizontalAlignNames);
 }
 constexpr auto json_schema(json::Tag<VerticalAlign>) {
-  return unit_enum<VerticalAlign>("VerticalAlign", detail::kVerticalNames);
+  return unit_enum<VerticalAlign>("VerticalAlign", kVerticalAlignNames);
 }
 constexpr auto json_schema(json::Tag<PatternType>) {
-  return unit_enum<PatternType>("PatternType", detail::kPatternNames);
+  return unit_enum<PatternType>("PatternType", kPatternTypeNames);
 }
 constexpr auto json_schema(json::Tag<BorderStyle>) {
-  return unit_enum<BorderStyle>("BorderStyle", detail::kBorderStyleNames);
+  return unit_enum<BorderStyle>("BorderStyle", kBorderStyleNames);
 }
 
 constexpr auto json_schema(json::Tag<CellBorderSide>) {

@@ -131,12 +131,12 @@ TEST(MergeCellFormat, Borders) {
 }
 
 TEST(CellFormatNames, ExactLookups) {
-  EXPECT_EQ(vertical_align_from_name("middle"), VerticalAlign::Middle);
-  EXPECT_EQ(vertical_align_from_name("center"), std::nullopt);
-  EXPECT_EQ(underline_type_from_name("Single"), std::nullopt);
-  EXPECT_EQ(pattern_type_from_name("gray0625"), PatternType::Gray0625);
-  EXPECT_EQ(name_of(BorderStyle::SlantDashDot), "slantDashDot");
-  EXPECT_EQ(name_of(HorizontalAlign::CenterContinuous), "centerContinuous");
+  EXPECT_EQ(types::from_name<VerticalAlign>("middle"), VerticalAlign::Middle);
+  EXPECT_EQ(types::from_name<VerticalAlign>("center"), std::nullopt);
+  EXPECT_EQ(types::from_name<UnderlineType>("Single"), std::nullopt);
+  EXPECT_EQ(types::from_name<PatternType>("gray0625"), PatternType::Gray0625);
+  EXPECT_EQ(types::name_of(BorderStyle::SlantDashDot), "slantDashDot");
+  EXPECT_EQ(types::name_of(HorizontalAlign::CenterContinuous), "centerContinuous");
 }
 
 }  // namespace

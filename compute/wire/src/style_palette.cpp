@@ -160,7 +160,7 @@ void put_f64(Bytes& out, double x) { detail::append_le(out, std::bit_cast<std::u
 // `write_border_side`: presence bits, then the style name and the colour.
 void write_border_side(Bytes& out, const CellBorderSide& side, PaletteStrings& strings) {
   out.push_back(static_cast<std::uint8_t>((side.style ? 1 : 0) | (side.color ? 2 : 0)));
-  if (side.style) write_palette_string(out, document::name_of(*side.style), strings);
+  if (side.style) write_palette_string(out, types::name_of(*side.style), strings);
   if (side.color) write_palette_string(out, *side.color, strings);
 }
 
@@ -225,7 +225,7 @@ void write_entry(Bytes& out, const CellFormat& f, PaletteStrings& strings) {
   if (f.font_color) write_palette_string(out, *f.font_color, strings);
   if (f.bold) put_u8(out, *f.bold);
   if (f.italic) put_u8(out, *f.italic);
-  if (f.underline_type) write_palette_string(out, document::name_of(*f.underline_type), strings);
+  if (f.underline_type) write_palette_string(out, types::name_of(*f.underline_type), strings);
   if (f.strikethrough) put_u8(out, *f.strikethrough);
   if (f.superscript) put_u8(out, *f.superscript);
   if (f.subscript) put_u8(out, *f.subscript);
@@ -234,8 +234,8 @@ void write_entry(Bytes& out, const CellFormat& f, PaletteStrings& strings) {
   if (f.font_theme) write_palette_string(out, *f.font_theme, strings);
   if (f.font_charset) detail::append_le(out, *f.font_charset, 4);
   if (f.font_family_type) detail::append_le(out, *f.font_family_type, 4);
-  if (f.horizontal_align) write_palette_string(out, document::name_of(*f.horizontal_align), strings);
-  if (f.vertical_align) write_palette_string(out, document::name_of(*f.vertical_align), strings);
+  if (f.horizontal_align) write_palette_string(out, types::name_of(*f.horizontal_align), strings);
+  if (f.vertical_align) write_palette_string(out, types::name_of(*f.vertical_align), strings);
   if (f.wrap_text) put_u8(out, *f.wrap_text);
   if (f.indent) detail::append_le(out, *f.indent, 4);
   if (f.text_rotation) detail::append_le(out, static_cast<std::uint32_t>(*f.text_rotation), 4);
@@ -243,7 +243,7 @@ void write_entry(Bytes& out, const CellFormat& f, PaletteStrings& strings) {
   if (f.reading_order) write_palette_string(out, *f.reading_order, strings);
   if (f.number_format) write_palette_string(out, *f.number_format, strings);
   if (f.background_color) write_palette_string(out, *f.background_color, strings);
-  if (f.pattern_type) write_palette_string(out, document::name_of(*f.pattern_type), strings);
+  if (f.pattern_type) write_palette_string(out, types::name_of(*f.pattern_type), strings);
   if (f.pattern_foreground_color) write_palette_string(out, *f.pattern_foreground_color, strings);
   if (f.gradient_fill) write_gradient(out, *f.gradient_fill, strings);
   if (f.borders) write_borders(out, *f.borders, strings);

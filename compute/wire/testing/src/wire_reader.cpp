@@ -78,11 +78,11 @@ class PaletteReader {
   }
   // A name: read as text, turned into its enumeration after the table is known.
   template <class E>
-  void name(std::optional<E>& target, std::optional<E> (*from_name)(std::string_view)) {
+  void name(std::optional<E>& target) {
     names_.emplace_back();
     string(names_.back().text);
-    names_.back().apply = [&target, from_name](const std::string& s) {
-      target = from_name(s);
+    names_.back().apply = [&target](const std::string& s) {
+      target = types::from_name<E>(s);
       return target.has_value();
     };
   }
@@ -95,7 +95,7 @@ class PaletteReader {
     target.emplace();
     const std::uint8_t bits = c_.u8("border side bits");
     if (bits > 3) c_.fail("border side bits " + std::to_string(bits));
-    if (bits & 1) name(target->style, document::border_style_from_name);
+    if (bits & 1) name(target->style);
     if (bits & 2) string(target->color);
   }
 
@@ -132,7 +132,7 @@ void read_entry(Cursor& c, PaletteReader& r, CellFormat& f, std::deque<std::opti
   if (has(2)) r.string(f.font_color);
   if (has(3)) r.flag(f.bold);
   if (has(4)) r.flag(f.italic);
-  if (has(5)) r.name(f.underline_type, document::underline_type_from_name);
+  if (has(5)) r.name(f.underline_type);
   if (has(6)) r.flag(f.strikethrough);
   if (has(7)) r.flag(f.superscript);
   if (has(8)) r.flag(f.subscript);
@@ -141,8 +141,8 @@ void read_entry(Cursor& c, PaletteReader& r, CellFormat& f, std::deque<std::opti
   if (has(11)) r.string(f.font_theme);
   if (has(12)) f.font_charset = c.u32("font charset");
   if (has(13)) f.font_family_type = c.u32("font family type");
-  if (has(14)) r.name(f.horizontal_align, document::horizontal_align_from_name);
-  if (has(15)) r.name(f.vertical_align, document::vertical_align_from_name);
+  if (has(14)) r.name(f.horizontal_align);
+  if (has(15)) r.name(f.vertical_align);
   if (has(16)) r.flag(f.wrap_text);
   if (has(17)) f.indent = c.u32("indent");
   if (has(18)) f.text_rotation = static_cast<std::int32_t>(c.u32("text rotation"));
@@ -150,7 +150,7 @@ void read_entry(Cursor& c, PaletteReader& r, CellFormat& f, std::deque<std::opti
   if (has(20)) r.string(f.reading_order);
   if (has(21)) r.string(f.number_format);
   if (has(22)) r.string(f.background_color);
-  if (has(23)) r.name(f.pattern_type, document::pattern_type_from_name);
+  if (has(23)) r.name(f.pattern_type);
   if (has(24)) r.string(f.pattern_foreground_color);
   if (has(25)) {
     // Texts of the gradient are gathered aside and copied in once resolved.

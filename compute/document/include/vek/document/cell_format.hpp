@@ -2,15 +2,16 @@
 // The cell format record: 34 optional fields (font, alignment, number
 // format, fill, borders, protection). Every layer of format resolution is
 // one; an absent field lets the layer below show through.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vek/json/record.hpp"
+#include "vek/types/enum_names.hpp"
 
 namespace vek::document {
 
@@ -56,24 +57,27 @@ enum class BorderStyle : std::uint8_t {
 };
 
 // The stored names of each enumeration, in declaration order.
-std::span<const std::string_view> underline_type_names();
-std::span<const std::string_view> horizontal_align_names();
-std::span<const std::string_view> vertical_align_names();
-std::span<const std::string_view> pattern_type_names();
-std::span<const std::string_view> border_style_names();
+inline constexpr std::array<std::string_view, 5> kUnderlineTypeNames = {"none", "single", "double",
+                                                                        "singleAccounting", "doubleAccounting"};
+inline constexpr std::array<std::string_view, 8> kHorizontalAlignNames = {
+    "general", "left", "center", "right", "fill", "justify", "centerContinuous", "distributed"};
+inline constexpr std::array<std::string_view, 5> kVerticalAlignNames = {"top", "middle", "bottom", "justify",
+                                                                        "distributed"};
+inline constexpr std::array<std::string_view, 19> kPatternTypeNames = {
+    "none",           "solid",           "mediumGray",    "darkGray",  "lightGray",
+    "darkHorizontal", "darkVertical",    "darkDown",      "darkUp",    "darkGrid",
+    "darkTrellis",    "lightHorizontal", "lightVertical", "lightDown", "lightUp",
+    "lightGrid",      "lightTrellis",    "gray125",       "gray0625"};
+inline constexpr std::array<std::string_view, 14> kBorderStyleNames = {
+    "none",    "thin",          "medium",     "dashed",           "dotted",      "thick",  "double",
+    "hair",    "mediumDashed",  "dashDot",    "mediumDashDot",    "dashDotDot",  "mediumDashDotDot",
+    "slantDashDot"};
 
-std::string_view name_of(UnderlineType v);
-std::string_view name_of(HorizontalAlign v);
-std::string_view name_of(VerticalAlign v);
-std::string_view name_of(PatternType v);
-std::string_view name_of(BorderStyle v);
-
-// Exact, case-sensitive name lookups; none for any other text.
-std::optional<UnderlineType> underline_type_from_name(std::string_view name);
-std::optional<HorizontalAlign> horizontal_align_from_name(std::string_view name);
-std::optional<VerticalAlign> vertical_align_from_name(std::string_view name);
-std::optional<PatternType> pattern_type_from_name(std::string_view name);
-std::optional<BorderStyle> border_style_from_name(std::string_view name);
+constexpr const auto& enum_names(UnderlineType) { return kUnderlineTypeNames; }
+constexpr const auto& enum_names(HorizontalAlign) { return kHorizontalAlignNames; }
+constexpr const auto& enum_names(VerticalAlign) { return kVerticalAlignNames; }
+constexpr const auto& enum_names(PatternType) { return kPatternTypeNames; }
+constexpr const auto& enum_names(BorderStyle) { return kBorderStyleNames; }
 
 struct CellBorderSide {
   std::optional<BorderStyle> style;

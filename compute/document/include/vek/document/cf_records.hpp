@@ -2,6 +2,7 @@
 // The conditional formats of a sheet: the format record with its ranges and
 // rules, the twelve rule kinds and the records nested in a rule (style,
 // value references, colour points, colour scales, data bars, icon sets).
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -73,24 +74,31 @@ enum class CFThresholdType : std::uint8_t { Num, Percent, Max, Min, Formula, Per
 enum class CFDataBarDirection : std::uint8_t { Context, LeftToRight, RightToLeft };
 enum class CFDataBarAxisPosition : std::uint8_t { Automatic, Middle, None };
 
-std::span<const std::string_view> cf_operator_names();
-std::span<const std::string_view> cf_time_period_names();
-std::span<const std::string_view> cf_icon_set_names();
-std::span<const std::string_view> cf_threshold_type_names();
-std::span<const std::string_view> cf_data_bar_direction_names();
-std::span<const std::string_view> cf_data_bar_axis_position_names();
+// The stored names of each enumeration, in declaration order.
+inline constexpr std::array<std::string_view, 12> kCFOperatorNames = {
+    "lessThan",           "lessThanOrEqual", "equal",      "notEqual",
+    "greaterThanOrEqual", "greaterThan",     "between",    "notBetween",
+    "containsText",       "notContains",     "beginsWith", "endsWith"};
+inline constexpr std::array<std::string_view, 10> kCFTimePeriodNames = {
+    "today",     "yesterday", "tomorrow", "last7Days", "thisMonth",
+    "lastMonth", "nextMonth", "thisWeek", "lastWeek",  "nextWeek"};
+inline constexpr std::array<std::string_view, 21> kCFIconSetNames = {
+    "3TrafficLights1", "3Arrows",   "3ArrowsGray", "3Flags",      "3TrafficLights2", "3Signs",
+    "3Symbols",        "3Symbols2", "4Arrows",     "4ArrowsGray", "4RedToBlack",     "4Rating",
+    "4TrafficLights",  "5Arrows",   "5ArrowsGray", "5Rating",     "5Quarters",       "3Stars",
+    "3Triangles",      "5Boxes",    "NoIcons"};
+inline constexpr std::array<std::string_view, 8> kCFThresholdTypeNames = {
+    "num", "percent", "max", "min", "formula", "percentile", "autoMin", "autoMax"};
+inline constexpr std::array<std::string_view, 3> kCFDataBarDirectionNames = {"context", "leftToRight",
+                                                                             "rightToLeft"};
+inline constexpr std::array<std::string_view, 3> kCFDataBarAxisPositionNames = {"automatic", "middle", "none"};
 
-std::string_view name_of(CFOperator v);
-std::string_view name_of(CFTimePeriod v);
-std::string_view name_of(CFIconSetName v);
-std::string_view name_of(CFThresholdType v);
-std::string_view name_of(CFDataBarDirection v);
-std::string_view name_of(CFDataBarAxisPosition v);
-
-// Exact, case-sensitive lookups by name; none ("unknown") for any other text.
-std::optional<CFOperator> parse_cf_operator(std::string_view name);
-std::optional<CFTimePeriod> parse_time_period(std::string_view name);
-std::optional<CFIconSetName> cf_icon_set_name_from_name(std::string_view name);
+constexpr const auto& enum_names(CFOperator) { return kCFOperatorNames; }
+constexpr const auto& enum_names(CFTimePeriod) { return kCFTimePeriodNames; }
+constexpr const auto& enum_names(CFIconSetName) { return kCFIconSetNames; }
+constexpr const auto& enum_names(CFThresholdType) { return kCFThresholdTypeNames; }
+constexpr const auto& enum_names(CFDataBarDirection) { return kCFDataBarDirectionNames; }
+constexpr const auto& enum_names(CFDataBarAxisPosition) { return kCFDataBarAxisPositionNames; }
 
 // The render style of a rule; every member optional.
 struct CFStyle {
@@ -154,8 +162,9 @@ struct CFValueRef : std::variant<cf_value_ref::Number, cf_value_ref::Percent, cf
   using variant::variant;
 };
 
-// "num", "percent", "percentile", "formula", "min", "max", "autoMin", "autoMax".
-std::span<const std::string_view> cf_value_ref_kind_names();
+// The tags of the value reference kinds, in variant order.
+inline constexpr std::array<std::string_view, 8> kCFValueRefKindNames = {
+    "num", "percent", "percentile", "formula", "min", "max", "autoMin", "autoMax"};
 
 struct CFColorPoint {
   CFValueRef value;
@@ -345,7 +354,10 @@ struct CFRule : std::variant<cf_rule::CellValue, cf_rule::Formula, cf_rule::Colo
 };
 
 // The tags of the twelve kinds, in variant order.
-std::span<const std::string_view> cf_rule_type_names();
+inline constexpr std::array<std::string_view, 12> kCFRuleTypeNames = {
+    "cellValue",    "formula",        "colorScale",     "dataBar",
+    "iconSet",      "top10",          "aboveAverage",   "duplicateValues",
+    "containsText", "containsBlanks", "containsErrors", "timePeriod"};
 
 struct SheetRangeRaw {
   std::uint32_t start_row = 0;
