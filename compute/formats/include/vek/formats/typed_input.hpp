@@ -3,23 +3,24 @@
 // a number, a date or time serial, a boolean, an error or text) under a
 // locale, the workbook's conversion policy, the date system and the number
 // format category of the target cell.
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "vek/engine/workbook_settings.hpp"
+#include "vek/formats/conversion_policy.hpp"
 #include "vek/formats/format_category.hpp"
 #include "vek/types/cell_value.hpp"
+#include "vek/types/enum_names.hpp"
 
-namespace vek::engine {
+namespace vek::formats {
 
 struct ValueParseOptions {
   std::string locale = "en-US";
   AutomaticConversionPolicy policy;
   bool date1904 = false;
-  std::optional<formats::FormatCategory> category;
+  std::optional<FormatCategory> category;
 };
 
 // The conversion a policy switch withheld, keeping the input as text.
@@ -35,9 +36,10 @@ enum class PreservedParseCategory : std::uint8_t {
   FormattedNumber,
 };
 
-// "dateLikeText", "timeLikeText", ... "formattedNumber".
-std::span<const std::string_view> preserved_parse_category_names();
-std::string_view name_of(PreservedParseCategory category);
+inline constexpr std::array<std::string_view, 9> kPreservedParseCategoryNames = {
+    "dateLikeText",    "timeLikeText",  "fractionLikeText", "scientificNotation", "leadingZeroNumber",
+    "longDigitNumber", "percentSuffix", "currencySymbol",   "formattedNumber"};
+constexpr const auto& enum_names(PreservedParseCategory) { return kPreservedParseCategoryNames; }
 
 struct ParsedInput {
   // Null, Number, Boolean, Error or Text; a text holds the whole input.
@@ -55,4 +57,4 @@ bool is_plain_decimal(std::string_view text);
 // Contains "," or is wrapped in parentheses.
 bool looks_formatted(std::string_view text);
 
-}  // namespace vek::engine
+}  // namespace vek::formats

@@ -1,4 +1,4 @@
-#include "vek/engine/typed_input.hpp"
+#include "vek/formats/typed_input.hpp"
 
 #include <array>
 #include <charconv>
@@ -12,15 +12,10 @@
 #include "vek/types/cell_error_kind.hpp"
 #include "vek/types/date_serial.hpp"
 
-namespace vek::engine {
+namespace vek::formats {
 namespace {
 
-using formats::FormatCategory;
 using types::CellValue;
-
-constexpr std::array<std::string_view, 9> kPreservedNames = {
-    "dateLikeText",    "timeLikeText",    "fractionLikeText", "scientificNotation", "leadingZeroNumber",
-    "longDigitNumber", "percentSuffix",   "currencySymbol",   "formattedNumber"};
 
 // The currency signs the formatted-number rule removes and reports.
 constexpr std::array<std::string_view, 7> kCurrencySigns = {"$", "\u00a2", "\u00a3", "\u00a5",
@@ -159,11 +154,11 @@ std::optional<double> fixed_date_forms(std::string_view t) {
   // month name day, year
   if (t.size() > 3 && t.find(' ') == 3) {
     if (auto m = month_from_abbr(t.substr(0, 3))) {
-      const std::string_view rest = formats::trim_unicode_space(t.substr(4));
+      const std::string_view rest = trim_unicode_space(t.substr(4));
       const std::size_t comma = rest.find(',');
       if (comma != std::string_view::npos) {
-        auto d = parse_int<std::int32_t>(formats::trim_unicode_space(rest.substr(0, comma)));
-        auto y = four_digit_year(formats::trim_unicode_space(rest.substr(comma + 1)));
+        auto d = parse_int<std::int32_t>(trim_unicode_space(rest.substr(0, comma)));
+        auto y = four_digit_year(trim_unicode_space(rest.substr(comma + 1)));
         if (d && y) return pick(Ymd{*y, *m, *d});
       }
     }
@@ -188,7 +183,7 @@ ParsedInput as_text(std::string_view input, std::optional<PreservedParseCategory
 ParsedInput as_number(double v) { return ParsedInput{CellValue::number(v), std::nullopt}; }
 
 std::optional<ParsedInput> formatted_number(std::string_view input, std::string_view t, const ValueParseOptions& o,
-                                            const formats::LocaleInfo& locale) {
+                                            const LocaleInfo& locale) {
   auto starts_with_currency = [&](std::string_view s) {
     for (std::string_view c : kCurrencySigns) {
       if (s.starts_with(c)) return true;
@@ -201,7 +196,7 @@ std::optional<ParsedInput> formatted_number(std::string_view input, std::string_
   std::string_view body = t;
   bool negative = false;
   if (body.size() >= 2 && body.front() == '(' && body.back() == ')') {
-    body = formats::trim_unicode_space(body.substr(1, body.size() - 2));
+    body = trim_unicode_space(body.substr(1, body.size() - 2));
     negative = true;
   }
   std::string rest;
@@ -217,18 +212,18 @@ std::optional<ParsedInput> formatted_number(std::string_view input, std::string_
     }
     if (!removed) rest.push_back(body[i++]);
   }
-  std::string_view r = formats::trim_unicode_space(rest);
+  std::string_view r = trim_unicode_space(rest);
   bool any_digit = false;
   for (char c : r) any_digit = any_digit || is_digit(c);
   if (!any_digit) return std::nullopt;
   if (!r.empty() && r.front() == '-') {
     negative = !negative;
-    r = formats::trim_unicode_space(r.substr(1));
+    r = trim_unicode_space(r.substr(1));
   }
   bool percent = false;
   if (!r.empty() && r.back() == '%') {
     percent = true;
-    r = formats::trim_unicode_space(r.substr(0, r.size() - 1));
+    r = trim_unicode_space(r.substr(0, r.size() - 1));
   }
 
   std::string num(r);
@@ -277,11 +272,6 @@ std::optional<ParsedInput> formatted_number(std::string_view input, std::string_
 
 }  // namespace
 
-std::span<const std::string_view> preserved_parse_category_names() { return kPreservedNames; }
-std::string_view name_of(PreservedParseCategory category) {
-  return kPreservedNames[static_cast<std::size_t>(category)];
-}
-
 bool is_plain_decimal(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
   const std::size_t dot = text.find('.');
@@ -304,8 +294,8 @@ bool looks_formatted(std::string_view text) {
 }
 
 std::optional<double> parse_time_text(std::string_view text, std::string_view locale_code) {
-  const formats::LocaleInfo& locale = formats::locale_or_en_us(locale_code);
-  const std::string_view t = formats::trim_unicode_space(text);
+  const LocaleInfo& locale = locale_or_en_us(locale_code);
+  const std::string_view t = trim_unicode_space(text);
   const std::string lower = ascii_lower(t);
   const std::string am = ascii_lower(locale.am_designator);
   const std::string pm = ascii_lower(locale.pm_designator);
@@ -325,7 +315,7 @@ std::optional<double> parse_time_text(std::string_view text, std::string_view lo
     half = Half::Afternoon;
     cut = 2;
   }
-  const std::string_view body = formats::trim_unicode_space(t.substr(0, t.size() - cut));
+  const std::string_view body = trim_unicode_space(t.substr(0, t.size() - cut));
   const auto pieces = split_all(body, ':');
   if (pieces.size() != 2 && pieces.size() != 3) return std::nullopt;
   auto non_negative = [](std::string_view s) -> std::optional<std::int64_t> {
@@ -349,7 +339,7 @@ std::optional<double> parse_time_text(std::string_view text, std::string_view lo
 }
 
 ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o) {
-  const std::string_view t = formats::trim_unicode_space(input);
+  const std::string_view t = trim_unicode_space(input);
   if (t.empty()) return ParsedInput{CellValue::null(), std::nullopt};
   if (auto kind = types::error_kind_from_literal(t)) return ParsedInput{CellValue::error(*kind), std::nullopt};
   if (eq_ascii_ci(t, "true")) return ParsedInput{CellValue::boolean(true), std::nullopt};
@@ -363,12 +353,12 @@ ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o
     }
     return false;
   };
-  const formats::LocaleInfo& locale = formats::locale_or_en_us(o.locale);
+  const LocaleInfo& locale = locale_or_en_us(o.locale);
 
   bool date_found = false;
   if (is({FormatCategory::General, FormatCategory::Date, FormatCategory::Time, FormatCategory::Custom})) {
     std::optional<double> serial;
-    if (auto parsed = formats::parse_date_text(t, locale, 2000)) {
+    if (auto parsed = parse_date_text(t, locale, 2000)) {
       serial = parsed->serial;
     } else if (has_date_separator(t)) {
       serial = fixed_date_forms(t);
@@ -387,8 +377,8 @@ ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o
   }
   if (category == FormatCategory::Fraction) {
     if (const std::size_t slash = t.find('/'); slash != std::string_view::npos) {
-      auto num = parse_int<std::int64_t>(formats::trim_unicode_space(t.substr(0, slash)));
-      auto den = parse_int<std::int64_t>(formats::trim_unicode_space(t.substr(slash + 1)));
+      auto num = parse_int<std::int64_t>(trim_unicode_space(t.substr(0, slash)));
+      auto den = parse_int<std::int64_t>(trim_unicode_space(t.substr(slash + 1)));
       if (num && den && *den != 0) {
         const double q = static_cast<double>(*num) / static_cast<double>(*den);
         if (std::isfinite(q)) {
@@ -444,4 +434,4 @@ ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o
   return as_text(input);
 }
 
-}  // namespace vek::engine
+}  // namespace vek::formats

@@ -1,4 +1,4 @@
-#include "vek/engine/settings_json.hpp"
+#include "vek/document/workbook_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "vek/json/value.hpp"
 #include "vek/json/writer.hpp"
 
-namespace vek::engine {
+namespace vek::document {
 namespace {
 
 CalculationSettings sample() {
@@ -158,4 +158,4 @@ TEST(SettingsJson, ReadingCalculationSettings) {
 }
 
 }  // namespace
-}  // namespace vek::engine
+}  // namespace vek::document

@@ -1,4 +1,5 @@
-#include "vek/engine/settings_json.hpp"
+// JSON forms of the workbook setting records.
+#include "vek/document/workbook_settings.hpp"
 
 #include <cmath>
 #include <string>
@@ -6,7 +7,28 @@
 #include "vek/json/codecs.hpp"
 #include "vek/json/schema.hpp"
 
-namespace vek::engine {
+namespace vek::formats {
+
+using namespace json::schema;
+
+constexpr auto json_schema(json::Tag<AutomaticConversionPolicy>) {
+  using P = AutomaticConversionPolicy;
+  return record<P>("AutomaticConversionPolicy", field("convertDateLikeText", &P::convert_date_like_text, defaulted),
+                   field("convertTimeLikeText", &P::convert_time_like_text, defaulted),
+                   field("convertFractionLikeText", &P::convert_fraction_like_text, defaulted),
+                   field("convertScientificNotation", &P::convert_scientific_notation, defaulted),
+                   field("convertLeadingZeroNumbers", &P::convert_leading_zero_numbers, defaulted),
+                   field("convertLongDigitNumbers", &P::convert_long_digit_numbers, defaulted),
+                   field("convertPercentSuffix", &P::convert_percent_suffix, defaulted),
+                   field("convertCurrencySymbol", &P::convert_currency_symbol, defaulted),
+                   field("convertFormattedNumbers", &P::convert_formatted_numbers, defaulted));
+}
+
+VEK_JSON_DEFINE(AutomaticConversionPolicy)
+
+}  // namespace vek::formats
+
+namespace vek::document {
 
 using namespace json::schema;
 
@@ -35,19 +57,6 @@ constexpr auto json_schema(json::Tag<CalculationSettings>) {
                    field("hasExplicitIterateDelta", &S::has_explicit_iterate_delta, defaulted));
 }
 
-constexpr auto json_schema(json::Tag<AutomaticConversionPolicy>) {
-  using P = AutomaticConversionPolicy;
-  return record<P>("AutomaticConversionPolicy", field("convertDateLikeText", &P::convert_date_like_text, defaulted),
-                   field("convertTimeLikeText", &P::convert_time_like_text, defaulted),
-                   field("convertFractionLikeText", &P::convert_fraction_like_text, defaulted),
-                   field("convertScientificNotation", &P::convert_scientific_notation, defaulted),
-                   field("convertLeadingZeroNumbers", &P::convert_leading_zero_numbers, defaulted),
-                   field("convertLongDigitNumbers", &P::convert_long_digit_numbers, defaulted),
-                   field("convertPercentSuffix", &P::convert_percent_suffix, defaulted),
-                   field("convertCurrencySymbol", &P::convert_currency_symbol, defaulted),
-                   field("convertFormattedNumbers", &P::convert_formatted_numbers, defaulted));
-}
-
 constexpr auto json_schema(json::Tag<WorkbookProtectionOptions>) {
   return record<WorkbookProtectionOptions>("WorkbookProtectionOptions",
                                            field("structure", &WorkbookProtectionOptions::structure, defaulted));
@@ -55,7 +64,6 @@ constexpr auto json_schema(json::Tag<WorkbookProtectionOptions>) {
 
 VEK_JSON_DEFINE(CalcMode)
 VEK_JSON_DEFINE(EnterKeyDirection)
-VEK_JSON_DEFINE(AutomaticConversionPolicy)
 VEK_JSON_DEFINE(WorkbookProtectionOptions)
 
 namespace {
@@ -89,4 +97,4 @@ json::Value protection_options_to_json(const WorkbookProtectionOptions& options)
 
 json::Value enter_key_direction_to_json(EnterKeyDirection direction) { return json::to_json_value(direction); }
 
-}  // namespace vek::engine
+}  // namespace vek::document

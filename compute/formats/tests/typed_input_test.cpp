@@ -1,13 +1,12 @@
-#include "vek/engine/typed_input.hpp"
+#include "vek/formats/typed_input.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace vek::engine {
+namespace vek::formats {
 namespace {
 
-using formats::FormatCategory;
 using types::CellErrorKind;
 using types::CellValue;
 using P = PreservedParseCategory;
@@ -130,8 +129,8 @@ TEST(ParseTypedInput, HelperPredicates) {
   EXPECT_TRUE(looks_formatted("1,0"));
   EXPECT_TRUE(looks_formatted("(5)"));
   EXPECT_FALSE(looks_formatted("5)"));
-  EXPECT_EQ(name_of(P::FormattedNumber), "formattedNumber");
+  EXPECT_EQ(types::name_of(P::FormattedNumber), "formattedNumber");
 }
 
 }  // namespace
-}  // namespace vek::engine
+}  // namespace vek::formats

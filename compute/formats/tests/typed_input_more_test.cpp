@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "vek/engine/typed_input.hpp"
+#include "vek/formats/typed_input.hpp"
 
-namespace vek::engine {
+namespace vek::formats {
 namespace {
 
-using formats::FormatCategory;
 using types::CellErrorKind;
 using types::CellValue;
 using P = PreservedParseCategory;
@@ -61,4 +60,4 @@ TEST(ParseTypedInput, MoreCases) {
 }
 
 }  // namespace
-}  // namespace vek::engine
+}  // namespace vek::formats
