@@ -1,17 +1,25 @@
 #include "vek/formats/date_parse.hpp"
 
+#include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
+#include "text_fields.hpp"
 #include "vek/types/date_serial.hpp"
 #include "vek/types/text.hpp"
 
 namespace vek::formats {
 namespace {
 
+using detail::signed_field;
+using detail::split_fields;
+
 constexpr std::string_view kIsoFormat = "yyyy-mm-dd";
 constexpr std::string_view kSlashFormat = "M/d/yyyy";
 constexpr std::string_view kNamedMonthFormat = "d-mmm-yyyy";
+// The year of a typed date that names none.
+constexpr std::int32_t kTypedDefaultYear = 2000;
 
 std::vector<std::string_view> split_on_space(std::string_view s) {
   std::vector<std::string_view> tokens;
@@ -44,25 +52,6 @@ std::optional<std::uint32_t> unsigned_field(std::string_view s) {
   return static_cast<std::uint32_t>(v);
 }
 
-std::optional<std::int32_t> signed_field(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  std::int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-    if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) v = -v;
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(v);
-}
-
 std::int64_t pivot_year(std::int64_t y) {
   if (y >= 0 && y <= 29) return 2000 + y;
   if (y >= 30 && y <= 99) return 1900 + y;
@@ -73,19 +62,6 @@ std::optional<double> validated_serial(std::int64_t year, std::int64_t month, st
   if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 9999) return std::nullopt;
   return types::checked_ymd_to_serial(static_cast<std::uint32_t>(year), static_cast<std::uint32_t>(month),
                                       static_cast<std::uint32_t>(day));
-}
-
-// Splits at `sep` into at most `max` pieces (the last keeps the rest).
-std::vector<std::string_view> split_limited(std::string_view s, char sep, std::size_t max) {
-  std::vector<std::string_view> out;
-  while (out.size() + 1 < max) {
-    const std::size_t at = s.find(sep);
-    if (at == std::string_view::npos) break;
-    out.push_back(s.substr(0, at));
-    s.remove_prefix(at + 1);
-  }
-  out.push_back(s);
-  return out;
 }
 
 std::optional<ParsedDate> word_form(std::string_view text, const LocaleInfo& locale, std::int32_t default_year) {
@@ -107,13 +83,92 @@ std::optional<ParsedDate> word_form(std::string_view text, const LocaleInfo& loc
   }
   std::int64_t year = default_year;
   if (tokens.size() >= 3) {
-    const auto y = signed_field(tokens[2]);
+    const auto y = signed_field<std::int32_t>(tokens[2]);
     if (!y) return std::nullopt;
     year = pivot_year(*y);
   }
   const auto serial = validated_serial(year, *month, *day);
   if (!serial) return std::nullopt;
   return ParsedDate{std::string(kNamedMonthFormat), *serial};
+}
+
+// The English month abbreviation ("jan" to "dec", any ASCII case) that a
+// three-letter piece is.
+std::optional<std::int32_t> english_month_abbr(std::string_view piece) {
+  static constexpr std::array<std::string_view, 12> kMonthAbbr = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (piece.size() != 3) return std::nullopt;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < kMonthAbbr.size(); ++i) {
+    const std::string_view m = kMonthAbbr[i];
+    if (lower(piece[0]) == m[0] && lower(piece[1]) == m[1] && lower(piece[2]) == m[2])
+      return static_cast<std::int32_t>(i + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> four_digit_year(std::string_view piece) {
+  if (piece.size() != 4) return std::nullopt;
+  return signed_field<std::int32_t>(piece);
+}
+
+// The serial of a fixed form's date: years 1900 to 2200, serial 1 or more.
+std::optional<double> fixed_form_serial(std::int32_t y, std::int32_t m, std::int32_t d) {
+  if (y < 1900 || y > 2200 || m < 1 || m > 12 || d < 1) return std::nullopt;
+  if (static_cast<std::uint32_t>(d) > types::days_in_month(y, static_cast<std::uint32_t>(m))) return std::nullopt;
+  const double serial = types::ymd_to_serial(y, m, d);
+  if (!std::isfinite(serial) || serial < 1) return std::nullopt;
+  return serial;
+}
+
+// The fixed English forms of a typed date: the first whose pieces read decides.
+std::optional<double> fixed_date_forms(std::string_view t) {
+  // month/day/year
+  if (auto p = split_fields(t, '/'); p.size() == 3) {
+    auto m = signed_field<std::int32_t>(p[0]);
+    auto d = signed_field<std::int32_t>(p[1]);
+    auto y = four_digit_year(p[2]);
+    if (m && d && y) return fixed_form_serial(*y, *m, *d);
+  }
+  const auto dashed = split_fields(t, '-');
+  // year-month-day
+  if (dashed.size() == 3) {
+    auto y = four_digit_year(dashed[0]);
+    auto m = signed_field<std::int32_t>(dashed[1]);
+    auto d = signed_field<std::int32_t>(dashed[2]);
+    if (y && m && d) return fixed_form_serial(*y, *m, *d);
+  }
+  // day-month name-year
+  if (dashed.size() == 3) {
+    auto d = signed_field<std::int32_t>(dashed[0]);
+    auto m = english_month_abbr(dashed[1]);
+    auto y = four_digit_year(dashed[2]);
+    if (d && m && y) return fixed_form_serial(*y, *m, *d);
+  }
+  // month name day, year
+  if (t.size() > 3 && t.find(' ') == 3) {
+    if (auto m = english_month_abbr(t.substr(0, 3))) {
+      const std::string_view rest = trim_unicode_space(t.substr(4));
+      const std::size_t comma = rest.find(',');
+      if (comma != std::string_view::npos) {
+        auto d = signed_field<std::int32_t>(trim_unicode_space(rest.substr(0, comma)));
+        auto y = four_digit_year(trim_unicode_space(rest.substr(comma + 1)));
+        if (d && y) return fixed_form_serial(*y, *m, *d);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// A digit and one of "/", "-" and ",".
+bool has_date_separator(std::string_view t) {
+  bool digit = false;
+  bool sep = false;
+  for (char c : t) {
+    digit = digit || (c >= '0' && c <= '9');
+    sep = sep || c == '/' || c == '-' || c == ',';
+  }
+  return digit && sep;
 }
 
 }  // namespace
@@ -164,8 +219,8 @@ std::optional<ParsedDate> parse_date_text(std::string_view text_in, const Locale
   if (text.empty()) return std::nullopt;
 
   // ISO form: year-month-day, no pivot.
-  if (auto pieces = split_limited(text, '-', 3); pieces.size() == 3) {
-    const auto y = signed_field(pieces[0]);
+  if (auto pieces = split_fields(text, '-', 3); pieces.size() == 3) {
+    const auto y = signed_field<std::int32_t>(pieces[0]);
     const auto m = unsigned_field(pieces[1]);
     const auto d = unsigned_field(pieces[2]);
     if (y && m && d) {
@@ -174,10 +229,10 @@ std::optional<ParsedDate> parse_date_text(std::string_view text_in, const Locale
   }
 
   // Slash form: the locale decides whether the day or the month comes first.
-  if (auto pieces = split_limited(text, '/', std::numeric_limits<std::size_t>::max()); pieces.size() == 3) {
+  if (auto pieces = split_fields(text, '/'); pieces.size() == 3) {
     const auto a = unsigned_field(pieces[0]);
     const auto b = unsigned_field(pieces[1]);
-    const auto y = signed_field(pieces[2]);
+    const auto y = signed_field<std::int32_t>(pieces[2]);
     if (a && b && y) {
       const bool day_first = first_date_field_letter(locale.short_date_pattern) == 'd';
       const std::uint32_t day = day_first ? *a : *b;
@@ -188,10 +243,10 @@ std::optional<ParsedDate> parse_date_text(std::string_view text_in, const Locale
   }
 
   // Hyphen form with a month name: day-month-year.
-  if (auto pieces = split_limited(text, '-', 3); pieces.size() == 3) {
+  if (auto pieces = split_fields(text, '-', 3); pieces.size() == 3) {
     const auto d = unsigned_field(pieces[0]);
     const auto m = match_month_name(pieces[1], locale);
-    const auto y = signed_field(pieces[2]);
+    const auto y = signed_field<std::int32_t>(pieces[2]);
     if (d && m && y) {
       if (auto serial = validated_serial(pivot_year(*y), *m, *d))
         return ParsedDate{std::string(kNamedMonthFormat), *serial};
@@ -199,6 +254,13 @@ std::optional<ParsedDate> parse_date_text(std::string_view text_in, const Locale
   }
 
   return word_form(text, locale, default_year);
+}
+
+std::optional<double> parse_typed_date(std::string_view text, const LocaleInfo& locale) {
+  const std::string_view t = trim_unicode_space(text);
+  if (auto parsed = parse_date_text(t, locale, kTypedDefaultYear)) return parsed->serial;
+  if (has_date_separator(t)) return fixed_date_forms(t);
+  return std::nullopt;
 }
 
 }  // namespace vek::formats

@@ -3,26 +3,25 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "text_fields.hpp"
 #include "vek/formats/date_parse.hpp"
 #include "vek/formats/locale.hpp"
 #include "vek/types/cell_error_kind.hpp"
-#include "vek/types/date_serial.hpp"
 
 namespace vek::formats {
 namespace {
+
+using detail::signed_field;
+using detail::split_fields;
 
 using types::CellValue;
 
 // The currency signs the formatted-number rule removes and reports.
 constexpr std::array<std::string_view, 7> kCurrencySigns = {"$", "\u00a2", "\u00a3", "\u00a5",
                                                             "\u20ac", "\u20b9", "\u20bd"};
-
-constexpr std::array<std::string_view, 12> kMonthAbbr = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                         "jul", "aug", "sep", "oct", "nov", "dec"};
 
 // The date serial of 1904-01-01 counted in the 1900 system, less one.
 constexpr double kDate1904Offset = 1462;
@@ -38,33 +37,6 @@ std::string ascii_lower(std::string_view s) {
 }
 
 bool eq_ascii_ci(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
-
-// A signed integer in standard form: optional sign, ASCII digits only.
-template <class I>
-std::optional<I> parse_int(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  bool negative = false;
-  if (s.front() == '+' || s.front() == '-') {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  for (char c : s) {
-    if (!is_digit(c)) return std::nullopt;
-  }
-  // Accumulate as negative so that the minimum value fits.
-  I v = 0;
-  for (char c : s) {
-    const I d = static_cast<I>(c - '0');
-    if (v < (std::numeric_limits<I>::min() + d) / 10) return std::nullopt;
-    v = static_cast<I>(v * 10 - d);
-  }
-  if (!negative) {
-    if (v == std::numeric_limits<I>::min()) return std::nullopt;
-    v = static_cast<I>(-v);
-  }
-  return v;
-}
 
 // A floating-point literal: optional sign, digits with an optional fraction,
 // optional exponent; the whole text.
@@ -86,94 +58,6 @@ std::optional<double> parse_float(std::string_view s) {
   }
   if (ec != std::errc() || ptr != body.data() + body.size()) return std::nullopt;
   return out;
-}
-
-std::vector<std::string_view> split_all(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const std::size_t at = s.find(sep);
-    if (at == std::string_view::npos) break;
-    out.push_back(s.substr(0, at));
-    s.remove_prefix(at + 1);
-  }
-  out.push_back(s);
-  return out;
-}
-
-std::optional<std::int32_t> month_from_abbr(std::string_view piece) {
-  if (piece.size() != 3) return std::nullopt;
-  const std::string lower = ascii_lower(piece);
-  for (std::size_t i = 0; i < kMonthAbbr.size(); ++i) {
-    if (lower == kMonthAbbr[i]) return static_cast<std::int32_t>(i + 1);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::int32_t> four_digit_year(std::string_view piece) {
-  if (piece.size() != 4) return std::nullopt;
-  return parse_int<std::int32_t>(piece);
-}
-
-std::optional<double> validate_ymd(std::int32_t y, std::int32_t m, std::int32_t d) {
-  if (y < 1900 || y > 2200 || m < 1 || m > 12 || d < 1) return std::nullopt;
-  if (static_cast<std::uint32_t>(d) > types::days_in_month(y, static_cast<std::uint32_t>(m))) return std::nullopt;
-  const double serial = types::ymd_to_serial(y, m, d);
-  if (!std::isfinite(serial) || serial < 1) return std::nullopt;
-  return serial;
-}
-
-struct Ymd {
-  std::int32_t y, m, d;
-};
-
-// The fixed date forms: the first whose pieces read decides.
-std::optional<double> fixed_date_forms(std::string_view t) {
-  auto pick = [](Ymd ymd) { return validate_ymd(ymd.y, ymd.m, ymd.d); };
-  // month/day/year
-  if (auto p = split_all(t, '/'); p.size() == 3) {
-    auto m = parse_int<std::int32_t>(p[0]);
-    auto d = parse_int<std::int32_t>(p[1]);
-    auto y = four_digit_year(p[2]);
-    if (m && d && y) return pick(Ymd{*y, *m, *d});
-  }
-  const auto dashed = split_all(t, '-');
-  // year-month-day
-  if (dashed.size() == 3) {
-    auto y = four_digit_year(dashed[0]);
-    auto m = parse_int<std::int32_t>(dashed[1]);
-    auto d = parse_int<std::int32_t>(dashed[2]);
-    if (y && m && d) return pick(Ymd{*y, *m, *d});
-  }
-  // day-month name-year
-  if (dashed.size() == 3) {
-    auto d = parse_int<std::int32_t>(dashed[0]);
-    auto m = month_from_abbr(dashed[1]);
-    auto y = four_digit_year(dashed[2]);
-    if (d && m && y) return pick(Ymd{*y, *m, *d});
-  }
-  // month name day, year
-  if (t.size() > 3 && t.find(' ') == 3) {
-    if (auto m = month_from_abbr(t.substr(0, 3))) {
-      const std::string_view rest = trim_unicode_space(t.substr(4));
-      const std::size_t comma = rest.find(',');
-      if (comma != std::string_view::npos) {
-        auto d = parse_int<std::int32_t>(trim_unicode_space(rest.substr(0, comma)));
-        auto y = four_digit_year(trim_unicode_space(rest.substr(comma + 1)));
-        if (d && y) return pick(Ymd{*y, *m, *d});
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-bool has_date_separator(std::string_view t) {
-  bool digit = false;
-  bool sep = false;
-  for (char c : t) {
-    digit = digit || is_digit(c);
-    sep = sep || c == '/' || c == '-' || c == ',';
-  }
-  return digit && sep;
 }
 
 ParsedInput as_text(std::string_view input, std::optional<PreservedParseCategory> preserved = std::nullopt) {
@@ -316,11 +200,11 @@ std::optional<double> parse_time_text(std::string_view text, std::string_view lo
     cut = 2;
   }
   const std::string_view body = trim_unicode_space(t.substr(0, t.size() - cut));
-  const auto pieces = split_all(body, ':');
+  const auto pieces = split_fields(body, ':');
   if (pieces.size() != 2 && pieces.size() != 3) return std::nullopt;
   auto non_negative = [](std::string_view s) -> std::optional<std::int64_t> {
     if (!s.empty() && s.front() == '-') return std::nullopt;
-    return parse_int<std::int32_t>(s);
+    return signed_field<std::int32_t>(s);
   };
   auto h = non_negative(pieces[0]);
   auto m = non_negative(pieces[1]);
@@ -355,21 +239,13 @@ ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o
   };
   const LocaleInfo& locale = locale_or_en_us(o.locale);
 
-  bool date_found = false;
   if (is({FormatCategory::General, FormatCategory::Date, FormatCategory::Time, FormatCategory::Custom})) {
-    std::optional<double> serial;
-    if (auto parsed = parse_date_text(t, locale, 2000)) {
-      serial = parsed->serial;
-    } else if (has_date_separator(t)) {
-      serial = fixed_date_forms(t);
-    }
-    if (serial) {
-      date_found = true;
+    if (const auto serial = parse_typed_date(t, locale)) {
       if (!o.policy.convert_date_like_text) return as_text(input, PreservedParseCategory::DateLikeText);
       return as_number(o.date1904 ? *serial - kDate1904Offset : *serial);
     }
   }
-  if (!date_found && is({FormatCategory::General, FormatCategory::Time, FormatCategory::Custom})) {
+  if (is({FormatCategory::General, FormatCategory::Time, FormatCategory::Custom})) {
     if (auto fraction = parse_time_text(t, o.locale)) {
       if (!o.policy.convert_time_like_text) return as_text(input, PreservedParseCategory::TimeLikeText);
       return as_number(*fraction);
@@ -377,8 +253,8 @@ ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o
   }
   if (category == FormatCategory::Fraction) {
     if (const std::size_t slash = t.find('/'); slash != std::string_view::npos) {
-      auto num = parse_int<std::int64_t>(trim_unicode_space(t.substr(0, slash)));
-      auto den = parse_int<std::int64_t>(trim_unicode_space(t.substr(slash + 1)));
+      auto num = signed_field<std::int64_t>(trim_unicode_space(t.substr(0, slash)));
+      auto den = signed_field<std::int64_t>(trim_unicode_space(t.substr(slash + 1)));
       if (num && den && *den != 0) {
         const double q = static_cast<double>(*num) / static_cast<double>(*den);
         if (std::isfinite(q)) {

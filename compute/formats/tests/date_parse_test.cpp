@@ -105,6 +105,33 @@ TEST(ParseDateText, FormsValidationAndPivot) {
   }
 }
 
+// A typed date reads in the locale first; the fixed English forms follow
+// only where the locale's forms read nothing.
+TEST(ParseTypedDate, LocaleFormsThenFixedEnglishForms) {
+  const struct {
+    const char* text;
+    const char* locale;
+    std::optional<double> serial;
+  } cases[] = {
+      {"15/1/2024", "fr-FR", 45306},      // the locale's day-first slash form
+      {"1/15/2024", "fr-FR", 45306},      // not a date day-first: month/day/year
+      {" 1/15/2024 ", "fr-FR", 45306},    // trimmed first
+      {"15-Jan-2024", "fr-FR", 45306},    // "Jan" is no French month: day-Mon-year
+      {"15-JAN-2024", "fr-FR", 45306},    // any ASCII case
+      {"Jan 15, 2024", "fr-FR", 45306},   // "Mon D, YYYY"
+      {"Jan 15 2024", "fr-FR", std::nullopt},  // no separator, no fixed form
+      {"1/15/24", "fr-FR", std::nullopt},      // the fixed forms take four-digit years only
+      {"1/15/2201", "fr-FR", std::nullopt},    // and years up to 2200
+      {"2/30/2024", "fr-FR", std::nullopt},
+      {"Jan 15", "en-US", 36540},  // no year: 2000
+      {"1/15", "en-US", std::nullopt},
+      {"15-Mar-2024", "en-US", 45366},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_typed_date(c.text, *LocaleInfo::for_code(c.locale)), c.serial) << c.text << " / " << c.locale;
+  }
+}
+
 TEST(FirstDateFieldLetter, BuiltInPatternsAndQuoting) {
   const std::pair<const char*, char> locales[] = {{"en-US", 'M'}, {"en-GB", 'd'}, {"de-DE", 'd'}, {"fr-FR", 'd'},
                                                   {"es-ES", 'd'}, {"it-IT", 'd'}, {"pt-BR", 'd'}, {"ja-JP", 'y'},

@@ -22,6 +22,12 @@ struct ParsedDate {
 std::optional<ParsedDate> parse_date_text(std::string_view text, const LocaleInfo& locale,
                                           std::int32_t default_year);
 
+// The date serial that a text typed into a cell names: parse_date_text, with
+// 2000 for a missing year; failing that, when the text holds a digit and one
+// of "/", "-" and ",", the fixed English forms M/D/YYYY, YYYY-M-D, D-Mon-YYYY
+// and "Mon D, YYYY" for the years 1900 to 2200.
+std::optional<double> parse_typed_date(std::string_view text, const LocaleInfo& locale);
+
 // The first stand-alone date field letter ('M', 'd' or 'y') of a pattern.
 std::optional<char> first_date_field_letter(std::string_view pattern);
 
