@@ -2,11 +2,11 @@
 // The dependency graph of the engine's formulas: for each precedent, the
 // cells whose formulas refer to it directly.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <variant>
+#include <vector>
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
 #include "vek/types/ids.hpp"
 
 namespace vek::graph {
@@ -50,15 +50,22 @@ struct Precedent {
   }
 };
 
-using CellIdSet = absl::flat_hash_set<CellId>;
-
 class DependencyGraph {
  public:
-  // The cells whose formulas refer directly to each precedent.
-  absl::flat_hash_map<Precedent, CellIdSet> dependents;
+  DependencyGraph();
+  ~DependencyGraph();
+  DependencyGraph(DependencyGraph&&) noexcept;
+  DependencyGraph& operator=(DependencyGraph&&) noexcept;
 
-  // The dependents of one precedent, or null when nothing refers to it.
-  const CellIdSet* dependents_of(const Precedent& precedent) const;
+  // Records that the formula of `dependent` refers directly to `precedent`.
+  void add_dependent(const Precedent& precedent, CellId dependent);
+  // Appends the cells whose formulas refer directly to the precedent, each
+  // once, in no defined order.
+  void append_dependents(const Precedent& precedent, std::vector<CellId>& out) const;
+
+ private:
+  struct Maps;
+  std::unique_ptr<Maps> maps_;
 };
 
 }  // namespace vek::graph
