@@ -1,8 +1,8 @@
 // Reading the workbook snapshot.
 #include <cmath>
 
-#include "vek/document/cell_value_json.hpp"
 #include "vek/document/snapshot.hpp"
+#include "vek/json/cell_value_json.hpp"
 #include "vek/json/schema.hpp"
 #include "vek/types/memory_failure.hpp"
 
@@ -81,12 +81,12 @@ void json_read(json::Reader& r, CellValueField& out) {
     return;
   }
   const json::Value v = r.read_value();
-  auto cv = content_into_cell_value(v);
+  auto cv = json::content_into_cell_value(v);
   if (!cv) r.fail(cv.error());
   out.value = std::move(*cv);
 }
 void json_read(const json::Value& v, json::ValueMode, CellValueField& out) {
-  auto cv = content_into_cell_value(v);
+  auto cv = json::content_into_cell_value(v);
   if (!cv) json::fail_tree(cv.error());
   out.value = std::move(*cv);
 }

@@ -1,7 +1,6 @@
 // Reading workbook snapshots, their cells, ranges and data-table regions.
 #include <gtest/gtest.h>
 
-#include "vek/document/cell_value_json.hpp"
 #include "vek/document/snapshot.hpp"
 #include "vek/json/reader.hpp"
 
@@ -107,41 +106,6 @@ TEST(ReadWorkbookSnapshot, RangesAndDataTableRegions) {
   EXPECT_FALSE(regions->data_table_regions[1].ooxml_flags);
   EXPECT_EQ(error_of(R"({"sheets":[],"dataTableRegions":[["s",0,0,1,1]]})"),
             "invalid length 5, expected struct DataTableRegionDef with 8 elements");
-}
-
-TEST(ContentIntoCellValue, Shapes) {
-  struct Case {
-    const char* json;
-    CellValue want;
-  };
-  const Case cases[] = {
-      {"42", CellValue::number(42)},
-      {"-0.0", CellValue::number(0)},
-      {"\"#N/A\"", CellValue::from_text("#N/A")},
-      {"null", CellValue::null()},
-      {"[]", CellValue::from_array(types::CellArray())},
-      {"[[],[]]", CellValue::from_array(types::CellArray())},
-      {"[[1,2],[3]]", CellValue::array_from_rows({{CellValue::number(1), CellValue::number(2)},
-                                                  {CellValue::number(3), CellValue::null()}})},
-      {R"({"type":"error","value":"Div0","message":"m"})", CellValue::error(CellErrorKind::Div0, "m")},
-      {R"({"type":"error","value":"DIV0"})", CellValue::error(CellErrorKind::Calc)},
-      {R"({"type":"image"})", CellValue::error(CellErrorKind::Calc)},
-      {R"({"message":"x"})", CellValue::error(CellErrorKind::Calc, "x")},
-      {R"({"type":"control","checked":true})", CellValue::control({types::CellControlType::Checkbox, true, true})},
-      {R"({"type":"control","checked":true,"value":false})",
-       CellValue::control({types::CellControlType::Checkbox, true, false})},
-  };
-  for (const Case& c : cases) {
-    auto got = content_into_cell_value(*json::parse(c.json));
-    ASSERT_TRUE(got) << c.json << ": " << got.error();
-    EXPECT_EQ(*got, c.want) << c.json;
-  }
-  EXPECT_EQ(content_into_cell_value(*json::parse("[1,2,3]")).error(),
-            "invalid type: integer `1`, expected a sequence");
-  EXPECT_EQ(content_into_cell_value(*json::parse(R"({"type":"image","source":"s","sizing":"stretch"})")).error(),
-            "unknown variant `stretch`, expected one of `fit`, `fill`, `original`, `custom`");
-  EXPECT_EQ(content_into_cell_value(*json::parse(R"({"type":"control","checked":"true"})")).error(),
-            "invalid type: string \"true\", expected a boolean");
 }
 
 }  // namespace

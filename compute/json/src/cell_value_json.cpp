@@ -1,9 +1,16 @@
 #include "vek/json/cell_value_json.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "vek/json/error.hpp"
+#include "vek/json/record.hpp"
 #include "vek/types/cell_error_kind.hpp"
+#include "vek/types/memory_failure.hpp"
 
 namespace vek::json {
 
@@ -24,14 +31,12 @@ constexpr std::string_view kSizing = "sizing";
 constexpr std::string_view kHeight = "height";
 constexpr std::string_view kWidth = "width";
 
+// The image sizings in variant order.
+constexpr std::array<std::string_view, 4> kSizingNames = {"fit", "fill", "original", "custom"};
+
 std::string_view sizing_name(types::CellImageSizing sizing) {
-  switch (sizing) {
-    case types::CellImageSizing::Fit: return "fit";
-    case types::CellImageSizing::Fill: return "fill";
-    case types::CellImageSizing::Original: return "original";
-    case types::CellImageSizing::Custom: return "custom";
-  }
-  return "fit";
+  const auto i = static_cast<std::size_t>(sizing);
+  return i < kSizingNames.size() ? kSizingNames[i] : kSizingNames[0];
 }
 
 std::string_view control_type_name(types::CellControlType) { return kCheckbox; }
@@ -200,5 +205,163 @@ Value to_json_value(const types::CellValue& v) {
 
 void json_write(Writer& w, const types::CellValue& v) { serialize(v, w); }
 void json_write(ValueBuilder& b, const types::CellValue& v) { b.value(to_json_value(v)); }
+
+// ---- reading ----
+
+namespace {
+
+using types::CellErrorKind;
+using types::CellValue;
+
+struct Failure {
+  std::string message;
+};
+
+std::string expect_string(const Value& v) {
+  if (!v.is_string()) throw Failure{msg::invalid_type(describe(v), msg::kExpectString)};
+  return v.as_string();
+}
+
+std::uint32_t expect_u32(const Value& v) {
+  if (v.is_uint() && v.as_uint() <= std::numeric_limits<std::uint32_t>::max())
+    return static_cast<std::uint32_t>(v.as_uint());
+  if (v.is_integer()) throw Failure{msg::invalid_value(describe(v), "u32")};
+  throw Failure{msg::invalid_type(describe(v), "u32")};
+}
+
+types::CellImageSizing expect_sizing(const Value& v) {
+  std::string_view name;
+  if (v.is_string()) {
+    name = v.as_string();
+  } else if (v.is_object()) {
+    const auto& o = v.as_object();
+    if (o.size() != 1) throw Failure{msg::invalid_length(o.size(), msg::kExpectSingleKeyMap)};
+    name = o[0].first;
+  } else {
+    throw Failure{msg::invalid_type(describe(v), msg::kExpectStringOrMap)};
+  }
+  for (std::size_t i = 0; i < kSizingNames.size(); ++i) {
+    if (kSizingNames[i] == name) return static_cast<types::CellImageSizing>(i);
+  }
+  throw Failure{msg::unknown_variant(name, kSizingNames)};
+}
+
+CellValue read(const Value& v);
+
+CellValue read_rows(const Array& rows) {
+  std::vector<std::vector<CellValue>> out;
+  out.reserve(rows.size());
+  std::size_t cols = 0;
+  for (const Value& row : rows) {
+    if (!row.is_array()) throw Failure{msg::invalid_type(describe(row), msg::kExpectSequence)};
+    auto& r = out.emplace_back();
+    for (const Value& e : row.as_array()) r.push_back(read(e));
+    cols = std::max(cols, r.size());
+  }
+  if (cols == 0) return CellValue::from_array(types::CellArray());
+  std::vector<CellValue> data;
+  data.reserve(out.size() * cols);
+  for (auto& r : out) {
+    r.resize(cols);
+    for (auto& e : r) data.push_back(std::move(e));
+  }
+  return CellValue::new_array(std::move(data), cols);
+}
+
+CellValue read_object(const Object& o) {
+  std::optional<std::string> type, message, source, alt_text;
+  const Value* value = nullptr;
+  std::optional<bool> checked;
+  std::optional<std::uint32_t> height, width;
+  std::optional<types::CellImageSizing> sizing;
+  for (const auto& [k, v] : o) {
+    if (k == kType) {
+      type = expect_string(v);
+    } else if (k == kMessage) {
+      message = expect_string(v);
+    } else if (k == kSource) {
+      source = expect_string(v);
+    } else if (k == kAltText) {
+      alt_text = expect_string(v);
+    } else if (k == kControlType) {
+      expect_string(v);
+    } else if (k == kChecked) {
+      if (!v.is_bool()) throw Failure{msg::invalid_type(describe(v), msg::kExpectBoolean)};
+      checked = v.as_bool();
+    } else if (k == kHeight) {
+      height = expect_u32(v);
+    } else if (k == kWidth) {
+      width = expect_u32(v);
+    } else if (k == kSizing) {
+      sizing = expect_sizing(v);
+    } else if (k == kValue) {
+      value = &v;
+    }
+  }
+  if (type == kError) {
+    CellErrorKind kind = CellErrorKind::Calc;
+    if (value != nullptr && value->is_string()) {
+      for (std::size_t i = 0; i < types::kCellErrorKindCount; ++i) {
+        const auto k = static_cast<CellErrorKind>(i);
+        if (types::error_kind_name(k) == value->as_string()) kind = k;
+      }
+    }
+    return message ? CellValue::error(kind, *message) : CellValue::error(kind);
+  }
+  if (type == kImage) {
+    if (!source) return CellValue::error(CellErrorKind::Calc);
+    types::CellImage image;
+    image.source = types::SharedText(*source);
+    if (alt_text) image.alt_text = types::SharedText(*alt_text);
+    image.sizing = sizing.value_or(types::CellImageSizing::Fit);
+    image.height = height;
+    image.width = width;
+    return CellValue::image(std::move(image));
+  }
+  if (type == kControl) {
+    const bool c = checked.value_or(false);
+    const bool flag = value != nullptr && value->is_bool() ? value->as_bool() : c;
+    return CellValue::control(types::CellControl{types::CellControlType::Checkbox, c, flag});
+  }
+  return message ? CellValue::error(CellErrorKind::Calc, *message) : CellValue::error(CellErrorKind::Calc);
+}
+
+CellValue read(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::null:
+      return CellValue::null();
+    case Value::Kind::boolean:
+      return CellValue::boolean(v.as_bool());
+    case Value::Kind::uint:
+    case Value::Kind::int_:
+      return CellValue::number(v.as_double());
+    case Value::Kind::floating: {
+      const double d = v.as_floating();
+      if (!std::isfinite(d)) return CellValue::error(CellErrorKind::Num);
+      return CellValue::number(d == 0 ? 0.0 : d);
+    }
+    case Value::Kind::string:
+      return CellValue::from_text(v.as_string());
+    case Value::Kind::array:
+      return read_rows(v.as_array());
+    case Value::Kind::object:
+      return read_object(v.as_object());
+  }
+  return CellValue::null();
+}
+
+}  // namespace
+
+std::expected<types::CellValue, std::string> content_into_cell_value(const Value& v) {
+  return types::on_memory_failure(
+      [&]() -> std::expected<types::CellValue, std::string> {
+        try {
+          return read(v);
+        } catch (const Failure& f) {
+          return std::unexpected(f.message);
+        }
+      },
+      [] { return std::unexpected(std::string(types::kOutOfMemoryMessage)); });
+}
 
 }  // namespace vek::json

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vek/json/cell_value_json.hpp"
+#include "vek/json/reader.hpp"
 
 namespace vek::json {
 namespace {
@@ -113,6 +114,41 @@ TEST(CellValueJson, ImageMembersReplaceTheirEarlierValue) {
   insert_alt_text_member(o, std::nullopt);
   insert_sizing_member(o, types::CellImageSizing::Original);
   EXPECT_EQ(to_text(Value(o)), R"({"type":"image","altText":null,"sizing":"original"})");
+}
+
+TEST(ContentIntoCellValue, Shapes) {
+  struct Case {
+    const char* json;
+    CellValue want;
+  };
+  const Case cases[] = {
+      {"42", CellValue::number(42)},
+      {"-0.0", CellValue::number(0)},
+      {"\"#N/A\"", CellValue::from_text("#N/A")},
+      {"null", CellValue::null()},
+      {"[]", CellValue::from_array(types::CellArray())},
+      {"[[],[]]", CellValue::from_array(types::CellArray())},
+      {"[[1,2],[3]]", CellValue::array_from_rows({{CellValue::number(1), CellValue::number(2)},
+                                                  {CellValue::number(3), CellValue::null()}})},
+      {R"({"type":"error","value":"Div0","message":"m"})", CellValue::error(CellErrorKind::Div0, "m")},
+      {R"({"type":"error","value":"DIV0"})", CellValue::error(CellErrorKind::Calc)},
+      {R"({"type":"image"})", CellValue::error(CellErrorKind::Calc)},
+      {R"({"message":"x"})", CellValue::error(CellErrorKind::Calc, "x")},
+      {R"({"type":"control","checked":true})", CellValue::control({types::CellControlType::Checkbox, true, true})},
+      {R"({"type":"control","checked":true,"value":false})",
+       CellValue::control({types::CellControlType::Checkbox, true, false})},
+  };
+  for (const Case& c : cases) {
+    auto got = content_into_cell_value(*parse(c.json));
+    ASSERT_TRUE(got) << c.json << ": " << got.error();
+    EXPECT_EQ(*got, c.want) << c.json;
+  }
+  EXPECT_EQ(content_into_cell_value(*parse("[1,2,3]")).error(),
+            "invalid type: integer `1`, expected a sequence");
+  EXPECT_EQ(content_into_cell_value(*parse(R"({"type":"image","source":"s","sizing":"stretch"})")).error(),
+            "unknown variant `stretch`, expected one of `fit`, `fill`, `original`, `custom`");
+  EXPECT_EQ(content_into_cell_value(*parse(R"({"type":"control","checked":"true"})")).error(),
+            "invalid type: string \"true\", expected a boolean");
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 //   Control  {"type":"control","controlType":"checkbox","checked":b,"value":b}
 //   Image    {"type":"image","source":s,"altText":s|null,"sizing":"fit"|...,
 //             "height":n|null,"width":n|null}
+// and the reader of that form from a JSON tree.
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "vek/json/value.hpp"
@@ -35,5 +38,12 @@ void insert_sizing_member(Object& image, types::CellImageSizing sizing);
 // Cell values as fields of records (writing only).
 void json_write(Writer& w, const types::CellValue& v);
 void json_write(ValueBuilder& b, const types::CellValue& v);
+
+// The value a JSON tree holds, or the reader's failure message: numbers,
+// strings, booleans and null as themselves (a number that is not finite is
+// a #NUM! error, negative zero zero), arrays of rows (shorter rows filled
+// with empties), and objects tagged by "type" for errors, images and
+// checkbox controls; an object of no known type is a #CALC! error.
+std::expected<types::CellValue, std::string> content_into_cell_value(const Value& v);
 
 }  // namespace vek::json
