@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "vek/document/ids.hpp"
-
 namespace vek::document {
 namespace {
 
@@ -13,10 +11,8 @@ std::string hex_colour(Rgb c) { return fmt::format("#{:02x}{:02x}{:02x}", c.r, c
 
 std::optional<CellFormat> table_style_format_at(std::span<const TableDef> tables, types::SheetId sheet,
                                                 std::uint32_t row, std::uint32_t col, TableStyleCellFn cell_style) {
-  const SmallHex key = SmallHex::of(sheet);
   for (const TableDef& t : tables) {
-    if (t.sheet_id != key.view()) continue;
-    if (row < t.start_row || row > t.end_row || col < t.start_col || col > t.end_col) continue;
+    if (t.sheet_id != sheet || !t.covers(row, col)) continue;
     const auto outcome = cell_style(t, row, col);
     if (!outcome) return std::nullopt;
     CellFormat f;

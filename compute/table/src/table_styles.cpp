@@ -147,9 +147,9 @@ const BuiltinTableStyle* builtin_table_style(std::string_view id) {
   return nullptr;
 }
 
-std::optional<document::TableStyleCellStyle> table_style_cell_format(const document::TableDef& t, std::uint32_t row,
+std::optional<document::TableStyleCellStyle> table_style_cell_format(const types::TableDef& t, std::uint32_t row,
                                                                       std::uint32_t col) {
-  if (row < t.start_row || row > t.end_row || col < t.start_col || col > t.end_col) return std::nullopt;
+  if (!t.covers(row, col)) return std::nullopt;
   const BuiltinTableStyle* style = builtin_table_style(t.style);
   if (style == nullptr) style = builtin_table_style(kDefaultTableStyleId);
   if (style == nullptr) panic(kMissingDefault);
@@ -162,7 +162,7 @@ std::optional<document::TableStyleCellStyle> table_style_cell_format(const docum
   }
   const std::uint32_t data_row = row - t.start_row - (t.has_header_row ? 1 : 0);
   const std::uint32_t k = col - t.start_col;
-  const std::size_t last = t.column_count == 0 ? 0 : t.column_count - 1;
+  const std::size_t last = t.columns.empty() ? 0 : t.columns.size() - 1;
   if (t.banded_rows) {
     out.fill = data_row % 2 == 0 ? style->band1_fill : style->band2_fill;
   } else if (t.banded_columns) {

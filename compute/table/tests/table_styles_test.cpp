@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "vek/document/ids.hpp"
-
 namespace vek::table {
 namespace {
 
-using document::TableDef;
+using types::TableDef;
 using document::TableStyleCellStyle;
 
 constexpr Rgb rgb(std::uint32_t v) { return Rgb{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
@@ -26,13 +24,13 @@ TEST(BuiltinTableStyle, LooseIds) {
 
 TableDef medium2() {
   TableDef t;
-  t.sheet_id = document::SmallHex::from_u128(1).to_string();
+  t.sheet_id = types::SheetId{1};
   t.start_row = 2;
   t.start_col = 1;
   t.end_row = 6;
   t.end_col = 3;
   t.style = "TableStyleMedium2";
-  t.column_count = 3;
+  t.columns.resize(3);
   return t;
 }
 
@@ -76,7 +74,7 @@ TEST(TableStyleFormatAt, FirstCoveringTableOfTheSheetDecidesWithLowerCaseColours
   TableDef second = medium2();
   second.style = "TableStyleDark1";
   TableDef other_sheet = medium2();
-  other_sheet.sheet_id = document::SmallHex::from_u128(2).to_string();
+  other_sheet.sheet_id = types::SheetId{2};
   other_sheet.style = "TableStyleLight1";
   const TableDef tables[] = {other_sheet, first, second};
   auto f = document::table_style_format_at(tables, types::SheetId{1}, 2, 1, &table_style_cell_format);

@@ -4,29 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "vek/document/cell_format.hpp"
 #include "vek/types/ids.hpp"
+#include "vek/types/table_def.hpp"
 
 namespace vek::document {
 
-// The fields of a table that its style at a cell depends on.
-struct TableDef {
-  std::string sheet_id;  // 32 hexadecimal digits
-  std::uint32_t start_row = 0;
-  std::uint32_t start_col = 0;
-  std::uint32_t end_row = 0;
-  std::uint32_t end_col = 0;
-  std::string style;  // a built-in style id, or empty
-  std::size_t column_count = 0;
-  bool has_header_row = true;
-  bool has_totals_row = false;
-  bool banded_rows = true;
-  bool banded_columns = false;
-  bool emphasize_first_column = false;
-  bool emphasize_last_column = false;
-};
+using types::TableDef;
 
 struct Rgb {
   std::uint8_t r = 0;

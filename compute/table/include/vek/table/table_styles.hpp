@@ -30,7 +30,7 @@ const BuiltinTableStyle* builtin_table_style(std::string_view style_id);
 
 // The style outcome at (row, col) of the table; none outside its range.
 // A style id that names no built-in style draws with the default style.
-std::optional<document::TableStyleCellStyle> table_style_cell_format(const document::TableDef& table,
+std::optional<document::TableStyleCellStyle> table_style_cell_format(const types::TableDef& table,
                                                                       std::uint32_t row, std::uint32_t col);
 
 }  // namespace vek::table
