@@ -332,7 +332,7 @@ TEST(Evaluator, AggregateFastRoads) {
 // another when the call reads the caller's position or a local binding.
 TEST(Evaluator, SubexpressionCacheKeepsPositionAndBindingsApart) {
   Workbook w;
-  w.wb.add_table(TableInfo{"T", Area{w.s1, 0, 0, 2, 0}, true, false, {"Num"}});
+  w.wb.add_table("T", Area{w.s1, 0, 0, 2, 0}, true, false, {"Num"});
   struct At {
     const char* cell;
     const char* formula;

@@ -466,7 +466,7 @@ TEST(ReferenceInfo, RowColumnRowsColumnsSheetsCell) {
 TEST(References, StructuredReferences) {
   Fixture f;
   // Table T on A1:B3 with headers (A1:B1 hold 1, 2 as header texts here).
-  f.wb.add_table(TableInfo{"Sales", Area{f.s1, 0, 0, 1, 1}, true, false, {"Qty", "Price"}});
+  f.wb.add_table("Sales", Area{f.s1, 0, 0, 1, 1}, true, false, {"Qty", "Price"});
   run_cases(f.wb, {
                       {"=Sales[Price]", "{4}"},
                       {"=SUM(Sales[[#All],[Qty]])", "4"},

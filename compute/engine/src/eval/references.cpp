@@ -156,17 +156,17 @@ EvalResult<EvalValue> evaluate_union(EvalState& s, const ASTNode::Union& u) {
 }
 
 // The area of a table that a structured reference selects.
-std::expected<Area, CellErrorKind> resolve_structured_reference(std::span<const TableInfo> tables,
+std::expected<Area, CellErrorKind> resolve_structured_reference(std::span<const types::TableDef> tables,
                                                                 std::optional<CellLocation> caller,
                                                                 const parser::StructuredRef& ref) {
-  const TableInfo* table = nullptr;
-  for (const TableInfo& t : tables)
+  const types::TableDef* table = nullptr;
+  for (const types::TableDef& t : tables)
     if (types::eq_ignore_ascii_case(t.name, ref.table_name)) table = &t;
   if (table == nullptr) return std::unexpected(CellErrorKind::Ref);
-  const Area& whole = table->area;
+  const Area whole{table->sheet_id, table->start_row, table->start_col, table->end_row, table->end_col};
   std::uint32_t header = table->has_header_row ? whole.start_row : whole.start_row;
   std::uint32_t data_first = whole.start_row + (table->has_header_row ? 1 : 0);
-  std::uint32_t data_last = whole.end_row - (table->has_total_row ? 1 : 0);
+  std::uint32_t data_last = whole.end_row - (table->has_totals_row ? 1 : 0);
   std::optional<std::uint32_t> row_first;
   std::optional<std::uint32_t> row_last;
   auto take_rows = [&](std::uint32_t a, std::uint32_t b) {
@@ -177,7 +177,7 @@ std::expected<Area, CellErrorKind> resolve_structured_reference(std::span<const 
   std::optional<std::uint32_t> col_last;
   auto column_index = [&](std::string_view name) -> std::optional<std::uint32_t> {
     for (std::size_t i = 0; i < table->columns.size(); ++i)
-      if (types::eq_ignore_ascii_case(table->columns[i], name)) return static_cast<std::uint32_t>(i);
+      if (types::eq_ignore_ascii_case(table->columns[i].name, name)) return static_cast<std::uint32_t>(i);
     return std::nullopt;
   };
   for (const parser::StructuredRefSpecifier& spec : ref.specifiers) {
@@ -207,7 +207,7 @@ std::expected<Area, CellErrorKind> resolve_structured_reference(std::span<const 
           take_rows(header, header);
           break;
         case parser::StructuredRefItem::Totals:
-          if (!table->has_total_row) return std::unexpected(CellErrorKind::Ref);
+          if (!table->has_totals_row) return std::unexpected(CellErrorKind::Ref);
           take_rows(whole.end_row, whole.end_row);
           break;
         case parser::StructuredRefItem::ThisRow:

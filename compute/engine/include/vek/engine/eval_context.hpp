@@ -24,7 +24,6 @@ using functions::Area;
 using functions::CellLocation;
 using functions::EvalDataAccess;
 using functions::NameTarget;
-using functions::TableInfo;
 using parser::ASTNode;
 using parser::CellRef;
 using parser::RangeType;

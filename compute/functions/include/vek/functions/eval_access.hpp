@@ -21,6 +21,7 @@
 #include "vek/types/cell_value.hpp"
 #include "vek/types/compute_error.hpp"
 #include "vek/types/shared_text.hpp"
+#include "vek/types/table_def.hpp"
 
 namespace vek::functions {
 
@@ -110,17 +111,6 @@ struct NameTarget {
   static NameTarget ref_error() { return NameTarget{Error{CellErrorKind::Ref}}; }
 };
 
-// A table as structured references see it: its sheet, its whole area
-// (header row included when it has one), its header and total rows and
-// its column names left to right.
-struct TableInfo {
-  std::string name;
-  Area area;
-  bool has_header_row = true;
-  bool has_total_row = false;
-  std::vector<std::string> columns;
-};
-
 class EvalDataAccess {
  public:
   virtual ~EvalDataAccess() = default;
@@ -151,7 +141,8 @@ class EvalDataAccess {
   virtual std::optional<NameTarget> defined_name_target(std::string_view name) const = 0;
   // The values of an area of a table, as rows of equal length.
   virtual std::vector<std::vector<CellValue>> table_area_values(const Area& area) const = 0;
-  virtual std::span<const TableInfo> tables() const { return {}; }
+  // The workbook's tables, as structured references see them.
+  virtual std::span<const types::TableDef> tables() const { return {}; }
   // A target that is not formula text, read through this context.
   virtual CellValue name_value(const NameTarget& target) const;
   // The ascending numbers of one argument of an order statistic.

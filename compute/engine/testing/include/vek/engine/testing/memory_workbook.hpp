@@ -75,8 +75,20 @@ class MemoryWorkbook final : public EvalContext {
     e.formula_text = std::move(formula_text);
     mirror_.register_defined_name(scope, name, std::move(e), NameNodeId{++name_nodes_});
   }
-  void add_table(TableInfo t) {
+  // A table over `area` (header row included when it has one).
+  void add_table(std::string name, Area area, bool has_header_row, bool has_totals_row,
+                 const std::vector<std::string>& columns) {
     changed();
+    types::TableDef t;
+    t.name = std::move(name);
+    t.sheet_id = area.sheet;
+    t.start_row = area.start_row;
+    t.start_col = area.start_col;
+    t.end_row = area.end_row;
+    t.end_col = area.end_col;
+    t.has_header_row = has_header_row;
+    t.has_totals_row = has_totals_row;
+    for (const std::string& c : columns) t.columns.push_back(types::TableColumn{.name = c});
     tables_.push_back(std::move(t));
   }
   // Counts as a change made now; edits made through the reference after a
@@ -159,7 +171,7 @@ class MemoryWorkbook final : public EvalContext {
     }
     return rows;
   }
-  std::span<const TableInfo> tables() const override { return tables_; }
+  std::span<const types::TableDef> tables() const override { return tables_; }
   std::optional<std::span<const CellValue>> direct_column_values(SheetId sheet, std::uint32_t col) const override {
     if (!recalc_) return std::nullopt;
     return mirror_.column_values(sheet, col);
@@ -202,7 +214,7 @@ class MemoryWorkbook final : public EvalContext {
   std::uint64_t epoch_ = new_data_epoch();
   SheetId current_sheet_;
   CellId current_cell_;
-  std::vector<TableInfo> tables_;
+  std::vector<types::TableDef> tables_;
   bool recalc_ = false;
 };
 
