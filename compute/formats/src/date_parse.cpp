@@ -98,11 +98,8 @@ std::optional<std::int32_t> english_month_abbr(std::string_view piece) {
   static constexpr std::array<std::string_view, 12> kMonthAbbr = {"jan", "feb", "mar", "apr", "may", "jun",
                                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
   if (piece.size() != 3) return std::nullopt;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < kMonthAbbr.size(); ++i) {
-    const std::string_view m = kMonthAbbr[i];
-    if (lower(piece[0]) == m[0] && lower(piece[1]) == m[1] && lower(piece[2]) == m[2])
-      return static_cast<std::int32_t>(i + 1);
+    if (types::eq_ignore_ascii_case(piece, kMonthAbbr[i])) return static_cast<std::int32_t>(i + 1);
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "vek/formats/date_parse.hpp"
 #include "vek/formats/locale.hpp"
 #include "vek/types/cell_error_kind.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::formats {
 namespace {
@@ -35,8 +36,6 @@ std::string ascii_lower(std::string_view s) {
   }
   return out;
 }
-
-bool eq_ascii_ci(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
 
 // A floating-point literal: optional sign, digits with an optional fraction,
 // optional exponent; the whole text.
@@ -226,8 +225,8 @@ ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o
   const std::string_view t = trim_unicode_space(input);
   if (t.empty()) return ParsedInput{CellValue::null(), std::nullopt};
   if (auto kind = types::error_kind_from_literal(t)) return ParsedInput{CellValue::error(*kind), std::nullopt};
-  if (eq_ascii_ci(t, "true")) return ParsedInput{CellValue::boolean(true), std::nullopt};
-  if (eq_ascii_ci(t, "false")) return ParsedInput{CellValue::boolean(false), std::nullopt};
+  if (types::eq_ignore_ascii_case(t, "true")) return ParsedInput{CellValue::boolean(true), std::nullopt};
+  if (types::eq_ignore_ascii_case(t, "false")) return ParsedInput{CellValue::boolean(false), std::nullopt};
 
   const auto category = o.category;
   auto is = [&](std::initializer_list<FormatCategory> set) {
