@@ -73,7 +73,7 @@ std::expected<void, types::ComputeError> rewrite_axes(const types::GridIndex* gr
 
 void register_cell_in_grid(const VirtualCellSource* mirror, SheetId sheet, types::GridIndex& grid, std::uint32_t row,
                            std::uint32_t col) {
-  if (grid.pos_to_id.contains(types::GridPosition{row, col})) return;
+  if (grid.cell_at(row, col)) return;
   if (mirror == nullptr) return;
   if (auto id = mirror->virtual_cell_id_at(sheet, row, col)) grid.insert_with_id(*id, row, col);
 }
@@ -125,7 +125,7 @@ std::optional<CellId> ensure_cell_id_at(GridIndexMap& grids, const VirtualCellSo
   auto it = grids.find(sheet);
   if (it == grids.end()) return std::nullopt;
   types::GridIndex& grid = it->second;
-  if (!grid.pos_to_id.contains(types::GridPosition{row, col})) register_cell_in_grid(mirror, sheet, grid, row, col);
+  if (!grid.cell_at(row, col)) register_cell_in_grid(mirror, sheet, grid, row, col);
 
   auto txn = wb.doc->write(kOriginUser);
   (void)ensure_axis_ids(&grid, wb.sheets, txn, sheet, row, col);

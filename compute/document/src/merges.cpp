@@ -6,7 +6,7 @@
 
 #include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/cells.hpp"
-#include "vek/document/grid_index.hpp"
+#include "vek/document/grid_index_doc.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/json/schema.hpp"
@@ -106,10 +106,10 @@ std::optional<MergedRange> resolve_merge_corners(const types::GridIndex& grid, c
   auto tl = parse_hex_key_as<CellId>(merge.top_left_id);
   auto br = parse_hex_key_as<CellId>(merge.bottom_right_id);
   if (!tl || !br) return std::nullopt;
-  auto a = grid.id_to_pos.find(*tl);
-  auto b = grid.id_to_pos.find(*br);
-  if (a == grid.id_to_pos.end() || b == grid.id_to_pos.end()) return std::nullopt;
-  return with_rect(merge, a->second.row, a->second.col, b->second.row, b->second.col);
+  const auto a = grid.position_of(*tl);
+  const auto b = grid.position_of(*br);
+  if (!a || !b) return std::nullopt;
+  return with_rect(merge, a->row, a->col, b->row, b->col);
 }
 
 std::optional<MergedRange> parse_merge_entry_map(const collab::Txn& txn, const types::GridIndex& grid,
@@ -189,7 +189,7 @@ MergeResult merge_cells(const WorkbookDoc& wb, SheetId sheet, types::GridIndex& 
                            {kTl, InValue::text(tl_key)},       {kBr, InValue::text(br_key)}};
   merges->insert(txn, tl_key, InValue::map(entry));
   if (cells) {
-    for (const CellAt& c : collect_cells_in_rect(grid, start_row, end_row, start_col, end_col)) {
+    for (const types::CellAt& c : grid.cells_in_rect(start_row, end_row, start_col, end_col)) {
       if (c.row == start_row && c.col == start_col) continue;
       const SmallHex k = SmallHex::of(c.id);
       if (get_map(txn, *cells, k)) blank_cell(txn, *cells, k);

@@ -4,7 +4,7 @@
 #include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/update_buffer.hpp"
-#include "vek/document/grid_index.hpp"
+#include "vek/document/grid_index_doc.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/document/snapshot_build.hpp"

@@ -3,7 +3,7 @@
 
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/format_resolution.hpp"
-#include "vek/document/grid_index.hpp"
+#include "vek/document/grid_index_doc.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/document/snapshot_build.hpp"

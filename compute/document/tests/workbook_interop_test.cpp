@@ -12,7 +12,7 @@
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/cells.hpp"
 #include "vek/document/cf_store.hpp"
-#include "vek/document/grid_index.hpp"
+#include "vek/document/grid_index_doc.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/document/merges.hpp"

@@ -108,9 +108,7 @@ class Book {
     Resolver(const Book& book, SheetId current) : book_(book), current_(current) {}
     std::optional<types::CellTarget> resolve_cell(CellId id) const override {
       for (const auto& [sheet, s] : book_.sheets_) {
-        if (auto it = s.grid.id_to_pos.find(id); it != s.grid.id_to_pos.end()) {
-          return types::CellTarget{sheet, it->second.row, it->second.col};
-        }
+        if (auto pos = s.grid.position_of(id)) return types::CellTarget{sheet, pos->row, pos->col};
       }
       return std::nullopt;
     }
@@ -166,14 +164,10 @@ class Book {
   }
   template <class F>
   static void remap(GridIndex& g, F move) {
-    std::vector<std::pair<GridPosition, CellId>> cells(g.pos_to_id.begin(), g.pos_to_id.end());
-    g.pos_to_id.clear();
-    g.id_to_pos.clear();
-    for (const auto& [pos, id] : cells) {
-      if (auto to = move(pos)) {
-        g.pos_to_id[*to] = id;
-        g.id_to_pos[id] = *to;
-      }
+    const std::vector<types::CellAt> cells = g.cells();
+    g.clear_cells();
+    for (const types::CellAt& c : cells) {
+      if (auto to = move(GridPosition{c.row, c.col})) g.insert_with_id(c.id, to->row, to->col);
     }
   }
 
@@ -239,10 +233,10 @@ TEST(FormulaToIdentity, BindingFollowsTheGrammarsSheet) {
   const auto& a = std::get<types::IdentityCellRef>(f->refs[0]);
   const auto& b = std::get<types::IdentityCellRef>(f->refs[1]);
   const auto& c = std::get<types::IdentityRangeRef>(f->refs[2]);
-  EXPECT_EQ(book.grid(kSheet1).id_to_pos.at(a.id), (GridPosition{0, 0}));
-  EXPECT_EQ(book.grid(kSheet2).id_to_pos.at(b.id), (GridPosition{1, 1}));
-  EXPECT_EQ(book.grid(kSpaced).id_to_pos.at(c.start_id), (GridPosition{2, 2}));
-  EXPECT_EQ(book.grid(kSpaced).id_to_pos.at(c.end_id), (GridPosition{3, 3}));
+  EXPECT_EQ(book.grid(kSheet1).position_of(a.id), (GridPosition{0, 0}));
+  EXPECT_EQ(book.grid(kSheet2).position_of(b.id), (GridPosition{1, 1}));
+  EXPECT_EQ(book.grid(kSpaced).position_of(c.start_id), (GridPosition{2, 2}));
+  EXPECT_EQ(book.grid(kSpaced).position_of(c.end_id), (GridPosition{3, 3}));
   // Axis ids of the rectangle's own sheet.
   auto rect = formula_to_identity("=$B$3:C4", layout, true);
   ASSERT_TRUE(rect);

@@ -2,9 +2,16 @@
 
 #include <limits>
 
+#include "absl/container/flat_hash_map.h"
 #include "u128_words.hpp"
 
 namespace vek::types {
+
+// The two maps are inverse to each other.
+struct GridIndex::Cells {
+  absl::flat_hash_map<GridPosition, CellId> pos_to_id;
+  absl::flat_hash_map<CellId, GridPosition> id_to_pos;
+};
 
 namespace {
 
@@ -28,6 +35,28 @@ std::vector<Id> typed(const std::vector<U128>& raw) {
 }
 
 }  // namespace
+
+GridIndex::GridIndex() = default;
+GridIndex::~GridIndex() = default;
+GridIndex::GridIndex(GridIndex&& other) noexcept = default;
+GridIndex& GridIndex::operator=(GridIndex&& other) noexcept = default;
+
+GridIndex::GridIndex(const GridIndex& other)
+    : rows(other.rows),
+      cols(other.cols),
+      sheet_id(other.sheet_id),
+      allocator(other.allocator),
+      cells_(other.cells_ ? std::make_unique<Cells>(*other.cells_) : nullptr) {}
+
+GridIndex& GridIndex::operator=(const GridIndex& other) {
+  if (this != &other) *this = GridIndex(other);
+  return *this;
+}
+
+GridIndex::Cells& GridIndex::own_cells() {
+  if (!cells_) cells_ = std::make_unique<Cells>();
+  return *cells_;
+}
 
 GridIndex GridIndex::create(SheetId sheet, std::uint32_t row_count, std::uint32_t col_count,
                             std::shared_ptr<CellIdAllocator> allocator) {
@@ -58,11 +87,12 @@ AxisExtension GridIndex::extend_axes_to(std::uint32_t row, std::uint32_t col) {
 
 CellId GridIndex::get_or_allocate(std::uint32_t row, std::uint32_t col) {
   extend_axes_to(row, col);
+  Cells& c = own_cells();
   const GridPosition pos{row, col};
-  if (auto it = pos_to_id.find(pos); it != pos_to_id.end()) return it->second;
+  if (auto it = c.pos_to_id.find(pos); it != c.pos_to_id.end()) return it->second;
   const CellId id = allocator->allocate();
-  pos_to_id.emplace(pos, id);
-  id_to_pos.emplace(id, pos);
+  c.pos_to_id.emplace(pos, id);
+  c.id_to_pos.emplace(id, pos);
   return id;
 }
 
@@ -70,24 +100,84 @@ std::optional<GridPosition> GridIndex::insert_with_id(CellId id, std::uint32_t r
   const U128 raw = id.value();
   if (u128_hi(raw) != kVirtualCellIdHigh) allocator->observe(raw);
   extend_axes_to(row, col);
+  Cells& c = own_cells();
   const GridPosition pos{row, col};
-  if (auto it = pos_to_id.find(pos); it != pos_to_id.end() && it->second != id) id_to_pos.erase(it->second);
+  if (auto it = c.pos_to_id.find(pos); it != c.pos_to_id.end() && it->second != id) c.id_to_pos.erase(it->second);
   std::optional<GridPosition> previous;
-  if (auto it = id_to_pos.find(id); it != id_to_pos.end()) {
+  if (auto it = c.id_to_pos.find(id); it != c.id_to_pos.end()) {
     previous = it->second;
-    if (it->second != pos) pos_to_id.erase(it->second);
+    if (it->second != pos) c.pos_to_id.erase(it->second);
   }
-  pos_to_id[pos] = id;
-  id_to_pos[id] = pos;
+  c.pos_to_id[pos] = id;
+  c.id_to_pos[id] = pos;
   return previous;
 }
 
 void GridIndex::remove_cell(CellId id) {
-  auto it = id_to_pos.find(id);
-  if (it == id_to_pos.end()) return;
+  if (!cells_) return;
+  auto it = cells_->id_to_pos.find(id);
+  if (it == cells_->id_to_pos.end()) return;
   const GridPosition pos = it->second;
-  id_to_pos.erase(it);
-  pos_to_id.erase(pos);
+  cells_->id_to_pos.erase(it);
+  cells_->pos_to_id.erase(pos);
+}
+
+void GridIndex::clear_cells() noexcept { cells_.reset(); }
+
+void GridIndex::move_rows(std::span<const RowMove> moves) {
+  if (moves.empty() || !cells_) return;
+  Cells& c = *cells_;
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> target;
+  for (const RowMove& m : moves) target[m.from] = m.to;
+  std::vector<CellAt> moved;
+  for (const auto& [pos, id] : c.pos_to_id) {
+    if (target.contains(pos.row)) moved.push_back(CellAt{id, pos.row, pos.col});
+  }
+  for (const CellAt& m : moved) {
+    c.pos_to_id.erase(GridPosition{m.row, m.col});
+    c.id_to_pos.erase(m.id);
+  }
+  for (const CellAt& m : moved) {
+    const GridPosition to{target.at(m.row), m.col};
+    if (auto it = c.pos_to_id.find(to); it != c.pos_to_id.end() && it->second != m.id) c.id_to_pos.erase(it->second);
+    c.pos_to_id[to] = m.id;
+    c.id_to_pos[m.id] = to;
+  }
+}
+
+std::optional<CellId> GridIndex::cell_at(std::uint32_t row, std::uint32_t col) const {
+  if (!cells_) return std::nullopt;
+  auto it = cells_->pos_to_id.find(GridPosition{row, col});
+  if (it == cells_->pos_to_id.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<GridPosition> GridIndex::position_of(CellId id) const {
+  if (!cells_) return std::nullopt;
+  auto it = cells_->id_to_pos.find(id);
+  if (it == cells_->id_to_pos.end()) return std::nullopt;
+  return it->second;
+}
+
+std::size_t GridIndex::cell_count() const noexcept { return cells_ ? cells_->pos_to_id.size() : 0; }
+
+std::vector<CellAt> GridIndex::cells() const {
+  std::vector<CellAt> out;
+  if (!cells_) return out;
+  out.reserve(cells_->pos_to_id.size());
+  for (const auto& [pos, id] : cells_->pos_to_id) out.push_back(CellAt{id, pos.row, pos.col});
+  return out;
+}
+
+std::vector<CellAt> GridIndex::cells_in_rect(std::uint32_t start_row, std::uint32_t end_row, std::uint32_t start_col,
+                                             std::uint32_t end_col) const {
+  std::vector<CellAt> out;
+  if (!cells_) return out;
+  for (const auto& [pos, id] : cells_->pos_to_id) {
+    if (pos.row >= start_row && pos.row <= end_row && pos.col >= start_col && pos.col <= end_col)
+      out.push_back(CellAt{id, pos.row, pos.col});
+  }
+  return out;
 }
 
 std::vector<RowId> GridIndex::row_ids() const { return row_ids_in_range(rows, sheet_id, 0, rows.len()); }

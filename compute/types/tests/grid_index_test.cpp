@@ -28,6 +28,22 @@ U128 make_observed(std::uint64_t low) { return (static_cast<U128>(3) << 64) | lo
 
 GridIndex empty_index() { return GridIndex::create(kSheet, 0, 0, fresh_allocator()); }
 
+// Positions and ids map one to one: every recorded cell is found both ways,
+// and every id the test used is either unknown or recorded where it says.
+void expect_inverse(const GridIndex& g, std::initializer_list<CellId> used = {}) {
+  const std::vector<CellAt> cells = g.cells();
+  EXPECT_EQ(cells.size(), g.cell_count());
+  for (const CellAt& c : cells) {
+    EXPECT_EQ(g.position_of(c.id), (GridPosition{c.row, c.col}));
+    EXPECT_EQ(g.cell_at(c.row, c.col), c.id);
+  }
+  for (const CellId& id : used) {
+    if (const auto pos = g.position_of(id)) {
+      EXPECT_EQ(g.cell_at(pos->row, pos->col), id);
+    }
+  }
+}
+
 TEST(CellIdAllocator, CreationAllocationAndObserve) {
   auto refused = CellIdAllocator::create(kVirtualCellIdHigh);
   ASSERT_FALSE(refused);
@@ -99,7 +115,7 @@ TEST(GridIndex, GetOrAllocateExtendsRowsColumnsThenCell) {
   EXPECT_EQ(id, CellId(kClient, 6));
   EXPECT_EQ(index.get_or_allocate(2, 1), id);
   EXPECT_EQ(index.allocator->next(), 7u);
-  EXPECT_EQ(index.id_to_pos.at(id), (GridPosition{2, 1}));
+  EXPECT_EQ(index.position_of(id), (GridPosition{2, 1}));
 }
 
 TEST(GridIndex, ExtendAxesReturnsWhatItAppended) {
@@ -134,15 +150,15 @@ TEST(GridIndex, InsertWithIdKeepsTheMapsInverse) {
   EXPECT_EQ(index.allocator->next(), 55u);  // raised past 50, then 4 axis ids taken
   // Moving a: the old position empties.
   EXPECT_EQ(index.insert_with_id(a, 3, 0), (GridPosition{1, 1}));
-  EXPECT_FALSE(index.pos_to_id.contains(GridPosition{1, 1}));
+  EXPECT_EQ(index.cell_at(1, 1), std::nullopt);
   // b onto a's position evicts a.
   EXPECT_EQ(index.insert_with_id(b, 3, 0), std::nullopt);
-  EXPECT_FALSE(index.id_to_pos.contains(a));
-  EXPECT_EQ(index.pos_to_id.at(GridPosition{3, 0}), b);
+  EXPECT_EQ(index.position_of(a), std::nullopt);
+  EXPECT_EQ(index.cell_at(3, 0), b);
   // Recording an id again at its own position changes nothing.
   EXPECT_EQ(index.insert_with_id(b, 3, 0), (GridPosition{3, 0}));
-  EXPECT_EQ(index.pos_to_id.size(), 1u);
-  EXPECT_EQ(index.id_to_pos.size(), 1u);
+  EXPECT_EQ(index.cell_count(), 1u);
+  expect_inverse(index, {a, b});
   // Ids of another namespace raise the counter by their low word too.
   index.insert_with_id(CellId(9, 500), 0, 0);
   EXPECT_EQ(index.allocator->next(), 501u);
@@ -151,18 +167,75 @@ TEST(GridIndex, InsertWithIdKeepsTheMapsInverse) {
   index.insert_with_id(virt, 2, 0);
   EXPECT_EQ(index.allocator->next(), 501u);
   EXPECT_EQ(index.get_or_allocate(2, 0), virt);
-  for (const auto& [pos, id] : index.pos_to_id) EXPECT_EQ(index.id_to_pos.at(id), pos);
-  EXPECT_EQ(index.pos_to_id.size(), index.id_to_pos.size());
+  expect_inverse(index, {a, b, CellId(9, 500), virt});
 }
 
 TEST(GridIndex, RemoveCell) {
   GridIndex index = empty_index();
   const CellId id = index.get_or_allocate(0, 0);
   index.remove_cell(CellId(kClient, 999));
-  EXPECT_EQ(index.pos_to_id.size(), 1u);
+  EXPECT_EQ(index.cell_count(), 1u);
   index.remove_cell(id);
-  EXPECT_TRUE(index.pos_to_id.empty());
-  EXPECT_TRUE(index.id_to_pos.empty());
+  EXPECT_EQ(index.cell_count(), 0u);
+  EXPECT_EQ(index.position_of(id), std::nullopt);
+  EXPECT_EQ(index.cell_at(0, 0), std::nullopt);
+}
+
+TEST(GridIndex, MoveRowsSwapsCellsOfTwoRowsColumnByColumn) {
+  GridIndex g = GridIndex::create(kSheet, 3, 2, fresh_allocator());
+  const CellId a0 = g.get_or_allocate(0, 0);
+  const CellId a1 = g.get_or_allocate(0, 1);
+  const CellId b0 = g.get_or_allocate(1, 0);
+  const CellId c1 = g.get_or_allocate(2, 1);
+  const RowMove moves[] = {{0, 1}, {1, 0}};
+  g.move_rows(moves);
+  EXPECT_EQ(g.cell_at(1, 0), a0);
+  EXPECT_EQ(g.cell_at(1, 1), a1);
+  EXPECT_EQ(g.cell_at(0, 0), b0);
+  EXPECT_EQ(g.cell_at(0, 1), std::nullopt);
+  EXPECT_EQ(g.cell_at(2, 1), c1);
+  expect_inverse(g, {a0, a1, b0, c1});
+}
+
+TEST(GridIndex, MoveRowsOntoAFixedRowReplacesItsCell) {
+  GridIndex g = GridIndex::create(kSheet, 2, 1, fresh_allocator());
+  const CellId top = g.get_or_allocate(0, 0);
+  const CellId bottom = g.get_or_allocate(1, 0);
+  const RowMove moves[] = {{0, 1}};
+  g.move_rows(moves);
+  EXPECT_EQ(g.cell_at(1, 0), top);
+  EXPECT_EQ(g.cell_count(), 1u);
+  EXPECT_EQ(g.position_of(bottom), std::nullopt);
+  expect_inverse(g, {top, bottom});
+}
+
+TEST(GridIndex, CellsInRectInclusiveBounds) {
+  GridIndex g = GridIndex::create(kSheet, 3, 3, fresh_allocator());
+  const CellId mid = g.get_or_allocate(1, 1);
+  g.get_or_allocate(2, 2);
+  auto one = g.cells_in_rect(1, 1, 1, 1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], (CellAt{mid, 1, 1}));
+  EXPECT_TRUE(g.cells_in_rect(0, 0, 0, 0).empty());
+  EXPECT_EQ(g.cells_in_rect(0, 2, 0, 2).size(), 2u);
+}
+
+// Copies are deep: the copy's cells change apart from the original's.
+TEST(GridIndex, CopiesOwnTheirCells) {
+  GridIndex a = GridIndex::create(kSheet, 2, 2, fresh_allocator());
+  const CellId id = a.get_or_allocate(0, 0);
+  GridIndex b = a;
+  b.remove_cell(id);
+  b.get_or_allocate(1, 1);
+  EXPECT_EQ(a.cell_at(0, 0), id);
+  EXPECT_EQ(a.cell_count(), 1u);
+  EXPECT_EQ(b.cell_at(0, 0), std::nullopt);
+  EXPECT_EQ(b.cell_count(), 1u);
+  GridIndex moved = std::move(b);
+  EXPECT_EQ(moved.cell_count(), 1u);
+  a = moved;
+  EXPECT_EQ(a.cell_at(0, 0), std::nullopt);
+  EXPECT_EQ(a.cell_count(), 1u);
 }
 
 }  // namespace

@@ -84,8 +84,7 @@ void load_sheet_merges(StorageEngine& engine, SheetId sheet) {
 
 std::string cell_key_at(const StorageEngine& engine, SheetId sheet, std::uint32_t row, std::uint32_t col) {
   if (const types::GridIndex* grid = engine.grid_index(sheet)) {
-    if (auto it = grid->pos_to_id.find(types::GridPosition{row, col}); it != grid->pos_to_id.end())
-      return document::SmallHex::of(it->second).to_string();
+    if (auto id = grid->cell_at(row, col)) return document::SmallHex::of(*id).to_string();
   }
   if (auto id = engine.mirror().cell_id_or_virtual_at(sheet, row, col)) return document::SmallHex::of(*id).to_string();
   return {};

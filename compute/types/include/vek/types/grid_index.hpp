@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
-#include "absl/container/flat_hash_map.h"
 #include "vek/types/axis_identity.hpp"
 #include "vek/types/cell_id_allocator.hpp"
 #include "vek/types/grid_position.hpp"
@@ -20,13 +20,33 @@ struct AxisExtension {
   std::vector<ColId> cols;
 };
 
-struct GridIndex {
+// A cell id with its position.
+struct CellAt {
+  CellId id;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  friend bool operator==(const CellAt&, const CellAt&) = default;
+};
+
+// A move of a whole row from one position to another.
+struct RowMove {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+};
+
+class GridIndex {
+ public:
   AxisIdentityStore rows;
   AxisIdentityStore cols;
-  absl::flat_hash_map<GridPosition, CellId> pos_to_id;
-  absl::flat_hash_map<CellId, GridPosition> id_to_pos;
   SheetId sheet_id;
   std::shared_ptr<CellIdAllocator> allocator;
+
+  GridIndex();
+  ~GridIndex();
+  GridIndex(const GridIndex& other);
+  GridIndex& operator=(const GridIndex& other);
+  GridIndex(GridIndex&& other) noexcept;
+  GridIndex& operator=(GridIndex&& other) noexcept;
 
   // Explicit axes of fresh ids (rows first, then columns), no cells.
   static GridIndex create(SheetId sheet, std::uint32_t row_count, std::uint32_t col_count,
@@ -42,9 +62,32 @@ struct GridIndex {
   std::optional<GridPosition> insert_with_id(CellId id, std::uint32_t row, std::uint32_t col);
   // Forgets a cell; an unknown id changes nothing.
   void remove_cell(CellId id);
+  // Forgets every cell; the axes stay.
+  void clear_cells() noexcept;
+  // Moves the cells of whole rows, each to the row its move names; a cell
+  // already at a target position is evicted. The axes stay (see the
+  // document's reorder of the row axis).
+  void move_rows(std::span<const RowMove> moves);
+
+  // The id recorded at the position; none when there is none.
+  std::optional<CellId> cell_at(std::uint32_t row, std::uint32_t col) const;
+  // Where the cell is recorded; none for an unknown id.
+  std::optional<GridPosition> position_of(CellId id) const;
+  std::size_t cell_count() const noexcept;
+  // Every recorded cell, in no defined order.
+  std::vector<CellAt> cells() const;
+  // Every recorded cell inside the inclusive rectangle, in no defined order.
+  std::vector<CellAt> cells_in_rect(std::uint32_t start_row, std::uint32_t end_row, std::uint32_t start_col,
+                                    std::uint32_t end_col) const;
 
   std::vector<RowId> row_ids() const;
   std::vector<ColId> col_ids() const;
+
+ private:
+  struct Cells;
+  Cells& own_cells();
+  // Null until the first cell is recorded.
+  std::unique_ptr<Cells> cells_;
 };
 
 }  // namespace vek::types

@@ -1,12 +1,10 @@
 #pragma once
 // Building a sheet's grid index from the document's axis orders or from
-// decoded axis stores, reordering its rows, moving the cells of rows, and
-// collecting the cells of a rectangle.
+// decoded axis stores, and reordering its row axis.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "vek/types/axis_identity.hpp"
@@ -16,6 +14,7 @@
 namespace vek::document {
 
 using types::GridIndex;
+using types::RowMove;
 
 // Explicit stores from the texts of `rowOrder` and `colOrder`. Unreadable
 // texts are skipped (later ids move up); every id read is observed by the
@@ -29,29 +28,9 @@ GridIndex grid_index_from_axis_stores(types::SheetId sheet, types::AxisIdentityS
                                       types::AxisIdentityStore cols,
                                       std::shared_ptr<types::CellIdAllocator> allocator);
 
-// A move of a whole row from one position to another.
-struct RowMove {
-  std::uint32_t from = 0;
-  std::uint32_t to = 0;
-};
-
 // Permutes the row ids: entry `from` of the old order goes to `to`. Both
-// positions must lie inside the row axis. Leaves an explicit row store.
+// positions must lie inside the row axis. Leaves an explicit row store; the
+// cells of the rows follow with GridIndex::move_rows.
 void reorder_axis_identity(GridIndex& index, std::span<const RowMove> moves);
-
-// Moves the cells of whole rows in the position maps (after the reorder).
-void move_rows(GridIndex& index, std::span<const RowMove> moves);
-
-struct CellAt {
-  types::CellId id;
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-  friend bool operator==(const CellAt&, const CellAt&) = default;
-};
-
-// Every cell of the position map inside the inclusive rectangle, in no
-// defined order.
-std::vector<CellAt> collect_cells_in_rect(const GridIndex& index, std::uint32_t start_row, std::uint32_t end_row,
-                                          std::uint32_t start_col, std::uint32_t end_col);
 
 }  // namespace vek::document

@@ -1,7 +1,5 @@
-#include "vek/document/grid_index.hpp"
+#include "vek/document/grid_index_doc.hpp"
 
-#include "absl/container/flat_hash_map.h"
-#include "absl/container/flat_hash_set.h"
 #include "vek/document/ids.hpp"
 #include "vek/types/panic.hpp"
 
@@ -62,38 +60,6 @@ void reorder_axis_identity(GridIndex& index, std::span<const RowMove> moves) {
     ids[m.to] = old_ids[m.from];
   }
   index.rows = types::AxisIdentityStore::from_ids(std::move(ids));
-}
-
-void move_rows(GridIndex& index, std::span<const RowMove> moves) {
-  if (moves.empty()) return;
-  absl::flat_hash_map<std::uint32_t, std::uint32_t> target;
-  for (const RowMove& m : moves) target[m.from] = m.to;
-  std::vector<CellAt> moved;
-  for (const auto& [pos, id] : index.pos_to_id) {
-    if (target.contains(pos.row)) moved.push_back(CellAt{id, pos.row, pos.col});
-  }
-  for (const CellAt& c : moved) {
-    index.pos_to_id.erase(types::GridPosition{c.row, c.col});
-    index.id_to_pos.erase(c.id);
-  }
-  for (const CellAt& c : moved) {
-    const types::GridPosition to{target.at(c.row), c.col};
-    if (auto it = index.pos_to_id.find(to); it != index.pos_to_id.end() && it->second != c.id) {
-      index.id_to_pos.erase(it->second);
-    }
-    index.pos_to_id[to] = c.id;
-    index.id_to_pos[c.id] = to;
-  }
-}
-
-std::vector<CellAt> collect_cells_in_rect(const GridIndex& index, std::uint32_t start_row, std::uint32_t end_row,
-                                          std::uint32_t start_col, std::uint32_t end_col) {
-  std::vector<CellAt> out;
-  for (const auto& [pos, id] : index.pos_to_id) {
-    if (pos.row >= start_row && pos.row <= end_row && pos.col >= start_col && pos.col <= end_col)
-      out.push_back(CellAt{id, pos.row, pos.col});
-  }
-  return out;
 }
 
 }  // namespace vek::document
