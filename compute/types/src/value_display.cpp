@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vek/types/cell_value.hpp"
+
 namespace vek::types {
 namespace {
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "vek/types/cell_value.hpp"
+
 namespace vek::types {
 namespace {
 

@@ -5,9 +5,9 @@
 // for large numbers with a fraction).
 #include <string>
 
-#include "vek/types/cell_value.hpp"
-
 namespace vek::types {
+
+class CellValue;
 
 std::string format_number_general(double x);
 void append_number_general(std::string& out, double x);
