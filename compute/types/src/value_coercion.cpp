@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "vek/types/cell_value.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/date_text.hpp"
 #include "vek/types/value_display.hpp"

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "vek/types/cell_value.hpp"
 #include "vek/types/date_text.hpp"
 
 namespace vek::types {

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "vek/types/cell_value.hpp"
+#include "vek/types/cell_error_kind.hpp"
 #include "vek/types/text.hpp"
 
 namespace vek::types {
+
+class CellValue;
 
 using NumberGrid = std::vector<std::vector<double>>;
 using BoolGrid = std::vector<std::vector<bool>>;
