@@ -145,11 +145,11 @@ std::optional<double> fixed_date_forms(std::string_view t) {
   // month name day, year
   if (t.size() > 3 && t.find(' ') == 3) {
     if (auto m = english_month_abbr(t.substr(0, 3))) {
-      const std::string_view rest = trim_unicode_space(t.substr(4));
+      const std::string_view rest = types::trim_white_space(t.substr(4));
       const std::size_t comma = rest.find(',');
       if (comma != std::string_view::npos) {
-        auto d = signed_field<std::int32_t>(trim_unicode_space(rest.substr(0, comma)));
-        auto y = four_digit_year(trim_unicode_space(rest.substr(comma + 1)));
+        auto d = signed_field<std::int32_t>(types::trim_white_space(rest.substr(0, comma)));
+        auto y = four_digit_year(types::trim_white_space(rest.substr(comma + 1)));
         if (d && y) return fixed_form_serial(*y, *m, *d);
       }
     }
@@ -254,7 +254,7 @@ std::optional<ParsedDate> parse_date_text(std::string_view text_in, const Locale
 }
 
 std::optional<double> parse_typed_date(std::string_view text, const LocaleInfo& locale) {
-  const std::string_view t = trim_unicode_space(text);
+  const std::string_view t = types::trim_white_space(text);
   if (auto parsed = parse_date_text(t, locale, kTypedDefaultYear)) return parsed->serial;
   if (has_date_separator(t)) return fixed_date_forms(t);
   return std::nullopt;

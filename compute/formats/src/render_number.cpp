@@ -71,7 +71,7 @@ double trim_to_15_digits(double s) {
 }
 
 bool condition_holds(std::string_view text, double v) {
-  text = trim_unicode_space(text);
+  text = types::trim_white_space(text);
   if (text.size() < 2) return false;
   enum class Op { Lt, Gt, Ge, Le, Ne, Eq } op;
   std::size_t skip = 2;
@@ -90,7 +90,7 @@ bool condition_holds(std::string_view text, double v) {
       default: return false;
     }
   }
-  const std::string_view rest = trim_unicode_space(text.substr(skip));
+  const std::string_view rest = types::trim_white_space(text.substr(skip));
   // A decimal number only: no words such as "inf".
   const std::size_t first = !rest.empty() && (rest.front() == '+' || rest.front() == '-') ? 1 : 0;
   if (first >= rest.size() || !((rest[first] >= '0' && rest[first] <= '9') || rest[first] == '.')) return false;

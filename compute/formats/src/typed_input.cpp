@@ -31,9 +31,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = types::ascii_lower(c);
   return out;
 }
 
@@ -79,7 +77,7 @@ std::optional<ParsedInput> formatted_number(std::string_view input, std::string_
   std::string_view body = t;
   bool negative = false;
   if (body.size() >= 2 && body.front() == '(' && body.back() == ')') {
-    body = trim_unicode_space(body.substr(1, body.size() - 2));
+    body = types::trim_white_space(body.substr(1, body.size() - 2));
     negative = true;
   }
   std::string rest;
@@ -95,18 +93,18 @@ std::optional<ParsedInput> formatted_number(std::string_view input, std::string_
     }
     if (!removed) rest.push_back(body[i++]);
   }
-  std::string_view r = trim_unicode_space(rest);
+  std::string_view r = types::trim_white_space(rest);
   bool any_digit = false;
   for (char c : r) any_digit = any_digit || is_digit(c);
   if (!any_digit) return std::nullopt;
   if (!r.empty() && r.front() == '-') {
     negative = !negative;
-    r = trim_unicode_space(r.substr(1));
+    r = types::trim_white_space(r.substr(1));
   }
   bool percent = false;
   if (!r.empty() && r.back() == '%') {
     percent = true;
-    r = trim_unicode_space(r.substr(0, r.size() - 1));
+    r = types::trim_white_space(r.substr(0, r.size() - 1));
   }
 
   std::string num(r);
@@ -178,7 +176,7 @@ bool looks_formatted(std::string_view text) {
 
 std::optional<double> parse_time_text(std::string_view text, std::string_view locale_code) {
   const LocaleInfo& locale = locale_or_en_us(locale_code);
-  const std::string_view t = trim_unicode_space(text);
+  const std::string_view t = types::trim_white_space(text);
   const std::string lower = ascii_lower(t);
   const std::string am = ascii_lower(locale.am_designator);
   const std::string pm = ascii_lower(locale.pm_designator);
@@ -198,7 +196,7 @@ std::optional<double> parse_time_text(std::string_view text, std::string_view lo
     half = Half::Afternoon;
     cut = 2;
   }
-  const std::string_view body = trim_unicode_space(t.substr(0, t.size() - cut));
+  const std::string_view body = types::trim_white_space(t.substr(0, t.size() - cut));
   const auto pieces = split_fields(body, ':');
   if (pieces.size() != 2 && pieces.size() != 3) return std::nullopt;
   auto non_negative = [](std::string_view s) -> std::optional<std::int64_t> {
@@ -222,7 +220,7 @@ std::optional<double> parse_time_text(std::string_view text, std::string_view lo
 }
 
 ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o) {
-  const std::string_view t = trim_unicode_space(input);
+  const std::string_view t = types::trim_white_space(input);
   if (t.empty()) return ParsedInput{CellValue::null(), std::nullopt};
   if (auto kind = types::error_kind_from_literal(t)) return ParsedInput{CellValue::error(*kind), std::nullopt};
   if (types::eq_ignore_ascii_case(t, "true")) return ParsedInput{CellValue::boolean(true), std::nullopt};
@@ -252,8 +250,8 @@ ParsedInput parse_typed_input(std::string_view input, const ValueParseOptions& o
   }
   if (category == FormatCategory::Fraction) {
     if (const std::size_t slash = t.find('/'); slash != std::string_view::npos) {
-      auto num = signed_field<std::int64_t>(trim_unicode_space(t.substr(0, slash)));
-      auto den = signed_field<std::int64_t>(trim_unicode_space(t.substr(slash + 1)));
+      auto num = signed_field<std::int64_t>(types::trim_white_space(t.substr(0, slash)));
+      auto den = signed_field<std::int64_t>(types::trim_white_space(t.substr(slash + 1)));
       if (num && den && *den != 0) {
         const double q = static_cast<double>(*num) / static_cast<double>(*den);
         if (std::isfinite(q)) {

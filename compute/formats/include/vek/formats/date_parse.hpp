@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "vek/formats/locale.hpp"
-#include "vek/types/text.hpp"
 
 namespace vek::formats {
 
@@ -33,11 +32,5 @@ std::optional<char> first_date_field_letter(std::string_view pattern);
 
 // The month (1 to 12) that a token names by its abbreviation prefix or full name.
 std::optional<std::uint32_t> match_month_name(std::string_view token, const LocaleInfo& locale);
-
-// Unicode white space at both ends removed: the text layer's trim, kept under
-// this name for the typed-input reader until it moves beside this file.
-inline std::string_view trim_unicode_space(std::string_view text) {
-  return types::trim_white_space(text);
-}
 
 }  // namespace vek::formats
