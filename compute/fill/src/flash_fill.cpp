@@ -1,4 +1,4 @@
-#include "vek/types/flash_fill.hpp"
+#include "vek/fill/flash_fill.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "vek/types/text.hpp"
 
-namespace vek::types {
+namespace vek::fill {
 
 namespace {
 
@@ -23,12 +23,12 @@ bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 FlashFillTokenKind kind_of(char32_t c) {
   if (is_ascii_digit(c)) return FlashFillTokenKind::Digits;
-  if (is_white_space(c)) return FlashFillTokenKind::Space;
+  if (types::is_white_space(c)) return FlashFillTokenKind::Space;
   // Letters are the ASCII letters and, from U+00AA up, the Alphabetic ones.
   if (c < 0x80) {
     return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? FlashFillTokenKind::Letters : FlashFillTokenKind::Other;
   }
-  if (c >= 0xAA && is_alphabetic(c)) return FlashFillTokenKind::Letters;
+  if (c >= 0xAA && types::is_alphabetic(c)) return FlashFillTokenKind::Letters;
   return FlashFillTokenKind::Other;
 }
 
@@ -38,8 +38,8 @@ std::string title_case(std::string_view s) {
   std::size_t i = 0;
   bool first = true;
   while (i < s.size()) {
-    const char32_t c = next_char(s, i);
-    append_utf8(out, first ? upper_first(c) : lower_first(c));
+    const char32_t c = types::next_char(s, i);
+    types::append_utf8(out, first ? types::upper_first(c) : types::lower_first(c));
     first = false;
   }
   return out;
@@ -54,7 +54,7 @@ std::optional<std::pair<std::size_t, std::size_t>> char_span(std::string_view s,
   std::size_t from = 0;
   while (n < end && i < s.size()) {
     if (n == start) from = i;
-    next_char(s, i);
+    types::next_char(s, i);
     ++n;
   }
   if (n < end) return std::nullopt;
@@ -85,11 +85,11 @@ std::vector<FlashFillToken> tokenize_flash_fill(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
-    const FlashFillTokenKind kind = kind_of(next_char(text, i));
+    const FlashFillTokenKind kind = kind_of(types::next_char(text, i));
     if (kind != FlashFillTokenKind::Other) {
       while (i < text.size()) {
         std::size_t j = i;
-        if (kind_of(next_char(text, j)) != kind) break;
+        if (kind_of(types::next_char(text, j)) != kind) break;
         i = j;
       }
     }
@@ -140,10 +140,10 @@ std::optional<std::string> run_flash_fill_program(std::span<const FlashFillStep>
         break;
       }
       case FlashFillStepKind::Uppercase:
-        out += unicode_uppercase(text);
+        out += types::unicode_uppercase(text);
         break;
       case FlashFillStepKind::Lowercase:
-        out += unicode_lowercase(text);
+        out += types::unicode_lowercase(text);
         break;
       case FlashFillStepKind::Titlecase:
         out += title_case(text);
@@ -167,8 +167,8 @@ std::optional<FlashFillStep> find_source_token(const FlashFillToken& target,
     const FlashFillToken& source = sources[k];
     if (source.kind != FlashFillTokenKind::Letters) continue;
     if (source.text == target.text) return FlashFillStep::copy(k);
-    if (unicode_uppercase(source.text) == target.text) return FlashFillStep::uppercase(k);
-    if (unicode_lowercase(source.text) == target.text) return FlashFillStep::lowercase(k);
+    if (types::unicode_uppercase(source.text) == target.text) return FlashFillStep::uppercase(k);
+    if (types::unicode_lowercase(source.text) == target.text) return FlashFillStep::lowercase(k);
     if (title_case(source.text) == target.text) return FlashFillStep::titlecase(k);
   }
   return std::nullopt;
@@ -183,8 +183,8 @@ std::optional<FlashFillStep> find_substring_source(const FlashFillToken& target,
     if (at == std::string::npos) continue;
     // Both texts are whole characters, so a byte match starting on a
     // character boundary is a character match.
-    const std::size_t start = char_count(std::string_view(text).substr(0, at));
-    return FlashFillStep::substring(k, start, start + char_count(target.text));
+    const std::size_t start = types::char_count(std::string_view(text).substr(0, at));
+    return FlashFillStep::substring(k, start, start + types::char_count(target.text));
   }
   return std::nullopt;
 }
@@ -199,4 +199,4 @@ bool program_matches_examples(std::span<const FlashFillStep> steps, std::span<co
   return true;
 }
 
-}  // namespace vek::types
+}  // namespace vek::fill

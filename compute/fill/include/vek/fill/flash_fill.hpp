@@ -11,8 +11,12 @@
 #include <vector>
 
 namespace vek::types {
-
 class CellValue;
+}  // namespace vek::types
+
+namespace vek::fill {
+
+using types::CellValue;
 
 enum class FlashFillTokenKind : std::uint8_t { Letters, Digits, Other, Space };
 
@@ -85,4 +89,4 @@ std::optional<FlashFillStep> find_substring_source(const FlashFillToken& target,
 // of examples confirms nothing and answers false.
 bool program_matches_examples(std::span<const FlashFillStep> steps, std::span<const FlashFillExample> examples);
 
-}  // namespace vek::types
+}  // namespace vek::fill

@@ -1,13 +1,15 @@
-#include "vek/types/flash_fill.hpp"
+#include "vek/fill/flash_fill.hpp"
 
 #include <gtest/gtest.h>
 
 #include "vek/types/cell_value.hpp"
 
-namespace vek::types {
+namespace vek::fill {
 namespace {
 
 using K = FlashFillTokenKind;
+using types::CellControlType;
+using types::CellErrorKind;
 
 FlashFillToken tok(K kind, std::string text) { return {kind, std::move(text)}; }
 
@@ -161,4 +163,4 @@ TEST(FlashFillStep, Descriptions) {
 }
 
 }  // namespace
-}  // namespace vek::types
+}  // namespace vek::fill
