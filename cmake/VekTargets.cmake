@@ -4,7 +4,8 @@
 # vek_add_testing(<name> [DEPS ...])
 #   The test support that other components test against: testing/include/ is
 #   its public header root, testing/src/*.cpp its sources (none: header only).
-#   Creates vek_<name>_testing (alias vek::<name>_testing), linking vek_<name>.
+#   Creates vek_<name>_testing (alias vek::<name>_testing), linking vek_<name>;
+#   built only for the tests and benchmarks that link it.
 # vek_add_test(<name> [DEPS ...])
 #   tests/*.cpp of the current component into vek_<name>_tests, registered with
 #   ctest test by test and labelled with the component name.
@@ -32,7 +33,7 @@ function(vek_add_testing name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/src/*.cpp)
   if(sources)
-    add_library(vek_${name}_testing STATIC ${sources})
+    add_library(vek_${name}_testing STATIC EXCLUDE_FROM_ALL ${sources})
     target_compile_options(vek_${name}_testing PRIVATE ${VEK_WARNINGS})
     set(scope PUBLIC)
   else()
