@@ -8,8 +8,6 @@
 namespace vek::security {
 namespace {
 
-constexpr std::array<std::string_view, 5> kLevelNames = {"none", "structure", "read", "write", "admin"};
-
 // `Name { a: "x", b: "y" }`, or in the pretty form one field per line.
 std::string debug_struct(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string_view>> fields,
                          bool pretty) {
@@ -30,11 +28,6 @@ std::string debug_struct(std::string_view name, std::initializer_list<std::pair<
 }
 
 }  // namespace
-
-std::string_view name_of(AccessLevel level) noexcept {
-  const auto i = static_cast<std::size_t>(level);
-  return i < kLevelNames.size() ? kLevelNames[i] : std::string_view("none");
-}
 
 std::string AccessScope::text() const {
   std::string out;

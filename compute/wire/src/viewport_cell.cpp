@@ -1,22 +1,11 @@
 #include "vek/wire/viewport_cell.hpp"
 
-#include <algorithm>
-#include <array>
 #include <bit>
 
 #include "vek/json/cell_value_json.hpp"
 #include "vek/json/writer.hpp"
 
 namespace vek::wire {
-namespace {
-
-constexpr std::array<std::string_view, 22> kIconSetNames = {
-    "3Arrows",        "3ArrowsGray", "3Flags",   "3TrafficLights1", "3TrafficLights2", "3Signs",
-    "3Symbols",       "3Symbols2",   "3Stars",   "3Triangles",      "4Arrows",         "4ArrowsGray",
-    "4RedToBlack",    "4Rating",     "4TrafficLights", "5Arrows",   "5ArrowsGray",     "5Rating",
-    "5Quarters",      "5Boxes",      "NoIcons",  "Custom"};
-
-}  // namespace
 
 std::uint16_t viewport_kind_flags(const types::CellValue& value) noexcept {
   using Kind = types::CellValue::Kind;
@@ -68,19 +57,6 @@ std::optional<std::string> viewport_side_text(const types::CellValue& value) {
   std::string out;
   if (!append_viewport_side_text(out, value)) return std::nullopt;
   return out;
-}
-
-std::span<const std::string_view> viewport_icon_set_names() noexcept { return kIconSetNames; }
-
-std::string_view name_of(ViewportIconSet set) noexcept {
-  const auto i = static_cast<std::size_t>(set);
-  return i < kIconSetNames.size() ? kIconSetNames[i] : std::string_view();
-}
-
-std::optional<ViewportIconSet> viewport_icon_set_from_name(std::string_view name) noexcept {
-  const auto it = std::find(kIconSetNames.begin(), kIconSetNames.end(), name);
-  if (it == kIconSetNames.end()) return std::nullopt;
-  return static_cast<ViewportIconSet>(it - kIconSetNames.begin());
 }
 
 }  // namespace vek::wire

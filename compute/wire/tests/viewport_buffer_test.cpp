@@ -164,7 +164,7 @@ TEST(WriteViewportBinary, RefusesRectanglesItCannotDescribe) {
 }
 
 TEST(ViewportIconSet, WireIndexesOfTheNames) {
-  EXPECT_EQ(viewport_icon_set_names().size(), 22u);
+  EXPECT_EQ(kViewportIconSetNames.size(), 22u);
   struct Case {
     const char* name;
     std::optional<std::uint8_t> index;
@@ -173,10 +173,10 @@ TEST(ViewportIconSet, WireIndexesOfTheNames) {
                         {"5Boxes", 19},  {"NoIcons", 20},        {"Custom", 21},          {"3arrows", std::nullopt},
                         {"", std::nullopt}};
   for (const Case& c : cases) {
-    const auto set = viewport_icon_set_from_name(c.name);
+    const auto set = types::from_name<ViewportIconSet>(c.name);
     EXPECT_EQ(set ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*set)) : std::nullopt, c.index) << c.name;
     if (set) {
-      EXPECT_EQ(name_of(*set), c.name);
+      EXPECT_EQ(types::name_of(*set), c.name);
     }
   }
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The security vocabulary: access levels, the scope of an access check and
 // the target of a stored policy.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "vek/types/enum_names.hpp"
 #include "vek/types/ids.hpp"
 
 namespace vek::security {
@@ -16,8 +18,8 @@ using types::SheetId;
 // Ordered, lowest first; the code is the byte stored on the wire.
 enum class AccessLevel : std::uint8_t { None, Structure, Read, Write, Admin };
 
-// "none", "structure", "read", "write", "admin".
-std::string_view name_of(AccessLevel level) noexcept;
+inline constexpr std::array<std::string_view, 5> kAccessLevelNames = {"none", "structure", "read", "write", "admin"};
+constexpr const auto& enum_names(AccessLevel) { return kAccessLevelNames; }
 
 // A level satisfies a requirement when it is at least the required level.
 constexpr bool satisfies(AccessLevel level, AccessLevel required) noexcept { return level >= required; }

@@ -2,6 +2,7 @@
 // What the viewport formats say about one cell: its value kind and flag
 // bits, the number carried for it, its side text, the colour words and the
 // conditional-format data bar and icon.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "vek/types/cell_value.hpp"
+#include "vek/types/enum_names.hpp"
 #include "vek/types/hex_color.hpp"
 
 namespace vek::wire {
@@ -85,10 +87,13 @@ enum class ViewportIconSet : std::uint8_t {
   NoIcons,
   Custom,
 };
-// "3Arrows", "3ArrowsGray", … "NoIcons", "Custom", in index order.
-std::span<const std::string_view> viewport_icon_set_names() noexcept;
-std::string_view name_of(ViewportIconSet set) noexcept;
-std::optional<ViewportIconSet> viewport_icon_set_from_name(std::string_view name) noexcept;
+// The names, in index order.
+inline constexpr std::array<std::string_view, 22> kViewportIconSetNames = {
+    "3Arrows",     "3ArrowsGray", "3Flags",         "3TrafficLights1", "3TrafficLights2", "3Signs",
+    "3Symbols",    "3Symbols2",   "3Stars",         "3Triangles",      "4Arrows",         "4ArrowsGray",
+    "4RedToBlack", "4Rating",     "4TrafficLights", "5Arrows",         "5ArrowsGray",     "5Rating",
+    "5Quarters",   "5Boxes",      "NoIcons",        "Custom"};
+constexpr const auto& enum_names(ViewportIconSet) { return kViewportIconSetNames; }
 
 // A cell's data bar, from its conditional-format result.
 struct ViewportDataBar {
