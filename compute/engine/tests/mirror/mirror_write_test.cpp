@@ -253,7 +253,7 @@ TEST(Registries, Tables) {
     TableDef t;
     t.name = std::move(name);
     t.sheet_id = kSheet;
-    for (auto& c : columns) t.columns.push_back({std::move(c)});
+    for (auto& c : columns) t.columns.push_back({.name = std::move(c)});
     t.end_row = 3;
     t.end_col = static_cast<std::uint32_t>(t.columns.size()) - 1;
     return t;

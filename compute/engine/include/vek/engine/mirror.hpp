@@ -40,6 +40,7 @@
 #include "vek/types/grid_position.hpp"
 #include "vek/types/identity_formula.hpp"
 #include "vek/types/ids.hpp"
+#include "vek/types/table_def.hpp"
 
 namespace vek::pivot {
 struct PivotResult;
@@ -171,23 +172,9 @@ using NameNodeId = types::Id128<NameNodeIdTag>;
 // The key of a defined name: its ASCII letters lower-cased.
 std::string defined_name_key(std::string_view name);
 
-// A table as the mirror registers it: its name (compared ignoring ASCII
-// case), its sheet, its columns left to right and its inclusive rectangle
-// (the header row, when it has one, first).
-struct TableColumn {
-  std::string name;
-};
-struct TableDef {
-  std::string name;
-  SheetId sheet_id;
-  std::vector<TableColumn> columns;
-  std::uint32_t start_row = 0;
-  std::uint32_t start_col = 0;
-  std::uint32_t end_row = 0;
-  std::uint32_t end_col = 0;
-  bool has_header_row = true;
-  bool has_totals_row = false;
-};
+// A table as the mirror registers it (its name compared ignoring ASCII case).
+using types::TableColumn;
+using types::TableDef;
 
 // The compact record structured references read of a registered table.
 struct TableRefEntry {
