@@ -13,6 +13,7 @@
 #include "scalar_args.hpp"
 #include "vek/functions/arg_readers.hpp"
 #include "vek/functions/stat_values.hpp"
+#include "vek/types/enum_names.hpp"
 
 namespace vek::functions {
 
@@ -151,8 +152,8 @@ CellValue convert_body(std::span<const CellValue> args) {
   if (!b) return unrecognized(to);
   if (a->unit->category != b->unit->category)
     return error_with(CellErrorKind::Na, fmt::format("CONVERT: cannot convert from '{}' ({}) to '{}' ({})", from,
-                                                     category_name(a->unit->category), to,
-                                                     category_name(b->unit->category)));
+                                                     types::name_of(a->unit->category), to,
+                                                     types::name_of(b->unit->category)));
   return finite_number_result(*v * a->unit->factor * a->multiplier / (b->unit->factor * b->multiplier));
 }
 

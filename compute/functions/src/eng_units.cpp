@@ -192,38 +192,6 @@ constexpr UnitPrefix kBinaryPrefixes[] = {
 
 }  // namespace
 
-std::string_view category_name(UnitCategory category) noexcept {
-  switch (category) {
-    case C::Mass:
-      return "mass";
-    case C::Distance:
-      return "distance";
-    case C::Time:
-      return "time";
-    case C::Pressure:
-      return "pressure";
-    case C::Force:
-      return "force";
-    case C::Energy:
-      return "energy";
-    case C::Power:
-      return "power";
-    case C::Magnetism:
-      return "magnetism";
-    case C::Temperature:
-      return "temperature";
-    case C::Volume:
-      return "volume";
-    case C::Area:
-      return "area";
-    case C::Information:
-      return "information";
-    case C::Speed:
-      return "speed";
-  }
-  return "";
-}
-
 bool takes_prefix(UnitCategory category) noexcept {
   return category != C::Time && category != C::Temperature;
 }

@@ -2,6 +2,7 @@
 // The unit vocabulary of CONVERT: every unit symbol with its category and
 // its factor (how many of the category's base unit one unit is), and the
 // decimal and binary prefixes.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,8 +25,11 @@ enum class UnitCategory : std::uint8_t {
   Speed,
 };
 
-// The category's name as messages write it ("mass", "distance", ...).
-std::string_view category_name(UnitCategory category) noexcept;
+// The categories' names as messages write them, read by types::name_of.
+inline constexpr std::array<std::string_view, 13> kUnitCategoryNames = {
+    "mass",        "distance", "time", "pressure",    "force", "energy", "power",
+    "magnetism", "temperature", "volume", "area", "information", "speed"};
+constexpr const auto& enum_names(UnitCategory) { return kUnitCategoryNames; }
 
 // Whether units of the category take a prefix (all but time and
 // temperature).

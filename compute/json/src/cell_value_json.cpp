@@ -10,6 +10,7 @@
 #include "vek/json/error.hpp"
 #include "vek/json/record.hpp"
 #include "vek/types/cell_error_kind.hpp"
+#include "vek/types/enum_names.hpp"
 #include "vek/types/memory_failure.hpp"
 
 namespace vek::json {
@@ -30,14 +31,6 @@ constexpr std::string_view kAltText = "altText";
 constexpr std::string_view kSizing = "sizing";
 constexpr std::string_view kHeight = "height";
 constexpr std::string_view kWidth = "width";
-
-// The image sizings in variant order.
-constexpr std::array<std::string_view, 4> kSizingNames = {"fit", "fill", "original", "custom"};
-
-std::string_view sizing_name(types::CellImageSizing sizing) {
-  const auto i = static_cast<std::size_t>(sizing);
-  return i < kSizingNames.size() ? kSizingNames[i] : kSizingNames[0];
-}
 
 std::string_view control_type_name(types::CellControlType) { return kCheckbox; }
 
@@ -65,7 +58,7 @@ void serialize(const types::CellValue& v, Writer& w) {
       w.key(kType);
       w.string(kError);
       w.key(kValue);
-      w.string(types::error_kind_name(v.error_kind()));
+      w.string(types::name_of(v.error_kind()));
       if (auto message = v.error_message()) {
         w.key(kMessage);
         w.string(*message);
@@ -119,7 +112,7 @@ void write_image_members(Writer& w, const types::CellImage& img) {
     w.null();
   }
   w.key(kSizing);
-  w.string(sizing_name(img.sizing));
+  w.string(types::name_of(img.sizing));
   w.key(kHeight);
   if (img.height) {
     w.u64(*img.height);
@@ -139,7 +132,7 @@ void insert_alt_text_member(Object& image, std::optional<std::string_view> alt_t
 }
 
 void insert_sizing_member(Object& image, types::CellImageSizing sizing) {
-  image.insert(kSizing, Value(sizing_name(sizing)));
+  image.insert(kSizing, Value(types::name_of(sizing)));
 }
 
 Value to_json_value(const types::CellValue& v) {
@@ -160,7 +153,7 @@ Value to_json_value(const types::CellValue& v) {
       Object o;
       o.reserve(message ? 3 : 2);
       o.insert(kType, Value(kError));
-      o.insert(kValue, Value(types::error_kind_name(v.error_kind())));
+      o.insert(kValue, Value(types::name_of(v.error_kind())));
       if (message) o.insert(kMessage, Value(*message));
       return Value(std::move(o));
     }
@@ -240,10 +233,8 @@ types::CellImageSizing expect_sizing(const Value& v) {
   } else {
     throw Failure{msg::invalid_type(describe(v), msg::kExpectStringOrMap)};
   }
-  for (std::size_t i = 0; i < kSizingNames.size(); ++i) {
-    if (kSizingNames[i] == name) return static_cast<types::CellImageSizing>(i);
-  }
-  throw Failure{msg::unknown_variant(name, kSizingNames)};
+  if (auto sizing = types::from_name<types::CellImageSizing>(name)) return *sizing;
+  throw Failure{msg::unknown_variant(name, types::kCellImageSizingNames)};
 }
 
 CellValue read(const Value& v);
@@ -301,10 +292,7 @@ CellValue read_object(const Object& o) {
   if (type == kError) {
     CellErrorKind kind = CellErrorKind::Calc;
     if (value != nullptr && value->is_string()) {
-      for (std::size_t i = 0; i < types::kCellErrorKindCount; ++i) {
-        const auto k = static_cast<CellErrorKind>(i);
-        if (types::error_kind_name(k) == value->as_string()) kind = k;
-      }
+      kind = types::from_name<CellErrorKind>(value->as_string()).value_or(kind);
     }
     return message ? CellValue::error(kind, *message) : CellValue::error(kind);
   }

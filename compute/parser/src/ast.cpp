@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vek/parser/ast_walk.hpp"
+#include "vek/types/enum_names.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::parser {
@@ -549,7 +550,7 @@ std::string debug_text(const ASTNode& root) {
         lit(fmt::format("Boolean({})", flag(n.as<ASTNode::Boolean>().value)));
         break;
       case NodeKind::Error:
-        lit(fmt::format("Error({})", types::error_kind_name(n.as<ASTNode::Error>().kind)));
+        lit(fmt::format("Error({})", types::name_of(n.as<ASTNode::Error>().kind)));
         break;
       case NodeKind::CellReference:
         lit(fmt::format("CellReference({})", debug_text(n.as<ASTNode::CellReference>())));

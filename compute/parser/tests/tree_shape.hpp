@@ -8,6 +8,7 @@
 
 #include "vek/parser/ast.hpp"
 #include "vek/parser/parse.hpp"
+#include "vek/types/enum_names.hpp"
 
 namespace vek::parser::testing {
 
@@ -43,7 +44,7 @@ inline std::string shape(const ASTNode& n) {
     case NodeKind::Boolean:
       return n.as<ASTNode::Boolean>().value ? "TRUE" : "FALSE";
     case NodeKind::Error:
-      return std::string(types::error_kind_name(n.as<ASTNode::Error>().kind));
+      return std::string(types::name_of(n.as<ASTNode::Error>().kind));
     case NodeKind::CellReference: {
       const auto& c = n.as<ASTNode::CellReference>();
       return corner_text(c.reference, c.abs_row, c.abs_col);

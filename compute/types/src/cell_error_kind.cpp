@@ -7,34 +7,14 @@
 namespace vek::types {
 namespace {
 
-struct ErrorKindInfo {
-  std::string_view display;
-  std::string_view name;
-};
-
-constexpr std::array<ErrorKindInfo, kCellErrorKindCount> kErrorKinds = {{
-    {"#DIV/0!", "Div0"},
-    {"#N/A", "Na"},
-    {"#NAME?", "Name"},
-    {"#NULL!", "Null"},
-    {"#NUM!", "Num"},
-    {"#REF!", "Ref"},
-    {"#VALUE!", "Value"},
-    {"#SPILL!", "Spill"},
-    {"#CALC!", "Calc"},
-    {"#GETTING_DATA", "GettingData"},
-    {"#REF!", "Circ"},
-}};
+constexpr std::array<std::string_view, kCellErrorKindCount> kDisplayTexts = {
+    "#DIV/0!", "#N/A", "#NAME?", "#NULL!", "#NUM!", "#REF!", "#VALUE!", "#SPILL!", "#CALC!", "#GETTING_DATA", "#REF!"};
 
 
 }  // namespace
 
 std::string_view error_display_text(CellErrorKind kind) noexcept {
-  return kErrorKinds[static_cast<std::size_t>(kind) % kCellErrorKindCount].display;
-}
-
-std::string_view error_kind_name(CellErrorKind kind) noexcept {
-  return kErrorKinds[static_cast<std::size_t>(kind) % kCellErrorKindCount].name;
+  return kDisplayTexts[static_cast<std::size_t>(kind) % kCellErrorKindCount];
 }
 
 std::optional<CellErrorKind> error_kind_from_literal(std::string_view text) noexcept {

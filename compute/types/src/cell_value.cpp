@@ -8,6 +8,7 @@
 #include <new>
 #include <ostream>
 
+#include "vek/types/enum_names.hpp"
 #include "vek/types/panic.hpp"
 #include "vek/types/text.hpp"
 
@@ -343,7 +344,7 @@ void debug_value(std::string& out, const CellValue& v) {
       break;
     case Kind::Error:
       out += '(';
-      out += error_kind_name(v.error_kind());
+      out += name_of(v.error_kind());
       out += ", ";
       debug_optional(out, v.error_message(), [&](std::string_view m) { append_debug_text(out, m); });
       break;
@@ -448,6 +449,6 @@ std::string debug_string(const CellArrayShapeError& error) {
 
 std::ostream& operator<<(std::ostream& os, const CellValue& value) { return os << debug_string(value); }
 std::ostream& operator<<(std::ostream& os, const CellArray& array) { return os << debug_string(array); }
-std::ostream& operator<<(std::ostream& os, CellErrorKind kind) { return os << error_kind_name(kind); }
+std::ostream& operator<<(std::ostream& os, CellErrorKind kind) { return os << name_of(kind); }
 
 }  // namespace vek::types

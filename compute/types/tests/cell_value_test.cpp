@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "vek/types/enum_names.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::types {
@@ -177,7 +178,8 @@ TEST(CellErrorKind, DisplayNamesAndLiterals) {
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<int>(c.kind), code++);
     EXPECT_EQ(error_display_text(c.kind), c.display);
-    EXPECT_EQ(error_kind_name(c.kind), c.name);
+    EXPECT_EQ(name_of(c.kind), c.name);
+    EXPECT_EQ(from_name<CellErrorKind>(c.name), c.kind);
     auto parsed = parse_error_literal(c.display);
     ASSERT_TRUE(parsed.has_value()) << c.display;
     // The display of Circ reads back as Ref.

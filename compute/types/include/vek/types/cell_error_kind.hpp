@@ -1,6 +1,7 @@
 #pragma once
 // The eleven error kinds of a cell value, their display texts and the
 // recognition of error literals such as "#N/A".
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -28,11 +29,14 @@ enum class CellErrorKind : std::uint8_t {
 
 inline constexpr std::size_t kCellErrorKindCount = 11;
 
+// The kind's own name ("Div0", "Na", ..., "Circ"), read by types::name_of and
+// types::from_name.
+inline constexpr std::array<std::string_view, kCellErrorKindCount> kCellErrorKindNames = {
+    "Div0", "Na", "Name", "Null", "Num", "Ref", "Value", "Spill", "Calc", "GettingData", "Circ"};
+constexpr const auto& enum_names(CellErrorKind) { return kCellErrorKindNames; }
+
 // "#DIV/0!", "#N/A", ...; Circ displays as "#REF!".
 std::string_view error_display_text(CellErrorKind kind) noexcept;
-
-// The kind's own name: "Div0", "Na", ..., "Circ".
-std::string_view error_kind_name(CellErrorKind kind) noexcept;
 
 // Reads an error literal (exact length, ASCII case ignored, no trimming).
 // A text that is no literal comes back unchanged as the error.

@@ -4,6 +4,7 @@
 // controls live inline; texts, error messages, arrays and images are
 // immutable heap blocks shared through an atomic reference count, so copying
 // a value never copies deeply.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -33,6 +34,8 @@ struct CellControl {
 };
 
 enum class CellImageSizing : std::uint8_t { Fit, Fill, Original, Custom };
+inline constexpr std::array<std::string_view, 4> kCellImageSizingNames = {"fit", "fill", "original", "custom"};
+constexpr const auto& enum_names(CellImageSizing) { return kCellImageSizingNames; }
 
 class CellValue {
  public:
