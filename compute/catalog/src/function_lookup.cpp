@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vek/catalog/function_table.hpp"
+#include "vek/types/cell_value.hpp"
 #include "vek/types/panic.hpp"
 #include "vek/types/text.hpp"
 

@@ -18,7 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "vek/types/cell_value.hpp"
+
+namespace vek::types {
+class CellValue;
+}  // namespace vek::types
 
 namespace vek::catalog {
 
