@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vek/types/cell_value.hpp"
 #include "vek/wire/viewport_buffer.hpp"
 
 namespace vek::wire::fixtures {

@@ -10,9 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "vek/types/cell_value.hpp"
 #include "vek/types/enum_names.hpp"
 #include "vek/types/hex_color.hpp"
+
+namespace vek::types {
+class CellValue;
+struct CellImage;
+}  // namespace vek::types
 
 namespace vek::wire {
 
