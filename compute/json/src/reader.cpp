@@ -26,22 +26,6 @@ int hex_value(char c) noexcept {
   return -1;
 }
 
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) noexcept {
-  const unsigned char c = p[0];
-  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return p + i < end && p[i] >= lo && p[i] <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- Number
@@ -453,14 +437,10 @@ std::string_view Reader::parse_string_slow(const char* start) {
       continue;
     }
     if (c >= 0x80) {
-      const std::size_t n = utf8_sequence(reinterpret_cast<const unsigned char*>(cur_),
-                                          reinterpret_cast<const unsigned char*>(end_));
-      if (n == 0) {
-        bad_utf8 = true;
-        ++cur_;
-      } else {
-        cur_ += n;
-      }
+      const std::string_view rest(cur_, static_cast<std::size_t>(end_ - cur_));
+      std::size_t n = 0;
+      if (types::is_raw_byte(types::next_char(rest, n))) bad_utf8 = true;
+      cur_ += n;
       continue;
     }
     ++cur_;

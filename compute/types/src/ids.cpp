@@ -91,8 +91,9 @@ std::string describe_failure(std::string_view input) {
     auto c = static_cast<unsigned char>(body[i]);
     if (c >= 0x80) {
       // Report the whole character when it is valid UTF-8.
-      std::size_t len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
-      std::string_view ch = body.substr(i, len);
+      std::size_t end = i;
+      next_char(body, end);
+      std::string_view ch = body.substr(i, end - i);
       return fmt::format(
           "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-fA-F-], found `{}` at {}",
           ch, i + offset + 1);
