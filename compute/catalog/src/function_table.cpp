@@ -117,7 +117,6 @@ constexpr CriteriaArgSpec kMinIfsSpec{std::nullopt, kMinIfsParams, kPairs, 3};
 constexpr CriteriaArgSpec kSumIfSpec{3, kSumIfParams, std::nullopt, 2};
 constexpr CriteriaArgSpec kSumIfsSpec{std::nullopt, kSumIfsParams, kPairs, 3};
 
-// name, min_args, max_args[, volatility, result, lifted positions, defaults, criteria spec]
 // name, min_args, max_args, traits[, lifted positions, defaults, criteria spec, road, form]
 constexpr FunctionRow kFunctionTable[] = {
     // Operators written as functions of their operands

@@ -15,9 +15,7 @@ bool contains_any(std::string_view s, std::string_view bytes) { return s.find_fi
 
 bool has_am_pm(std::string_view s) {
   std::string upper(s);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = types::ascii_upper(c);
   return upper.find("AM/PM") != std::string::npos || upper.find("A/P") != std::string::npos;
 }
 

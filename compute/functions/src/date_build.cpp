@@ -11,6 +11,7 @@
 #include "vek/types/date_serial.hpp"
 #include "vek/types/date_text.hpp"
 #include "vek/types/number_conversion.hpp"
+#include "vek/types/text.hpp"
 
 namespace vek::functions {
 
@@ -119,7 +120,7 @@ CellValue datevalue_body(std::span<const CellValue> args) {
   if (args[0].is_error()) return args[0];
   auto text = read_text_arg(args[0]);
   if (!text) return text.error();
-  const std::string_view trimmed = trim_whitespace(text->view());
+  const std::string_view trimmed = types::trim_white_space(text->view());
   if (auto date = types::parse_date(trimmed)) return CellValue::number(*date);
   if (auto date_time = types::parse_date_time(trimmed)) {
     const double day = std::floor(*date_time);
@@ -132,7 +133,7 @@ CellValue timevalue_body(std::span<const CellValue> args) {
   if (args[0].is_error()) return args[0];
   auto text = read_text_arg(args[0]);
   if (!text) return text.error();
-  const std::string_view trimmed = trim_whitespace(text->view());
+  const std::string_view trimmed = types::trim_white_space(text->view());
   if (auto time = types::parse_clock_time(trimmed)) return CellValue::number(*time);
   return CellValue::error(CellErrorKind::Value, fmt::format("TIMEVALUE: could not parse '{}' as a time", trimmed));
 }

@@ -10,6 +10,7 @@
 
 #include "vek/functions/flatten.hpp"
 #include "vek/functions/text_helpers.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::functions {
@@ -56,7 +57,7 @@ struct ANumbers {
       case CellValue::Kind::Text: {
         std::string_view text = v.text();
         if (text.empty()) return Take::Skip;
-        x = types::parse_float_literal(trim_whitespace(text)).value_or(0.0);
+        x = types::parse_float_literal(types::trim_white_space(text)).value_or(0.0);
         return Take::Number;
       }
       case CellValue::Kind::Boolean:

@@ -8,8 +8,6 @@
 
 namespace vek::functions {
 
-std::string_view trim_whitespace(std::string_view s) noexcept { return types::trim_white_space(s); }
-
 void append_message_number(std::string& out, double x) {
   if (std::isnan(x)) {
     out += "NaN";

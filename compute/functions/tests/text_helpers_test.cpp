@@ -1,4 +1,5 @@
 #include "vek/functions/text_helpers.hpp"
+#include "vek/types/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(TrimWhitespace, Cases) {
       {"", ""},
       {"x\xC2", "x\xC2"},                                 // a broken trailing byte stays
   };
-  for (const Case& c : cases) EXPECT_EQ(trim_whitespace(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(types::trim_white_space(c.in), c.out) << c.in;
 }
 
 TEST(MessageNumber, ShortestPlainDecimal) {

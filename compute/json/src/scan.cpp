@@ -255,7 +255,7 @@ const char* skip_space(const char* p, const char* end, ScanLevel level) noexcept
 #else
   (void)level;
 #endif
-  while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+  while (p != end && is_json_space(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
 

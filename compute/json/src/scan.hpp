@@ -21,8 +21,6 @@
 
 namespace vek::json::detail::scan {
 
-inline bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
 // The first byte in [p, end) that ends a plain run of a string: a quote, a
 // backslash, a control character, and with `kNonAscii` a byte from 0x80 up;
 // `end` when there is none.

@@ -205,6 +205,16 @@ bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(ascii_lower(a[i]));
+    const auto y = static_cast<unsigned char>(ascii_lower(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix) noexcept {
   return text.size() >= prefix.size() && eq_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
 }

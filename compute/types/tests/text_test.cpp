@@ -315,6 +315,20 @@ TEST(AsciiCase, FoldsOnlyAToZ) {
   EXPECT_EQ(ascii_upper('q'), 'Q');
   EXPECT_EQ(ascii_lower('@'), '@');
   EXPECT_EQ(ascii_lower('['), '[');
+  // Ordering: A-Z fold, other bytes (and the bytes of UTF-8) compare unsigned.
+  struct Case {
+    std::string_view a, b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"abc", "ABC", 0},    {"ab", "abc", -1},
+      {"b", "A", 1},        {"_", "a", -1},  // '_' sits between Z and a
+      {"\xC3\xA9", "z", 1}, {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    const int r = compare_ignore_ascii_case(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "vek/functions/math_routines.hpp"
 #include "vek/functions/stat_values.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -48,15 +49,7 @@ int compare_numbers(double a, double b) {
 }
 
 int compare_texts(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x | 0x20);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y | 0x20);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+  return types::compare_ignore_ascii_case(a, b);
 }
 
 CellValue error_of(CellErrorKind kind) { return CellValue::error(kind); }

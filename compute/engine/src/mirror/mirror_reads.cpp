@@ -4,6 +4,7 @@
 
 #include "mirror_state.hpp"
 #include "vek/engine/sheet_key.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/value_display.hpp"
 
 namespace vek::engine {
@@ -27,8 +28,7 @@ MirrorCell::MirrorCell(CellValue v, std::optional<types::IdentityFormula> f) : v
 
 std::string defined_name_key(std::string_view name) {
   std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (char& c : key) c = types::ascii_lower(c);
   return key;
 }
 

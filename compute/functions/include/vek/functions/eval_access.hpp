@@ -145,7 +145,6 @@ class EvalDataAccess {
   virtual std::span<const types::TableDef> tables() const { return {}; }
   // A target that is not formula text, read through this context.
   virtual CellValue name_value(const NameTarget& target) const;
-  // The ascending numbers of one argument of an order statistic.
   // The ascending numbers of one argument of an order statistic (whose
   // flattened values are given), or the kind of the first error among them.
   virtual std::expected<SortedNumbers, CellErrorKind> sorted_numbers_of_arg(const ASTNode& node,

@@ -1,18 +1,12 @@
 #pragma once
-// Small text routines shared by the function families: trimming white space,
-// writing numbers into error messages and reading integers written in a
-// radix.
+// Small text routines shared by the function families: writing numbers into error messages and
+// reading integers written in a radix.
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace vek::functions {
-
-// The text without Unicode white space at either end: the code points 9 to
-// 13 and 32, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,
-// U+202F, U+205F and U+3000.
-std::string_view trim_whitespace(std::string_view text) noexcept;
 
 // A number as messages write it: the shortest decimal that reads back to the
 // same double, positional (never an exponent), without a trailing ".0";

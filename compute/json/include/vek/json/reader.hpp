@@ -51,6 +51,11 @@ ScanLevel best_scan_level() noexcept;
 ScanLevel scan_level() noexcept;
 // Sets the level for readers made afterwards, at most the best one.
 void set_scan_level(ScanLevel level) noexcept;
+
+// The white space JSON allows between tokens.
+constexpr bool is_json_space(unsigned char c) noexcept {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
 }  // namespace detail
 
 // Fails the read in progress without a position: for a hook reading a tree
@@ -157,11 +162,11 @@ class Reader {
   // a block of at least 24 bytes.
   bool try_key(bool& first, const char* quoted_with_colon, std::size_t len) noexcept {
     const char* p = cur_;
-    while (p != end_ && is_space(*p)) ++p;
+    while (p != end_ && detail::is_json_space(static_cast<unsigned char>(*p))) ++p;
     if (!first) {
       if (p == end_ || *p != ',') return false;
       ++p;
-      while (p != end_ && is_space(*p)) ++p;
+      while (p != end_ && detail::is_json_space(static_cast<unsigned char>(*p))) ++p;
     }
     if (static_cast<std::size_t>(end_ - p) < len || !same_bytes(p, quoted_with_colon, len)) return false;
     cur_ = p + len;
@@ -257,9 +262,6 @@ class Reader {
       diff |= (a ^ b) & mask;
     }
     return diff == 0;
-  }
-  static bool is_space(char c) noexcept {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
   }
   int peek_after_space() noexcept;
   [[noreturn]] void fail_at(std::string reason, std::size_t offset) const;

@@ -101,6 +101,9 @@ bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept;
 // The same for two texts of one length of at least 16 bytes, compared in
 // 16-byte blocks.
 bool eq_ignore_ascii_case_simd(std::string_view a, std::string_view b) noexcept;
+// The order of two texts with A-Z folded to a-z, byte by byte (unsigned),
+// a proper prefix first: negative, zero or positive.
+int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept;
 // True when `text` starts with `prefix`, A-Z folded.
 bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix) noexcept;
 
