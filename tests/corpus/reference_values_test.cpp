@@ -466,7 +466,8 @@ const std::vector<KnownDisagreement> kKnownDisagreements = {
     {"LOOKUP", {"S3", "AG3", "AH3"}, "ADDRESS with an empty sheet text writes no sheet; the other program writes the \"!\""},
     {"LOOKUP", {"T3"}, "ADDRESS inserts the sheet text as it is; the other program quotes it"},
     {"LOOKUP", {"T4", "V4", "W4"},
-     "AREAS of a reference union: the evaluator's own AREAS is not built yet and AREAS of a value is 1"},
+     "AREAS over intersections: an intersection with a union counts as one area here, the other program counts each "
+     "intersected area (4), and answers #NULL! where the areas do not overlap"},
     {"LOOKUP", {"AG5", "AH5", "AI6", "AK6", "AO6", "AI9", "AL9", "AE16", "AF16", "AE123", "AF123", "AG126", "AH126",
                 "AG130", "AH130", "O155", "O156", "AH162"},
      "a range where a count, index or mode is read is not lifted here (#VALUE!); the other program lifts the call over "
