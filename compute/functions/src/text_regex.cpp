@@ -1,7 +1,9 @@
 // REGEXTEST, REGEXMATCH, REGEXEXTRACT and REGEXREPLACE over RE2.
 //
-// Every evaluation validates and compiles its own pattern (UTF-8, errors not
-// logged, case folding when asked) and drops it before returning. The
+// A pattern is validated and compiled (UTF-8, errors not logged, case folding
+// when asked) once per evaluation: a call lifted over an array, and
+// REGEXEXTRACT's broadcast, keep the last eight compiled patterns in the
+// evaluation's scratch, which goes when the evaluation ends. The
 // validation refuses look-around, back-references, Unicode property classes
 // and bracketed class names before RE2 sees the pattern; RE2 itself matches
 // in time linear in the text, so no pattern makes a call backtrack.
