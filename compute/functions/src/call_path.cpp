@@ -3,10 +3,12 @@
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "lift_scratch.hpp"
+#include "vek/functions/result_limits.hpp"
 
 namespace vek::functions {
 
@@ -131,6 +133,15 @@ CellValue array_lift(const RegisteredFunction& function, std::span<const CellVal
       }
     }
   }
+
+  // A row against a column builds more values than either holds: such a
+  // result is held to the bound on built arrays before it is allocated.
+  std::size_t largest = 0;
+  for (std::size_t p : lifted) largest = std::max(largest, args[p].as_array().size());
+  if (result_rows * result_cols > largest)
+    if (std::optional<CellValue> refused =
+            oversized_result(function.name(), result_rows, result_cols))
+      return std::move(*refused);
 
   std::vector<CellValue> results;
   results.reserve(result_rows * result_cols);

@@ -1,4 +1,5 @@
 #include "vek/functions/call_path.hpp"
+#include "vek/functions/result_limits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,19 @@ TEST(ArrayLift, SeveralLiftedPositionsBroadcast) {
     CellValue got = lift(*c.def, c.args);
     EXPECT_EQ(got, c.expected) << c.what << ": " << got;
   }
+}
+
+TEST(ArrayLift, BroadcastHeldToTheBoundOnBuiltArrays) {
+  std::vector<CellValue> column(3000, n(2));
+  std::vector<CellValue> row(1000, n(1));
+  // 3000 x 1000 results from 4000 values: refused before anything is built.
+  CellValue got = lift(kPower, {arr(column, 1), arr(row, 1000)});
+  ASSERT_TRUE(got.is_error());
+  EXPECT_EQ(got, *oversized_result("POWER", 3000, 1000)) << got;
+  // A result no larger than its largest argument is never refused.
+  got = lift(kPower, {arr(column, 1), n(2)});
+  ASSERT_TRUE(got.is_array());
+  EXPECT_EQ(got.as_array().size(), 3000u);
 }
 
 TEST(ArrayLift, CriteriaErrorRule) {
