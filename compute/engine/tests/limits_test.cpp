@@ -104,6 +104,14 @@ TEST_F(LimitsTest, RunawayFormulasStopWithEngineErrors) {
   }
 }
 
+// An operator over a row and a column builds rows x columns values: past the
+// bound on built arrays it answers the dimensions error instead of allocating.
+TEST_F(LimitsTest, OperatorBroadcastHeldToTheBound) {
+  EXPECT_EQ(show(wb.eval("=SEQUENCE(1048576)+SEQUENCE(1,16384)")),
+            "#CALC!(+: dimensions 1048576x16384 too large)");
+  EXPECT_EQ(show(wb.eval("=ROWS(SEQUENCE(2000)*SEQUENCE(1,1000))")), "2000");
+}
+
 // Worker threads have smaller stacks; the evaluation reports DepthLimit
 // before it runs out of stack there too.
 TEST_F(LimitsTest, DeepRecursionOnSmallStackThread) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "vek/functions/math_routines.hpp"
+#include "vek/functions/result_limits.hpp"
 #include "vek/functions/stat_values.hpp"
+#include "vek/parser/printer.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
 #include "vek/types/value_display.hpp"
@@ -140,6 +142,11 @@ CellValue broadcast(BinaryOperator op, const CellValue& l, const CellValue& r) {
     if (!rows_ok || !cols_ok) return error_of(CellErrorKind::Value);
     std::size_t rows = std::max(rl, rr);
     std::size_t cols = std::max(cl, cr);
+    // A row against a column builds more values than either holds: such a
+    // result is held to the bound on built arrays before it is allocated.
+    if (rows * cols > std::max(la.size(), ra.size()))
+      if (auto refused = functions::oversized_result(parser::binary_operator_text(op), rows, cols))
+        return std::move(*refused);
     std::vector<CellValue> out;
     out.reserve(rows * cols);
     const CellValue na = CellValue::error(CellErrorKind::Na);
