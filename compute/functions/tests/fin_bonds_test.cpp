@@ -50,6 +50,11 @@ TEST(Coupons, ScheduleAroundSettlement) {
       {"COUPPCD", {num(1), num(136), num(1)}, num(-230)},
       {"COUPNCD", {num(1), num(136), num(1)}, num(136)},
       {"COUPDAYBS", {num(1), num(136), num(1), num(1)}, num(231)},
+      {"COUPDAYBS",
+       {num(1), num(136), num(1), num(0)},
+       num(226)},  // 1899-05-15 to 1900-01-01 in 30/360
+      {"COUPDAYBS", {num(1), num(136), num(1), num(4)}, num(226)},
+      {"COUPDAYS", {num(1), num(136), num(1), num(0)}, num(360)},
       // More than 12,000 coupon periods before maturity.
       {"COUPNUM", {num(1), num(2958465), num(4)}, err(Num)},
       {"COUPDAYS", {num(1), num(2958465), num(4), num(1)}, err(Num)},

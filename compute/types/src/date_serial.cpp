@@ -154,8 +154,25 @@ double serial_add_months(std::int32_t months, double serial) {
                        static_cast<std::int32_t>(day));
 }
 
+namespace {
+
+// The (year, month, day) a 30/360 count reads: a serial before 0 names a day
+// before 1899-12-31 of the proleptic calendar, as serial_add_months reaches
+// it (a coupon date before 1900); days before the year 1 and every other
+// serial as serial_to_ymd has them.
+Ymd ymd_for_day_count(double serial) {
+  if (const std::int64_t n = serial_day_count(serial); n < 0) {
+    const CivilDate c = civil_from_days(kDay18991231 + std::max(n, -kMaxSerialDays));
+    if (c.year >= 1) return {static_cast<std::uint32_t>(c.year), c.month, c.day};
+  }
+  return serial_to_ymd(serial);
+}
+
+}  // namespace
+
 double days360(std::int32_t method, double start, double end) {
-  return static_cast<double>(static_cast<std::int32_t>(days360_between(method, serial_to_ymd(start), serial_to_ymd(end))));
+  return static_cast<double>(static_cast<std::int32_t>(
+      days360_between(method, ymd_for_day_count(start), ymd_for_day_count(end))));
 }
 
 std::int64_t days360_between(std::int32_t method, const Ymd& s, const Ymd& e) noexcept {

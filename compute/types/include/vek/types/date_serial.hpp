@@ -81,6 +81,8 @@ Ymd serial_to_ymd(double serial);
 double serial_add_months(std::int32_t months, double serial);
 
 // The 30/360 day count: method 4 is the European method, any other the US one.
+// A serial before 0 counts as the day before 1899-12-31 that serial_add_months
+// gives it.
 double days360(std::int32_t method, double start, double end);
 
 // The same count between two (year, month, day) triples: the European method
