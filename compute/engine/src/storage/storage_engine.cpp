@@ -15,6 +15,7 @@ struct StorageEngine::State {
   absl::flat_hash_map<SheetId, std::vector<MergeIndexEntry>> merges;
   absl::flat_hash_map<CellId, std::string> formula_texts;
   absl::flat_hash_map<CellId, std::string> identity_formula_texts;
+  CfResultCache cf_results;
 };
 
 StorageEngine::StorageEngine(document::WorkbookDoc doc, std::shared_ptr<types::CellIdAllocator> allocator)
@@ -32,6 +33,8 @@ const std::shared_ptr<types::CellIdAllocator>& StorageEngine::shared_allocator()
   return s_->allocator;
 }
 Mirror& StorageEngine::mirror() noexcept { return s_->mirror; }
+CfResultCache& StorageEngine::cf_results() noexcept { return s_->cf_results; }
+const CfResultCache& StorageEngine::cf_results() const noexcept { return s_->cf_results; }
 const Mirror& StorageEngine::mirror() const noexcept { return s_->mirror; }
 document::GridIndexMap& StorageEngine::grid_indexes() noexcept { return s_->grids; }
 

@@ -13,6 +13,7 @@
 
 #include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/workbook_doc.hpp"
+#include "vek/engine/cf_results.hpp"
 #include "vek/engine/mirror.hpp"
 #include "vek/types/cell_id_allocator.hpp"
 #include "vek/types/grid_index.hpp"
@@ -59,6 +60,10 @@ class StorageEngine {
   void set_identity_formula_text(CellId cell, std::string text);
   void erase_formula_texts(CellId cell);
   std::optional<std::string_view> formula_text_for_cell(CellId cell) const;
+
+  // Each sheet's conditional-format outcome of its last refresh.
+  CfResultCache& cf_results() noexcept;
+  const CfResultCache& cf_results() const noexcept;
 
  private:
   struct State;

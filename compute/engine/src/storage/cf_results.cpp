@@ -1,0 +1,417 @@
+#include "vek/engine/cf_results.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "absl/container/flat_hash_map.h"
+#include "vek/document/cf_store.hpp"
+#include "vek/document/ids.hpp"
+#include "vek/engine/storage_engine.hpp"
+#include "vek/types/enum_names.hpp"
+#include "vek/types/number_conversion.hpp"
+#include "vek/types/text.hpp"
+#include "vek/types/value_coercion.hpp"
+
+namespace vek::engine {
+
+namespace {
+
+using cf::CfCellResult;
+
+std::uint64_t position_key(std::uint32_t row, std::uint32_t col) { return (std::uint64_t{row} << 32) | col; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the cache
+
+struct CfResultCache::Impl {
+  absl::flat_hash_map<SheetId, absl::flat_hash_map<std::uint64_t, CfCellResult>> sheets;
+};
+
+CfResultCache::CfResultCache() : impl_(std::make_unique<Impl>()) {}
+CfResultCache::~CfResultCache() = default;
+CfResultCache::CfResultCache(CfResultCache&&) noexcept = default;
+CfResultCache& CfResultCache::operator=(CfResultCache&&) noexcept = default;
+
+bool CfResultCache::has_sheet(SheetId sheet) const { return impl_->sheets.contains(sheet); }
+
+const CfCellResult* CfResultCache::at(SheetId sheet, std::uint32_t row, std::uint32_t col) const {
+  const auto s = impl_->sheets.find(sheet);
+  if (s == impl_->sheets.end()) return nullptr;
+  const auto c = s->second.find(position_key(row, col));
+  return c == s->second.end() ? nullptr : &c->second;
+}
+
+void CfResultCache::replace_sheet(SheetId sheet, std::vector<CfCellResult> results) {
+  absl::flat_hash_map<std::uint64_t, CfCellResult> cells;
+  cells.reserve(results.size());
+  for (auto& r : results) cells.insert_or_assign(position_key(r.row, r.col), std::move(r));
+  impl_->sheets.insert_or_assign(sheet, std::move(cells));
+}
+
+void CfResultCache::remove_sheet(SheetId sheet) { impl_->sheets.erase(sheet); }
+
+// ---------------------------------------------------------------- stored records
+
+std::optional<std::string> normalize_hex_color_text(std::string_view text) {
+  const auto c = types::parse_hex_color(types::trim_white_space(text));
+  if (!c) return std::nullopt;
+  return cf::color_text(*c);
+}
+
+namespace {
+
+std::optional<types::RgbaColor> color_of(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto c = types::parse_hex_color(*text);
+  if (!c) return std::nullopt;
+  return *c;
+}
+
+std::optional<cf::CfBorderStyle> border_style_of(std::string_view name) {
+  return types::from_name<cf::CfBorderStyle>(name);
+}
+
+std::optional<cf::CfBorderStyle> side_style_of(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  return border_style_of(std::string_view(*name));
+}
+
+std::optional<double> decimal_text(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto x = types::parse_float_literal(*text);
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  return x;
+}
+
+cf::CfIconSetKind icon_set_kind(document::CFIconSetName name) {
+  // Every stored set name is an evaluator set name.
+  return types::from_name<cf::CfIconSetKind>(types::name_of(name)).value_or(cf::CfIconSetKind::NoIcons);
+}
+
+cf::CfValueKind icon_threshold_kind(document::CFThresholdType t) {
+  using T = document::CFThresholdType;
+  switch (t) {
+    case T::Num: return cf::CfValueKind::Number;
+    case T::Percent: return cf::CfValueKind::Percent;
+    case T::Percentile: return cf::CfValueKind::Percentile;
+    case T::Formula: return cf::CfValueKind::Formula;
+    case T::Min:
+    case T::AutoMin: return cf::CfValueKind::Min;
+    case T::Max:
+    case T::AutoMax: return cf::CfValueKind::Max;
+  }
+  return cf::CfValueKind::Min;
+}
+
+cf::CfDataBarSpec data_bar_spec(const document::CFDataBar& d) {
+  cf::CfDataBarSpec out;
+  const std::string bar_color = normalize_hex_color_text(d.positive_color).value_or(d.positive_color);
+  out.min = data_bar_point_to_spec(d.min_point, bar_color);
+  out.max = data_bar_point_to_spec(d.max_point, bar_color);
+  out.positive_color = bar_color;
+  out.negative_color = d.negative_color;
+  out.border_color = d.border_color;
+  out.negative_border_color = d.negative_border_color;
+  out.axis_color = d.axis_color;
+  out.show_border = d.show_border.value_or(false);
+  out.gradient = d.gradient.value_or(true);
+  out.show_value = d.show_value.value_or(true);
+  out.match_positive_fill_color = d.match_positive_fill_color.value_or(false);
+  out.match_positive_border_color = d.match_positive_border_color.value_or(false);
+  out.right_to_left = d.direction == document::CFDataBarDirection::RightToLeft;
+  switch (d.axis_position.value_or(document::CFDataBarAxisPosition::Automatic)) {
+    case document::CFDataBarAxisPosition::Automatic: out.axis_position = cf::CfSpecAxisPosition::Automatic; break;
+    case document::CFDataBarAxisPosition::Middle: out.axis_position = cf::CfSpecAxisPosition::Middle; break;
+    case document::CFDataBarAxisPosition::None: out.axis_position = cf::CfSpecAxisPosition::None; break;
+  }
+  out.min_length = static_cast<std::uint8_t>(std::min<std::uint32_t>(d.min_length.value_or(10), 100));
+  out.max_length = static_cast<std::uint8_t>(std::min<std::uint32_t>(d.max_length.value_or(90), 100));
+  return out;
+}
+
+cf::CfIconSetSpec icon_set_spec(const document::CFIconSet& s) {
+  cf::CfIconSetSpec out;
+  out.set = icon_set_kind(s.icon_set_name);
+  for (const auto& t : s.thresholds) {
+    cf::CfThresholdSpec spec;
+    spec.kind = icon_threshold_kind(t.type);
+    switch (spec.kind) {
+      case cf::CfValueKind::Number:
+      case cf::CfValueKind::Percent:
+      case cf::CfValueKind::Percentile:
+        if (const auto x = decimal_text(t.value)) spec.value = *x;
+        break;
+      case cf::CfValueKind::Formula:
+        if (t.value) spec.value = *t.value;
+        break;
+      default:
+        break;
+    }
+    spec.strict = !t.gte;
+    out.thresholds.push_back(std::move(spec));
+  }
+  if (s.thresholds.empty()) {
+    const std::uint32_t n = cf::icon_count(out.set);
+    for (std::uint32_t k = 1; k < n; ++k) {
+      cf::CfThresholdSpec spec;
+      spec.kind = cf::CfValueKind::Percent;
+      spec.value = types::round_half_away(static_cast<double>(k) / n * 100);
+      out.thresholds.push_back(std::move(spec));
+    }
+  }
+  out.reverse = s.reverse_order.value_or(false);
+  out.show_icon_only = s.show_icon_only.value_or(false);
+  out.percent = s.percent;
+  return out;
+}
+
+}  // namespace
+
+cf::CfRenderStyle cf_style_to_render_style(const document::CFStyle& s) {
+  cf::CfRenderStyle out;
+  out.background_color = color_of(s.background_color);
+  out.font_color = color_of(s.font_color);
+  out.bold = s.bold;
+  out.italic = s.italic;
+  if (s.underline_type) {
+    out.underline_type = s.underline_type;
+  } else if (s.underline) {
+    out.underline_type = *s.underline ? document::UnderlineType::Single : document::UnderlineType::None;
+  }
+  out.strikethrough = s.strikethrough;
+  out.border_color = color_of(s.border_color);
+  if (s.border_style) out.border_style = border_style_of(types::name_of(*s.border_style));
+  out.border_top_color = color_of(s.border_top_color);
+  out.border_top_style = side_style_of(s.border_top_style);
+  out.border_bottom_color = color_of(s.border_bottom_color);
+  out.border_bottom_style = side_style_of(s.border_bottom_style);
+  out.border_left_color = color_of(s.border_left_color);
+  out.border_left_style = side_style_of(s.border_left_style);
+  out.border_right_color = color_of(s.border_right_color);
+  out.border_right_style = side_style_of(s.border_right_style);
+  out.number_format = s.number_format;
+  return out;
+}
+
+cf::CfPointSpec cf_color_point_to_spec(const document::CFColorPoint& point) {
+  namespace ref = document::cf_value_ref;
+  cf::CfPointSpec out;
+  out.color = point.color;
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, ref::Number>) {
+          out.kind = cf::CfValueKind::Number;
+          out.value = v.value;
+        } else if constexpr (std::is_same_v<V, ref::Percent>) {
+          out.kind = cf::CfValueKind::Percent;
+          out.value = v.value;
+        } else if constexpr (std::is_same_v<V, ref::Percentile>) {
+          out.kind = cf::CfValueKind::Percentile;
+          out.value = v.value;
+        } else if constexpr (std::is_same_v<V, ref::Formula>) {
+          out.kind = cf::CfValueKind::Formula;
+          out.value = v.source;
+        } else if constexpr (std::is_same_v<V, ref::Min> || std::is_same_v<V, ref::AutoMin>) {
+          out.kind = cf::CfValueKind::Min;
+        } else {
+          out.kind = cf::CfValueKind::Max;
+        }
+      },
+      static_cast<const document::CFValueRef::variant&>(point.value));
+  return out;
+}
+
+cf::CfPointSpec data_bar_point_to_spec(const document::CFColorPoint& point, std::string_view bar_color) {
+  cf::CfPointSpec out = cf_color_point_to_spec(point);
+  out.color = normalize_hex_color_text(point.color).value_or(std::string(bar_color));
+  return out;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_cell_id_position(const Mirror& mirror,
+                                                                               std::string_view sheet_id,
+                                                                               std::string_view cell_id) {
+  const auto sheet = document::parse_hex_id(sheet_id);
+  const auto cell = document::parse_hex_id(cell_id);
+  if (!sheet || !cell) return std::nullopt;
+  const auto pos = mirror.cell_position(SheetId(*sheet), CellId(*cell));
+  if (!pos) return std::nullopt;
+  return std::pair{pos->row, pos->col};
+}
+
+cf::CfRuleSpec cf_rule_spec_from_stored(const document::CFRule& rule, std::vector<cf::CfRange> ranges) {
+  namespace k = document::cf_rule;
+  using document::CFOperator;
+  cf::CfRuleSpec spec;
+  spec.priority = rule.priority();
+  spec.stop_if_true = rule.stop_if_true().value_or(false);
+  spec.ranges = std::move(ranges);
+  std::visit(
+      [&](const auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, k::CellValue>) {
+          spec.kind = cf::CfRuleKind::CellIs;
+          spec.op = types::from_name<cf::CfRuleOperator>(types::name_of(r.op));
+          spec.values.push_back(cf::cf_value_from_json(r.value1));
+          if (r.value2) spec.values.push_back(cf::cf_value_from_json(*r.value2));
+          spec.style = cf_style_to_render_style(r.style);
+        } else if constexpr (std::is_same_v<R, k::Formula>) {
+          spec.kind = cf::CfRuleKind::Expression;
+          spec.formula = r.formula;
+          spec.style = cf_style_to_render_style(r.style);
+        } else if constexpr (std::is_same_v<R, k::ColorScale>) {
+          spec.kind = cf::CfRuleKind::ColorScale;
+          const auto& s = r.color_scale;
+          spec.color_scale = cf::CfColorScaleSpec{
+              cf_color_point_to_spec(s.min_point),
+              s.mid_point ? std::optional(cf_color_point_to_spec(*s.mid_point)) : std::nullopt,
+              cf_color_point_to_spec(s.max_point)};
+        } else if constexpr (std::is_same_v<R, k::DataBar>) {
+          spec.kind = cf::CfRuleKind::DataBar;
+          spec.data_bar = data_bar_spec(r.data_bar);
+        } else if constexpr (std::is_same_v<R, k::IconSet>) {
+          spec.kind = cf::CfRuleKind::IconSet;
+          spec.icon_set = icon_set_spec(r.icon_set);
+        } else if constexpr (std::is_same_v<R, k::Top10>) {
+          spec.kind = cf::CfRuleKind::Top10;
+          spec.rank = r.rank;
+          spec.percent = r.percent;
+          spec.bottom = r.bottom;
+          spec.style = cf_style_to_render_style(r.style);
+        } else if constexpr (std::is_same_v<R, k::AboveAverage>) {
+          spec.kind = cf::CfRuleKind::AboveAverage;
+          spec.above_average = r.above_average;
+          spec.equal_average = r.equal_average;
+          spec.std_dev = r.std_dev;
+          spec.style = cf_style_to_render_style(r.style);
+        } else if constexpr (std::is_same_v<R, k::DuplicateValues>) {
+          spec.kind = cf::CfRuleKind::DuplicateValues;
+          spec.unique = r.unique;
+          spec.style = cf_style_to_render_style(r.style);
+        } else if constexpr (std::is_same_v<R, k::ContainsText>) {
+          switch (r.op) {
+            case CFOperator::NotContains:
+              spec.kind = cf::CfRuleKind::NotContainsText;
+              spec.text_operator = cf::CfTextOperator::NotContains;
+              break;
+            case CFOperator::BeginsWith:
+              spec.kind = cf::CfRuleKind::BeginsWith;
+              spec.text_operator = cf::CfTextOperator::BeginsWith;
+              break;
+            case CFOperator::EndsWith:
+              spec.kind = cf::CfRuleKind::EndsWith;
+              spec.text_operator = cf::CfTextOperator::EndsWith;
+              break;
+            case CFOperator::ContainsText:
+              spec.kind = cf::CfRuleKind::ContainsText;
+              spec.text_operator = cf::CfTextOperator::Contains;
+              break;
+            default:
+              spec.kind = cf::CfRuleKind::ContainsText;
+              break;
+          }
+          spec.text = r.text;
+          spec.style = cf_style_to_render_style(r.style);
+        } else if constexpr (std::is_same_v<R, k::ContainsBlanks>) {
+          spec.kind = r.blanks ? cf::CfRuleKind::ContainsBlanks : cf::CfRuleKind::NotContainsBlanks;
+          spec.blanks = r.blanks;
+          spec.style = cf_style_to_render_style(r.style);
+        } else if constexpr (std::is_same_v<R, k::ContainsErrors>) {
+          spec.kind = r.errors ? cf::CfRuleKind::ContainsErrors : cf::CfRuleKind::NotContainsErrors;
+          spec.errors = r.errors;
+          spec.style = cf_style_to_render_style(r.style);
+        } else {
+          spec.kind = cf::CfRuleKind::TimePeriod;
+          spec.time_period = types::from_name<cf::CfDatePeriod>(types::name_of(r.time_period));
+          spec.style = cf_style_to_render_style(r.style);
+        }
+      },
+      static_cast<const document::CFRule::variant&>(rule));
+  return spec;
+}
+
+// ---------------------------------------------------------------- the refresh
+
+namespace {
+
+// The computed values of one sheet as the rule pass reads them.
+class MirrorCfSource final : public cf::CfCellSource {
+ public:
+  MirrorCfSource(const Mirror& mirror, SheetId sheet) : mirror_(mirror), sheet_(sheet) {}
+
+  void collect(std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2, bool dense,
+               std::vector<cf::CfCell>& out) const override {
+    if (!dense) {
+      // Only the cells present: the walk stays inside the sheet's extents.
+      const auto ext = mirror_.extents(sheet_);
+      if (!ext || ext->entry_row_extent == 0 || ext->entry_col_extent == 0) return;
+      r2 = std::min(r2, std::max(ext->entry_row_extent, ext->row_extent) - 1);
+      c2 = std::min(c2, std::max(ext->entry_col_extent, ext->col_extent) - 1);
+    }
+    for (std::uint64_t r = r1; r <= r2; ++r) {
+      for (std::uint64_t c = c1; c <= c2; ++c) {
+        const auto row = static_cast<std::uint32_t>(r);
+        const auto col = static_cast<std::uint32_t>(c);
+        const CellValue* v = mirror_.get_value_at(sheet_, row, col);
+        if (!v && !dense) continue;
+        const auto id = mirror_.cell_id_or_virtual_at(sheet_, row, col);
+        const bool has_record = id && mirror_.find_cell_record(*id) != nullptr;
+        out.push_back({row, col, v ? *v : CellValue::null(), has_record});
+      }
+    }
+  }
+
+  // Expression rules are evaluated through the computed-value context of
+  // the evaluator; without it a formula gives no result.
+  std::optional<CellValue> evaluate_formula(std::string_view, std::uint32_t, std::uint32_t) const override {
+    return std::nullopt;
+  }
+
+ private:
+  const Mirror& mirror_;
+  SheetId sheet_;
+};
+
+std::chrono::year_month_day today_utc() {
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+}
+
+}  // namespace
+
+void evaluate_sheet_conditional_formats(StorageEngine& engine, const Mirror& mirror, SheetId sheet) {
+  std::vector<cf::CfEvalRule> rules;
+  for (const document::ConditionalFormat& format : document::read_sheet_conditional_formats(engine.doc(), sheet)) {
+    const auto parsed_sheet = document::parse_hex_id(format.sheet_id);
+    const SheetId rect_sheet = parsed_sheet ? SheetId(*parsed_sheet) : sheet;
+    std::vector<cf::CfRange> ranges;
+    if (format.range_identities) {
+      for (const document::CellIdRange& ids : *format.range_identities) {
+        const auto a = resolve_cell_id_position(mirror, format.sheet_id, ids.top_left_cell_id);
+        const auto b = resolve_cell_id_position(mirror, format.sheet_id, ids.bottom_right_cell_id);
+        if (!a || !b) continue;
+        ranges.push_back({rect_sheet, std::min(a->first, b->first), std::min(a->second, b->second),
+                          std::max(a->first, b->first), std::max(a->second, b->second)});
+      }
+    }
+    if (ranges.empty()) {
+      for (const document::SheetRangeRaw& r : format.ranges) {
+        ranges.push_back({rect_sheet, std::min(r.start_row, r.end_row), std::min(r.start_col, r.end_col),
+                          std::max(r.start_row, r.end_row), std::max(r.start_col, r.end_col)});
+      }
+    }
+    if (ranges.empty()) continue;
+    for (const document::CFRule& stored : format.rules) {
+      if (auto built = cf::build_cf_rule(cf_rule_spec_from_stored(stored, ranges))) rules.push_back(std::move(*built));
+    }
+  }
+  if (rules.empty()) {
+    engine.cf_results().remove_sheet(sheet);
+    return;
+  }
+  const MirrorCfSource source(mirror, sheet);
+  engine.cf_results().replace_sheet(sheet, cf::evaluate_cf_rules(source, rules, today_utc()));
+}
+
+}  // namespace vek::engine
