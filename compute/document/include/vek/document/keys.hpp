@@ -21,6 +21,35 @@ inline constexpr std::string_view kStylePalette = "stylePalette";
 inline constexpr std::string_view kCalculationSettings = "calculationSettings";
 inline constexpr std::string_view kWorkbookSettings = "workbookSettings";
 inline constexpr std::string_view kSlicers = "slicers";
+
+// The workbook settings map: one entry per setting (the keys of the settings'
+// JSON form, in its order), the protection summary in a nested map.
+inline constexpr std::string_view kShowHorizontalScrollbar = "showHorizontalScrollbar";
+inline constexpr std::string_view kShowVerticalScrollbar = "showVerticalScrollbar";
+inline constexpr std::string_view kAutoHideScrollBars = "autoHideScrollBars";
+inline constexpr std::string_view kShowTabStrip = "showTabStrip";
+inline constexpr std::string_view kShowFormulaBar = "showFormulaBar";
+inline constexpr std::string_view kAllowSheetReorder = "allowSheetReorder";
+inline constexpr std::string_view kAutoFitOnDoubleClick = "autoFitOnDoubleClick";
+inline constexpr std::string_view kShowCutCopyIndicator = "showCutCopyIndicator";
+inline constexpr std::string_view kAllowDragFill = "allowDragFill";
+inline constexpr std::string_view kEnterKeyDirection = "enterKeyDirection";
+inline constexpr std::string_view kAllowCellDragDrop = "allowCellDragDrop";
+inline constexpr std::string_view kThemeId = "themeId";
+inline constexpr std::string_view kThemeFontsId = "themeFontsId";
+inline constexpr std::string_view kCulture = "culture";
+inline constexpr std::string_view kSelectedSheetIds = "selectedSheetIds";
+inline constexpr std::string_view kIsWorkbookProtected = "isWorkbookProtected";
+inline constexpr std::string_view kWorkbookProtectionPasswordHash = "workbookProtectionPasswordHash";
+inline constexpr std::string_view kWorkbookProtectionOptions = "workbookProtectionOptions";
+inline constexpr std::string_view kDate1904 = "date1904";
+inline constexpr std::string_view kDefaultTableStyleId = "defaultTableStyleId";
+inline constexpr std::string_view kCustomSettings = "customSettings";
+inline constexpr std::string_view kAutomaticConversionPolicy = "automaticConversionPolicy";
+inline constexpr std::string_view kProtection = "protection";
+inline constexpr std::string_view kIsProtected = "isProtected";
+inline constexpr std::string_view kWorkbookHashValue = "workbookHashValue";
+inline constexpr std::string_view kLockStructure = "lockStructure";
 inline constexpr std::string_view kRangeBindings = "rangeBindings";
 
 // Sheet map.

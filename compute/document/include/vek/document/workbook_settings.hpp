@@ -11,7 +11,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vek/formats/conversion_policy.hpp"
 #include "vek/json/record.hpp"
@@ -61,6 +63,52 @@ VEK_JSON_DECLARE(CalcMode);
 VEK_JSON_DECLARE(EnterKeyDirection);
 VEK_JSON_DECLARE(CalculationSettings);
 VEK_JSON_DECLARE(WorkbookProtectionOptions);
+
+struct WorkbookDoc;
+
+// The workbook's interface and behaviour settings, read from the
+// `workbookSettings` map of the `workbook` root map.
+struct WorkbookSettings {
+  bool show_horizontal_scrollbar = true;
+  bool show_vertical_scrollbar = true;
+  bool auto_hide_scroll_bars = false;
+  bool show_tab_strip = true;
+  bool show_formula_bar = true;
+  bool allow_sheet_reorder = true;
+  bool auto_fit_on_double_click = true;
+  bool show_cut_copy_indicator = true;
+  bool allow_drag_fill = true;
+  EnterKeyDirection enter_key_direction = EnterKeyDirection::Down;
+  bool allow_cell_drag_drop = false;
+  std::string theme_id = "office";
+  std::optional<std::string> theme_fonts_id;
+  std::string culture = "en-US";
+  std::optional<std::vector<std::string>> selected_sheet_ids;
+  bool is_workbook_protected = false;
+  // Kept for the protection check; never part of the JSON form.
+  std::optional<std::string> workbook_protection_password_hash;
+  std::optional<WorkbookProtectionOptions> workbook_protection_options;
+  std::optional<CalculationSettings> calculation_settings;
+  bool date1904 = false;
+  std::optional<std::string> default_table_style_id;
+  std::optional<json::Object> custom_settings;
+  AutomaticConversionPolicy automatic_conversion_policy;
+
+  // The JSON form: members in field order, absent optional members left
+  // out; the stored protection hash is never written (that the workbook is
+  // protected is `isWorkbookProtected`). Sixteen members when no optional
+  // member is present.
+  json::Value serialize() const;
+
+  friend bool operator==(const WorkbookSettings&, const WorkbookSettings&) = default;
+};
+
+// The settings as stored, each unreadable entry at its default; without a
+// settings map the all-defaults record (where `allowDragFill` is false).
+WorkbookSettings read_workbook_settings(const WorkbookDoc& wb);
+
+// The keys of a JSON object in its order; none for any other value.
+std::vector<std::string> json_object_keys(const json::Value& object);
 
 // Members in the order of the record's fields. A `maxChange` that is not
 // finite is null, an absent `concurrentManualCount` is null, an absent
