@@ -16,6 +16,7 @@ struct StorageEngine::State {
   absl::flat_hash_map<CellId, std::string> formula_texts;
   absl::flat_hash_map<CellId, std::string> identity_formula_texts;
   CfResultCache cf_results;
+  ViewportRegistry viewports;
 };
 
 StorageEngine::StorageEngine(document::WorkbookDoc doc, std::shared_ptr<types::CellIdAllocator> allocator)
@@ -35,6 +36,8 @@ const std::shared_ptr<types::CellIdAllocator>& StorageEngine::shared_allocator()
 Mirror& StorageEngine::mirror() noexcept { return s_->mirror; }
 CfResultCache& StorageEngine::cf_results() noexcept { return s_->cf_results; }
 const CfResultCache& StorageEngine::cf_results() const noexcept { return s_->cf_results; }
+ViewportRegistry& StorageEngine::viewports() noexcept { return s_->viewports; }
+const ViewportRegistry& StorageEngine::viewports() const noexcept { return s_->viewports; }
 const Mirror& StorageEngine::mirror() const noexcept { return s_->mirror; }
 document::GridIndexMap& StorageEngine::grid_indexes() noexcept { return s_->grids; }
 

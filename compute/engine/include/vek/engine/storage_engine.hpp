@@ -15,6 +15,7 @@
 #include "vek/document/workbook_doc.hpp"
 #include "vek/engine/cf_results.hpp"
 #include "vek/engine/mirror.hpp"
+#include "vek/engine/viewport_registry.hpp"
 #include "vek/types/cell_id_allocator.hpp"
 #include "vek/types/grid_index.hpp"
 
@@ -64,6 +65,10 @@ class StorageEngine {
   // Each sheet's conditional-format outcome of its last refresh.
   CfResultCache& cf_results() noexcept;
   const CfResultCache& cf_results() const noexcept;
+
+  // The viewports the host shows.
+  ViewportRegistry& viewports() noexcept;
+  const ViewportRegistry& viewports() const noexcept;
 
  private:
   struct State;
