@@ -30,7 +30,6 @@ using collab::Value;
 using collab::ValueKind;
 
 // Keys of the change sources that only these observers name.
-constexpr std::string_view kCommentCellRef = "cellRef";
 constexpr std::string_view kTableSheetId = "sheetId";
 constexpr std::string_view kTableBindingPrefix = "table:";
 
@@ -106,7 +105,7 @@ std::optional<types::CellValue> old_value_of_v(const Event& e) {
 // exactly when its "cellRef" is a text).
 std::optional<std::string> comment_ref_of(const Txn& txn, const std::optional<Value>& v) {
   if (!v || v->kind() != ValueKind::Map) return std::nullopt;
-  const std::optional<Value> ref = v->as_map().get(txn, kCommentCellRef);
+  const std::optional<Value> ref = v->as_map().get(txn, key::kCommentCellRef);
   if (!ref || ref->kind() != ValueKind::String) return std::nullopt;
   return std::string(ref->as_string());
 }

@@ -44,4 +44,27 @@ void clear_formula_cache_provenance(const WorkbookDoc& wb, SheetId sheet, std::s
   }
 }
 
+std::vector<std::string> commented_cell_refs(const WorkbookDoc& wb, SheetId sheet) {
+  std::vector<std::string> out;
+  const auto txn = wb.doc->read();
+  const auto comments = get_sheet_submap(txn, wb.sheets, sheet, key::kComments);
+  if (!comments) return out;
+  comments->for_each(txn, [&](std::string_view, const collab::Value& v) {
+    if (v.kind() != collab::ValueKind::Map) return;
+    if (auto ref = doc_map_get_text(txn, v.as_map(), key::kCommentCellRef)) out.push_back(std::move(*ref));
+  });
+  return out;
+}
+
+bool has_sparkline_at(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row, std::uint32_t col) {
+  const auto txn = wb.doc->read();
+  const auto sparklines = get_sheet_submap(txn, wb.sheets, sheet, key::kSparklines);
+  if (!sparklines) return false;
+  std::string k(key::kSparklineCellPrefix);
+  k += std::to_string(row);
+  k += ',';
+  k += std::to_string(col);
+  return sparklines->contains(txn, k);
+}
+
 }  // namespace vek::document

@@ -1,6 +1,7 @@
 #include "vek/formats/render_number.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -415,6 +416,31 @@ void render_section(std::string& out, const detail::ParsedCode& code, const Sect
 }
 
 }  // namespace
+
+std::string_view format_color_hex(const FormatColor& color) noexcept {
+  using K = FormatColor::Kind;
+  // Palette indexes 8 to 63 of the default indexed palette.
+  static constexpr std::array<std::string_view, 56> kIndexed = {
+      "#000000", "#FFFFFF", "#FF0000", "#00FF00", "#0000FF", "#FFFF00", "#FF00FF", "#00FFFF",
+      "#800000", "#008000", "#000080", "#808000", "#800080", "#008080", "#C0C0C0", "#808080",
+      "#9999FF", "#993366", "#FFFFCC", "#CCFFFF", "#660066", "#FF8080", "#0066CC", "#CCCCFF",
+      "#000080", "#FF00FF", "#FFFF00", "#00FFFF", "#800080", "#800000", "#008080", "#0000FF",
+      "#00CCFF", "#CCFFFF", "#CCFFCC", "#FFFF99", "#99CCFF", "#FF99CC", "#CC99FF", "#FFCC99",
+      "#3366FF", "#33CCCC", "#99CC00", "#FFCC00", "#FF9900", "#FF6600", "#666699", "#969696",
+      "#003366", "#339966", "#003300", "#333300", "#993300", "#993366", "#333399", "#333333"};
+  switch (color.kind) {
+    case K::Black: return "#000000";
+    case K::Blue: return "#0000FF";
+    case K::Cyan: return "#00FFFF";
+    case K::Green: return "#008000";
+    case K::Magenta: return "#FF00FF";
+    case K::Red: return "#FF0000";
+    case K::White: return "#FFFFFF";
+    case K::Yellow: return "#FFFF00";
+    case K::Indexed: return color.index >= 1 && color.index <= 56 ? kIndexed[color.index - 1] : kIndexed[0];
+  }
+  return kIndexed[0];
+}
 
 std::optional<FormatColor> color_from_text(std::string_view text) {
   using K = FormatColor::Kind;

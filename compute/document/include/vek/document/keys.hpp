@@ -103,6 +103,12 @@ inline constexpr std::string_view kIdToPos = "idToPos";
 inline constexpr std::string_view kRowAxis = "rowAxis";
 inline constexpr std::string_view kColAxis = "colAxis";
 
+// Comment entries: the cell a comment belongs to.
+inline constexpr std::string_view kCommentCellRef = "cellRef";
+// Sparkline entries: the key of a cell's sparkline is this prefix, the row,
+// "," and the column (0-based, decimal).
+inline constexpr std::string_view kSparklineCellPrefix = "idx:";
+
 // Cell map.
 inline constexpr std::string_view kValue = "v";
 inline constexpr std::string_view kFormula = "f";
@@ -114,6 +120,7 @@ inline constexpr std::string_view kFormulaAggregate = "fa";
 inline constexpr std::string_view kRichText = "rt";
 inline constexpr std::string_view kArrayRef = "ar";
 inline constexpr std::string_view kImportedFormula = "fm";
+inline constexpr std::string_view kHyperlink = "h";
 
 }  // namespace vek::document::key
 

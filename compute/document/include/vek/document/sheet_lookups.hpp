@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vek/collab/doc.hpp"
 #include "vek/document/workbook_doc.hpp"
@@ -36,5 +37,12 @@ std::optional<SchemaConstraints> read_col_keyed_value(const WorkbookDoc& wb, She
 // flag; deletes its `cellProperties` entry when nothing else is left, writes
 // the rest back otherwise, and writes nothing when none of the three is set.
 void clear_formula_cache_provenance(const WorkbookDoc& wb, SheetId sheet, std::string_view cell_key);
+
+// The `cellRef` texts of the sheet's comment entries that are maps, in map
+// order; empty without a comments map.
+std::vector<std::string> commented_cell_refs(const WorkbookDoc& wb, SheetId sheet);
+
+// True when the sheet's `sparklines` map holds the position's cell key.
+bool has_sparkline_at(const WorkbookDoc& wb, SheetId sheet, std::uint32_t row, std::uint32_t col);
 
 }  // namespace vek::document

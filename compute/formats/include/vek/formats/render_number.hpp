@@ -26,6 +26,11 @@ struct FormattedValue {
   friend bool operator==(const FormattedValue&, const FormattedValue&) = default;
 };
 
+// The colour text of a section colour, "#RRGGBB" in upper case: the eight
+// named colours, and indexed colour N (1 to 56) from the default indexed
+// palette; black for any other index.
+std::string_view format_color_hex(const FormatColor& color) noexcept;
+
 // The colour a section's colour text names ("Red", "Color12"), if any.
 std::optional<FormatColor> color_from_text(std::string_view text);
 
