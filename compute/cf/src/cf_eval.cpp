@@ -592,20 +592,30 @@ std::vector<CfCellResult> evaluate_cf_rules(const CfCellSource& source, std::spa
       const std::uint64_t area = (std::uint64_t{r2} - r1 + 1) * (std::uint64_t{c2} - c1 + 1);
       source.collect(r1, c1, r2, c2, area <= kCfDenseCellLimit, cells);
     }
-    // A cell in two ranges of one rule is one cell of the rule.
+    // The statistics count every range's values; a cell in two ranges of
+    // the rule is still one cell of the rule.
+    CfRangeStats stats;
+    for (const CfCell& c : cells) stats.add(c.value);
+    stats.finish();
     std::stable_sort(cells.begin(), cells.end(),
                      [](const CfCell& a, const CfCell& b) { return std::pair(a.row, a.col) < std::pair(b.row, b.col); });
     cells.erase(std::unique(cells.begin(), cells.end(),
                             [](const CfCell& a, const CfCell& b) { return a.row == b.row && a.col == b.col; }),
                 cells.end());
-    CfRangeStats stats;
-    for (const CfCell& c : cells) stats.add(c.value);
-    stats.finish();
     const auto* expr = std::get_if<cf_kind::Expression>(&rule.kind);
-    if (expr) formula = expr->formula.starts_with('=') ? expr->formula : "=" + expr->formula;
+    std::uint32_t anchor_row = 0;
+    std::uint32_t anchor_col = 0;
+    if (expr) {
+      formula = expr->formula.starts_with('=') ? expr->formula : "=" + expr->formula;
+      if (!rule.ranges.empty()) {
+        const RangePosRaw& first = rule.ranges.front();
+        anchor_row = std::min(first.start_row, first.end_row);
+        anchor_col = std::min(first.start_col, first.end_col);
+      }
+    }
     for (const CfCell& c : cells) {
       std::optional<CellValue> formula_result;
-      if (expr) formula_result = source.evaluate_formula(formula, c.row, c.col);
+      if (expr) formula_result = source.evaluate_formula(formula, anchor_row, anchor_col, c.row, c.col);
       const std::uint64_t key = (std::uint64_t{c.row} << 32) | c.col;
       auto [it, fresh] = slot_of.try_emplace(key, results.size());
       if (fresh) {

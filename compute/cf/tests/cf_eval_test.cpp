@@ -196,9 +196,10 @@ class MapSource : public CfCellSource {
       }
     }
   }
-  std::optional<CellValue> evaluate_formula(std::string_view formula, std::uint32_t row,
-                                            std::uint32_t) const override {
-    if (formula != "=ROW()>1") return std::nullopt;
+  // "=ROW()>1" written for the anchor: true below the first row.
+  std::optional<CellValue> evaluate_formula(std::string_view formula, std::uint32_t anchor_row, std::uint32_t,
+                                            std::uint32_t row, std::uint32_t) const override {
+    if (formula != "=ROW()>1" || anchor_row != 0) return std::nullopt;
     return CellValue::boolean(row + 1 > 1);
   }
 };
@@ -206,7 +207,7 @@ class MapSource : public CfCellSource {
 TEST(EvaluateCfRules, PriorityStopAndMerge) {
   MapSource sheet;
   for (std::uint32_t r = 0; r < 3; ++r) sheet.cells[{r, 0}] = num(r + 1);
-  const std::string range = R"("ranges":[{"sheet":"00000000000000000000000000000001","start_row":2,"start_col":0,"end_row":0,"end_col":0}])";
+  const std::string range = R"("ranges":[{"sheet":"00000000000000000000000000000001","start_row":2,"start_col":0,"end_row":0,"end_col":0},{"sheet":"00000000000000000000000000000001","start_row":2,"start_col":0,"end_row":2,"end_col":0}])";
   auto rules = read_cf_rules_json(
       std::string("[") +
       R"({"ruleType":"cellValue","priority":2,"operator":"greaterThan","values":[0],"style":{"bold":true,"fontColor":"#00FF00"},)" + range + "}," +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mirror/mirror_fixtures.hpp"
+#include "vek/cf/cf_wire.hpp"
 #include "vek/document/cf_store.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
@@ -193,6 +194,44 @@ TEST(SheetConditionalFormats, RefreshAndDrop) {
   fx.store(f);
   fx.refresh();
   EXPECT_FALSE(fx.engine.cf_results().has_sheet(kSheet));
+}
+
+std::vector<cf::CfEvalRule> wire_rules(std::string_view json) {
+  auto rules = cf::read_cf_rules_json(json);
+  EXPECT_TRUE(rules.has_value()) << json;
+  return cf::convert_cf_rules(std::move(*rules));
+}
+
+std::string blanks_rule(std::string_view type, std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2) {
+  return std::string(R"({"ruleType":")") + std::string(type) + R"(","priority":1,"style":{"bold":true},"ranges":[{"sheet":")" +
+         kSheetKey + R"(","start_row":)" + std::to_string(r1) + R"(,"start_col":)" + std::to_string(c1) +
+         R"(,"end_row":)" + std::to_string(r2) + R"(,"end_col":)" + std::to_string(c2) + "}]}";
+}
+
+TEST(EvaluateSheetRules, ClippingAndLargeRanges) {
+  Fixture fx;  // values in rows 0 to 2 of column 0; the sheet is 10 by 5
+  const Mirror& m = fx.engine.mirror();
+  EXPECT_TRUE(evaluate_cf_rules(m, kSheet, wire_rules("[" + blanks_rule("containsBlanks", 20, 0, 30, 0) + "]")).empty())
+      << "below the sheet's extent";
+  EXPECT_TRUE(evaluate_cf_rules(m, SheetId{0, 0x99}, wire_rules("[" + blanks_rule("containsBlanks", 0, 0, 1, 1) + "]")).empty())
+      << "a sheet the mirror does not hold";
+  const auto clipped = evaluate_cf_rules(m, kSheet, wire_rules("[" + blanks_rule("containsBlanks", 8, 4, 1000, 1000) + "]"));
+  EXPECT_EQ(clipped.size(), 2u) << "rows 8 and 9 of column 4";
+
+  // Over a million cells: only the stored values are looked at.
+  const SheetId big{0, 0xB16};
+  Mirror large;
+  ASSERT_TRUE(large.load_sheet_snapshot(snapshot(big, "Big", {cell(CellId(0xB0, 1), 7, 0, num(1))}, 500001, 2)));
+  const std::string big_key = big.to_hex();
+  auto rule_json = [&](std::string_view type) {
+    std::string r = blanks_rule(type, 0, 0, 500000, 1);
+    r.replace(r.find(kSheetKey), kSheetKey.size(), big_key);
+    return "[" + r + "]";
+  };
+  EXPECT_TRUE(evaluate_cf_rules(large, big, wire_rules(rule_json("containsBlanks"))).empty());
+  const auto stored = evaluate_cf_rules(large, big, wire_rules(rule_json("notContainsBlanks")));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].row, 7u);
 }
 
 }  // namespace

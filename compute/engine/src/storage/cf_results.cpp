@@ -8,6 +8,7 @@
 #include "vek/document/cf_store.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/engine/storage_engine.hpp"
+#include "vek/types/date_serial.hpp"
 #include "vek/types/enum_names.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
@@ -343,39 +344,48 @@ class MirrorCfSource final : public cf::CfCellSource {
 
   void collect(std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2, bool dense,
                std::vector<cf::CfCell>& out) const override {
-    if (!dense) {
-      // Only the cells present: the walk stays inside the sheet's extents.
-      const auto ext = mirror_.extents(sheet_);
-      if (!ext || ext->entry_row_extent == 0 || ext->entry_col_extent == 0) return;
-      r2 = std::min(r2, std::max(ext->entry_row_extent, ext->row_extent) - 1);
-      c2 = std::min(c2, std::max(ext->entry_col_extent, ext->col_extent) - 1);
+    if (dense) {
+      for (std::uint64_t r = r1; r <= r2; ++r) {
+        for (std::uint64_t c = c1; c <= c2; ++c) add(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c), out);
+      }
+      return;
     }
-    for (std::uint64_t r = r1; r <= r2; ++r) {
-      for (std::uint64_t c = c1; c <= c2; ++c) {
-        const auto row = static_cast<std::uint32_t>(r);
-        const auto col = static_cast<std::uint32_t>(c);
-        const CellValue* v = mirror_.get_value_at(sheet_, row, col);
-        if (!v && !dense) continue;
-        const auto id = mirror_.cell_id_or_virtual_at(sheet_, row, col);
-        const bool has_record = id && mirror_.find_cell_record(*id) != nullptr;
-        out.push_back({row, col, v ? *v : CellValue::null(), has_record});
+    // Only the stored values, column by column.
+    for (std::uint64_t c = c1; c <= c2; ++c) {
+      const auto col = static_cast<std::uint32_t>(c);
+      const auto values = mirror_.column_values(sheet_, col);
+      if (!values || values->empty()) continue;
+      const std::uint64_t last = std::min<std::uint64_t>(r2, values->size() - 1);
+      for (std::uint64_t r = r1; r <= last; ++r) {
+        if (!(*values)[r].is_null()) add(static_cast<std::uint32_t>(r), col, out);
       }
     }
   }
 
   // Expression rules are evaluated through the computed-value context of
   // the evaluator; without it a formula gives no result.
-  std::optional<CellValue> evaluate_formula(std::string_view, std::uint32_t, std::uint32_t) const override {
+  std::optional<CellValue> evaluate_formula(std::string_view, std::uint32_t, std::uint32_t, std::uint32_t,
+                                            std::uint32_t) const override {
     return std::nullopt;
   }
 
  private:
+  void add(std::uint32_t row, std::uint32_t col, std::vector<cf::CfCell>& out) const {
+    const CellValue* v = mirror_.get_value_at(sheet_, row, col);
+    const auto id = mirror_.cell_id_or_virtual_at(sheet_, row, col);
+    const bool holds_formula = id && mirror_.find_cell_record(*id) != nullptr;
+    out.push_back({row, col, v ? *v : CellValue::null(), holds_formula});
+  }
+
   const Mirror& mirror_;
   SheetId sheet_;
 };
 
+// Today in UTC, through the date serial; 1899-12-31 when that has no date.
 std::chrono::year_month_day today_utc() {
-  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  const std::chrono::year_month_day now{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  if (const auto d = types::date_from_serial(types::date_to_serial(now))) return *d;
+  return std::chrono::year_month_day{std::chrono::year(1899) / 12 / 31};
 }
 
 }  // namespace
@@ -410,8 +420,39 @@ void evaluate_sheet_conditional_formats(StorageEngine& engine, const Mirror& mir
     engine.cf_results().remove_sheet(sheet);
     return;
   }
+  engine.cf_results().replace_sheet(sheet, evaluate_cf_rules(mirror, sheet, rules));
+}
+
+std::vector<cf::CfCellResult> evaluate_cf_rules(const Mirror& mirror, SheetId sheet,
+                                                std::span<const cf::CfEvalRule> rules) {
+  if (!mirror.has_sheet(sheet) || rules.empty()) return {};
+  const std::uint32_t rows = std::max<std::uint32_t>(mirror.row_extent(sheet).value_or(0), 1);
+  const std::uint32_t cols = std::max<std::uint32_t>(mirror.col_extent(sheet).value_or(0), 1);
+  // Ranges are cut to the sheet's extent; a rule left without one goes.
+  std::vector<cf::CfEvalRule> clipped;
+  clipped.reserve(rules.size());
+  for (const cf::CfEvalRule& rule : rules) {
+    std::vector<cf::RangePosRaw> ranges;
+    for (const cf::RangePosRaw& r : rule.ranges) {
+      const std::uint32_t r1 = std::min(r.start_row, r.end_row);
+      const std::uint32_t c1 = std::min(r.start_col, r.end_col);
+      const std::uint32_t r2 = std::min(std::max(r.start_row, r.end_row), rows - 1);
+      const std::uint32_t c2 = std::min(std::max(r.start_col, r.end_col), cols - 1);
+      if (r1 > r2 || c1 > c2) continue;
+      ranges.push_back({r.sheet, r1, c1, r2, c2});
+    }
+    if (ranges.empty()) continue;
+    cf::CfEvalRule kept{rule.kind, std::move(ranges), rule.style, rule.priority, rule.stop_if_true};
+    clipped.push_back(std::move(kept));
+  }
   const MirrorCfSource source(mirror, sheet);
-  engine.cf_results().replace_sheet(sheet, cf::evaluate_cf_rules(source, rules, today_utc()));
+  return cf::evaluate_cf_rules(source, clipped, today_utc());
+}
+
+std::vector<cf::CfCellResult> eval_cf_request(const StorageEngine& engine, SheetId sheet,
+                                              std::vector<cf::CFRuleWire> rules) {
+  const std::vector<cf::CfEvalRule> converted = cf::convert_cf_rules(std::move(rules));
+  return evaluate_cf_rules(engine.mirror(), sheet, converted);
 }
 
 }  // namespace vek::engine

@@ -119,12 +119,14 @@ class CfCellSource {
   virtual ~CfCellSource() = default;
   // Appends the cells of the rectangle (rows and columns inclusive): every
   // position when `dense` (empty ones as empty values), else only the cells
-  // present.
+  // holding a value.
   virtual void collect(std::uint32_t first_row, std::uint32_t first_col, std::uint32_t last_row,
                        std::uint32_t last_col, bool dense, std::vector<CfCell>& out) const = 0;
-  // The result of an expression rule's formula (a text starting with "=")
-  // at a cell; none when it does not parse or evaluate.
-  virtual std::optional<CellValue> evaluate_formula(std::string_view formula, std::uint32_t row,
+  // The result of an expression rule's formula (a text starting with "="),
+  // written for the anchor cell, evaluated at a cell; none when it does not
+  // parse or evaluate.
+  virtual std::optional<CellValue> evaluate_formula(std::string_view formula, std::uint32_t anchor_row,
+                                                    std::uint32_t anchor_col, std::uint32_t row,
                                                     std::uint32_t col) const = 0;
 };
 
@@ -133,8 +135,10 @@ class CfCellSource {
 inline constexpr std::uint64_t kCfDenseCellLimit = 1'000'000;
 
 // Evaluates the rules over their cells: rules by ascending priority (stable),
-// each rule's statistics once, every cell of its ranges once. The result
-// lists the cells with a non-empty outcome by row, then column.
+// each rule's statistics once over the values of all its ranges, each cell
+// of a rule once however many of its ranges hold it; an expression rule is
+// written for the top-left cell of its first range. The result lists the
+// cells with a non-empty outcome by row, then column.
 std::vector<CfCellResult> evaluate_cf_rules(const CfCellSource& source, std::span<const CfEvalRule> rules,
                                             std::chrono::year_month_day today);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,17 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> resolve_cell_id_position(
 
 // The description of one stored rule over the given rectangles.
 cf::CfRuleSpec cf_rule_spec_from_stored(const document::CFRule& rule, std::vector<cf::CfRange> ranges);
+
+// Evaluates the rules over the sheet's computed values: each range cut to
+// the sheet's extent (a rule left without one produces nothing), ranges of
+// more than a million cells read only where values are stored. Empty for a
+// sheet the mirror does not hold.
+std::vector<cf::CfCellResult> evaluate_cf_rules(const Mirror& mirror, SheetId sheet,
+                                                std::span<const cf::CfEvalRule> rules);
+// The host's evaluation of rules in their flat form; rules that do not
+// convert are left out.
+std::vector<cf::CfCellResult> eval_cf_request(const StorageEngine& engine, SheetId sheet,
+                                              std::vector<cf::CFRuleWire> rules);
 
 // Refreshes the sheet's entry of the engine's conditional-format cache from
 // its stored formats and the mirror's computed values. Never fails.
