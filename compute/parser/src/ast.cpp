@@ -244,6 +244,62 @@ ASTNode deep_copy(const ASTNode& root, AstArena& arena) {
   return done.back();
 }
 
+namespace {
+
+std::uint32_t shifted(std::uint32_t v, std::int64_t by, std::uint32_t max) {
+  const std::int64_t moved = static_cast<std::int64_t>(v) + by;
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(moved, 0, max));
+}
+
+void shift_corner(CellRef& ref, bool abs_row, bool abs_col, bool rows, bool cols, const ReferenceShift& by,
+                  SheetId sheet) {
+  auto* p = std::get_if<CellRef::Positional>(&ref.value);
+  if (p == nullptr) return;
+  if (rows && !abs_row) p->row = shifted(p->row, by.rows, kMaxRowIndex);
+  if (cols && !abs_col) p->col = shifted(p->col, by.cols, kMaxColIndex);
+  if (p->sheet == SheetId{}) p->sheet = sheet;
+}
+
+}  // namespace
+
+ASTNode shift_formula_references(const ReferenceShift& shift, const ASTNode& root, AstArena& arena) {
+  struct Frame {
+    const ASTNode* node;
+    bool expanded;
+    SheetId sheet;
+  };
+  std::vector<Frame> stack{{&root, false, shift.sheet}};
+  std::vector<ASTNode> done;
+  std::vector<const ASTNode*> kids;
+  while (!stack.empty()) {
+    Frame f = stack.back();
+    stack.pop_back();
+    if (!f.expanded) {
+      stack.push_back({f.node, true, f.sheet});
+      const auto* sheet_ref = f.node->get_if<ASTNode::SheetRef>();
+      const SheetId inner_sheet = sheet_ref ? sheet_ref->sheet : f.sheet;
+      kids.clear();
+      for_each_child(*f.node, [&](const ASTNode& c) { kids.push_back(&c); });
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, false, inner_sheet});
+      continue;
+    }
+    const std::size_t k = child_count(*f.node);
+    std::span<const ASTNode> copied(done.data() + done.size() - k, k);
+    ASTNode built = rebuild(*f.node, copied, arena);
+    done.resize(done.size() - k);
+    if (auto* cell = std::get_if<ASTNode::CellReference>(&built.value)) {
+      shift_corner(cell->reference, cell->abs_row, cell->abs_col, true, true, shift, f.sheet);
+    } else if (auto* range = std::get_if<ASTNode::Range>(&built.value)) {
+      const bool rows = range->range_type != RangeType::ColumnRange;
+      const bool cols = range->range_type != RangeType::RowRange;
+      shift_corner(range->start, range->abs_start.row, range->abs_start.col, rows, cols, shift, f.sheet);
+      shift_corner(range->end, range->abs_end.row, range->abs_end.col, rows, cols, shift, f.sheet);
+    }
+    done.push_back(built);
+  }
+  return done.back();
+}
+
 Ast::Ast(AstArena arena, const ASTNode& root) : arena_(std::move(arena)) {
   root_ = arena_.node(root);
 }

@@ -396,6 +396,22 @@ class AstArena {
 // Copies a subtree, with all its texts and lists, into `arena`.
 ASTNode deep_copy(const ASTNode& node, AstArena& arena);
 
+// Where a formula written for one cell is evaluated instead: the sheet that
+// references without a sheet take, and the offsets to the cell.
+struct ReferenceShift {
+  SheetId sheet;
+  std::int64_t rows = 0;
+  std::int64_t cols = 0;
+};
+
+// A copy of the subtree in `arena` with every relative row and column of its
+// positional references moved by the shift, pinned to the grid (a reference
+// moved above the first row or left of the first column stays there), and
+// the shift's sheet given to references without one (inside a sheet
+// reference, that sheet). Column ranges move only their columns, row ranges
+// only their rows; references bound to cells are copied.
+ASTNode shift_formula_references(const ReferenceShift& shift, const ASTNode& node, AstArena& arena);
+
 // A whole tree: its arena and its root.
 class Ast {
  public:
