@@ -11,6 +11,8 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "cf_numbers.hpp"
+#include "vek/json/record.hpp"
+#include "vek/types/enum_names.hpp"
 #include "vek/types/date_serial.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/text.hpp"
@@ -566,6 +568,48 @@ void evaluate_cf_rule_for_cell(CfCellResult& acc, const CellValue& value, const 
   if (!matched) return;
   if (rule.style) acc.style = merge_cf_style(acc.style, *rule.style);
   if (rule.stop_if_true) acc.style_stopped = true;
+}
+
+// ---------------------------------------------------------------- the host's form
+
+json::Value cf_cell_result_to_json(const CfCellResult& r) {
+  auto color = [](std::uint32_t argb) { return json::Value(color_text(rgba_of(argb))); };
+  auto optional_color = [&](const std::optional<std::uint32_t>& c) { return c ? color(*c) : json::Value(); };
+  json::Object o;
+  o.insert("row", r.row);
+  o.insert("col", r.col);
+  if (r.style) o.insert("style", json::to_json_value(*r.style));
+  if (r.data_bar) {
+    const CfDataBarResult& d = *r.data_bar;
+    json::Object bar;
+    bar.insert("fillPercent", d.fill_percent);
+    bar.insert("color", color(d.color));
+    bar.insert("gradient", d.gradient);
+    bar.insert("axisPosition", d.axis_position);
+    bar.insert("isNegative", d.is_negative);
+    bar.insert("negativeColor", optional_color(d.negative_color));
+    bar.insert("showValue", d.show_value);
+    bar.insert("showAxis", d.show_axis);
+    bar.insert("borderColor", optional_color(d.border_color));
+    bar.insert("negativeBorderColor", optional_color(d.negative_border_color));
+    bar.insert("showBorder", d.show_border);
+    bar.insert("direction", types::name_of(d.direction));
+    bar.insert("axisColor", optional_color(d.axis_color));
+    o.insert("dataBar", json::Value(std::move(bar)));
+  }
+  if (r.color_scale) {
+    json::Object scale;
+    scale.insert("color", color(*r.color_scale));
+    o.insert("colorScale", json::Value(std::move(scale)));
+  }
+  if (r.icon) {
+    json::Object icon;
+    icon.insert("setName", types::name_of(r.icon->set));
+    icon.insert("iconIndex", r.icon->icon_index);
+    icon.insert("showValue", r.icon->show_value);
+    o.insert("icon", json::Value(std::move(icon)));
+  }
+  return json::Value(std::move(o));
 }
 
 // ---------------------------------------------------------------- the pass

@@ -231,6 +231,26 @@ TEST(EvaluateCfRules, PriorityStopAndMerge) {
   EXPECT_DOUBLE_EQ(results[2].data_bar->fill_percent, 90);
 }
 
+TEST(EvaluateCfRules, HostForm) {
+  CfCellResult r;
+  r.row = 2;
+  r.col = 1;
+  r.style = CfRenderStyle{};
+  r.style->bold = true;
+  r.color_scale = 0xFF808080;
+  r.icon = CfIconResult{CfIconSetKind::FourRating, 3, false};
+  CfDataBarResult bar;
+  bar.fill_percent = 25;
+  bar.color = 0xFF638EC6;
+  bar.negative_color = 0x80FF0000;
+  r.data_bar = bar;
+  EXPECT_EQ(json::to_json(cf_cell_result_to_json(r)),
+            R"({"row":2,"col":1,"style":{"bold":true},"dataBar":{"fillPercent":25.0,"color":"#638ec6","gradient":false,)"
+            R"("axisPosition":0.0,"isNegative":false,"negativeColor":"#80ff0000","showValue":true,"showAxis":false,)"
+            R"("borderColor":null,"negativeBorderColor":null,"showBorder":false,"direction":"leftToRight","axisColor":null},)"
+            R"("colorScale":{"color":"#808080"},"icon":{"setName":"4Rating","iconIndex":3,"showValue":false}})");
+}
+
 TEST(EvaluateCfRules, NoRulesNoResults) {
   MapSource sheet;
   sheet.cells[{0, 0}] = num(1);

@@ -47,7 +47,10 @@ const CfCellResult* CfResultCache::at(SheetId sheet, std::uint32_t row, std::uin
 void CfResultCache::replace_sheet(SheetId sheet, std::vector<CfCellResult> results) {
   absl::flat_hash_map<std::uint64_t, CfCellResult> cells;
   cells.reserve(results.size());
-  for (auto& r : results) cells.insert_or_assign(position_key(r.row, r.col), std::move(r));
+  for (auto& r : results) {
+    const std::uint64_t key = position_key(r.row, r.col);
+    cells.insert_or_assign(key, std::move(r));
+  }
   impl_->sheets.insert_or_assign(sheet, std::move(cells));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vek/cf/cf_rule.hpp"
+#include "vek/json/value.hpp"
 #include "vek/types/cell_value.hpp"
 
 namespace vek::cf {
@@ -86,6 +87,11 @@ struct CfCellResult {
   bool empty() const noexcept { return !style && !color_scale && !data_bar && !icon; }
   friend bool operator==(const CfCellResult&, const CfCellResult&) = default;
 };
+
+// A cell's outcome as the host receives it: `row`, `col`, then `style`,
+// `dataBar`, `colorScale` and `icon` when present; colours as "#rrggbb"
+// ("#aarrggbb" when not opaque).
+json::Value cf_cell_result_to_json(const CfCellResult& result);
 
 // Folds what `rule` lends the cell into `acc`. `formula_result` is the
 // result of an expression rule's formula at the cell (none when it failed);
