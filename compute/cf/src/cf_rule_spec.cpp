@@ -8,25 +8,13 @@ namespace vek::cf {
 
 namespace {
 
-CfThresholdType threshold_type(CfValueKind k) {
-  switch (k) {
-    case CfValueKind::Min: return CfThresholdType::Min;
-    case CfValueKind::Max: return CfThresholdType::Max;
-    case CfValueKind::Percent: return CfThresholdType::Percent;
-    case CfValueKind::Percentile: return CfThresholdType::Percentile;
-    case CfValueKind::Number: return CfThresholdType::Number;
-    case CfValueKind::Formula: return CfThresholdType::Formula;
-  }
-  return CfThresholdType::Min;
-}
-
 std::optional<CFThresholdValue> operand(const std::variant<std::monostate, double, std::string>& v) {
   if (const auto* d = std::get_if<double>(&v)) return CFThresholdValue(*d);
   if (const auto* s = std::get_if<std::string>(&v)) return CFThresholdValue(cf_operand::Formula{*s});
   return std::nullopt;
 }
 
-CFColorPointWire point(const CfPointSpec& p) { return CFColorPointWire{threshold_type(p.kind), operand(p.value), p.color}; }
+CFColorPointWire point(const CfPointSpec& p) { return CFColorPointWire{p.kind, operand(p.value), p.color}; }
 
 CFThresholdValue operand_of(const types::CellValue& v) {
   switch (v.kind()) {
@@ -37,34 +25,11 @@ CFThresholdValue operand_of(const types::CellValue& v) {
   }
 }
 
-CfRuleType rule_type(CfRuleKind k) {
-  switch (k) {
-    case CfRuleKind::CellIs: return CfRuleType::CellValue;
-    case CfRuleKind::Expression: return CfRuleType::Expression;
-    case CfRuleKind::ColorScale: return CfRuleType::ColorScale;
-    case CfRuleKind::DataBar: return CfRuleType::DataBar;
-    case CfRuleKind::IconSet: return CfRuleType::IconSet;
-    case CfRuleKind::Top10: return CfRuleType::Top10;
-    case CfRuleKind::AboveAverage: return CfRuleType::AboveAverage;
-    case CfRuleKind::DuplicateValues: return CfRuleType::DuplicateValues;
-    case CfRuleKind::ContainsText: return CfRuleType::ContainsText;
-    case CfRuleKind::NotContainsText: return CfRuleType::NotContainsText;
-    case CfRuleKind::BeginsWith: return CfRuleType::BeginsWith;
-    case CfRuleKind::EndsWith: return CfRuleType::EndsWith;
-    case CfRuleKind::ContainsBlanks: return CfRuleType::ContainsBlanks;
-    case CfRuleKind::NotContainsBlanks: return CfRuleType::NotContainsBlanks;
-    case CfRuleKind::ContainsErrors: return CfRuleType::ContainsErrors;
-    case CfRuleKind::NotContainsErrors: return CfRuleType::NotContainsErrors;
-    case CfRuleKind::TimePeriod: return CfRuleType::TimePeriod;
-  }
-  return CfRuleType::CellValue;
-}
-
 }  // namespace
 
 std::expected<CfEvalRule, CfBuildFailure> build_cf_rule(CfRuleSpec spec) {
   CFRuleWire w;
-  w.rule_type = rule_type(spec.kind);
+  w.rule_type = spec.kind;
   w.priority = spec.priority;
   w.stop_if_true = spec.stop_if_true;
   w.style = std::move(spec.style);
@@ -92,9 +57,7 @@ std::expected<CfEvalRule, CfBuildFailure> build_cf_rule(CfRuleSpec spec) {
     bar.match_positive_fill_color = d.match_positive_fill_color;
     bar.match_positive_border_color = d.match_positive_border_color;
     bar.direction = d.right_to_left ? CfDataBarDirection::RightToLeft : CfDataBarDirection::LeftToRight;
-    bar.axis_position = d.axis_position == CfSpecAxisPosition::Middle ? CfDataBarAxisPosition::Midpoint
-                        : d.axis_position == CfSpecAxisPosition::None ? CfDataBarAxisPosition::None
-                                                                       : CfDataBarAxisPosition::Automatic;
+    bar.axis_position = d.axis_position;
     bar.min_length = d.min_length;
     bar.max_length = d.max_length;
     w.data_bar = std::move(bar);
@@ -108,7 +71,7 @@ std::expected<CfEvalRule, CfBuildFailure> build_cf_rule(CfRuleSpec spec) {
     set.show_icon_only = s.show_icon_only;
     for (const auto& t : s.thresholds) {
       set.thresholds.push_back(CFIconThresholdWire{
-          threshold_type(t.kind), operand(t.value),
+          t.kind, operand(t.value),
           t.strict ? CfIconThresholdOperator::GreaterThan : CfIconThresholdOperator::GreaterThanOrEqual,
           std::nullopt});
     }
@@ -117,7 +80,7 @@ std::expected<CfEvalRule, CfBuildFailure> build_cf_rule(CfRuleSpec spec) {
   w.text = std::move(spec.text);
   // The kind itself says "contains" when the stored operator named none.
   w.text_operator = spec.text_operator;
-  if (spec.kind == CfRuleKind::ContainsText && !w.text_operator) w.text_operator = CfTextOperator::Contains;
+  if (spec.kind == CfRuleType::ContainsText && !w.text_operator) w.text_operator = CfTextOperator::Contains;
   w.date_period = spec.time_period;
   w.rank = spec.rank;
   w.percent = spec.percent;
@@ -128,10 +91,7 @@ std::expected<CfEvalRule, CfBuildFailure> build_cf_rule(CfRuleSpec spec) {
   w.unique = spec.unique;
   w.blanks = spec.blanks;
   w.errors = spec.errors;
-  w.ranges.reserve(spec.ranges.size());
-  for (const CfRange& r : spec.ranges) {
-    w.ranges.push_back(RangePosRaw{r.sheet, r.first_row, r.first_col, r.last_row, r.last_col});
-  }
+  w.ranges = std::move(spec.ranges);
   auto rule = convert_cf_rule(std::move(w));
   if (!rule) return std::unexpected(CfBuildFailure{});
   return std::move(*rule);

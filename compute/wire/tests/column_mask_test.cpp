@@ -93,7 +93,7 @@ TEST(ApplyColumnSecurityMask, ColumnLevelsFromTheFirstColumn) {
 
 TEST(ApplyColumnSecurityMask, MaskedCellsLoseTheirDataBarsAndIconsOthersKeepThem) {
   ViewportCellData d = fixtures::small_rectangle();
-  d.cells[1].icon = ViewportIcon{ViewportIconSet::Stars3, 1, true};  // (4,3): data bar and icon
+  d.cells[1].icon = ViewportIcon{ViewportIconSet::ThreeStars, 1, true};  // (4,3): data bar and icon
   d.cells[5].data_bar = ViewportDataBar{};                           // (5,4): data bar
   // Column 3 redacted, column 4 readable.
   const auto v = masked(d, {2, 2, 2, 1, 2}, 2);

@@ -164,7 +164,7 @@ TEST(WriteViewportBinary, RefusesRectanglesItCannotDescribe) {
 }
 
 TEST(ViewportIconSet, WireIndexesOfTheNames) {
-  EXPECT_EQ(kViewportIconSetNames.size(), 22u);
+  EXPECT_EQ(cf::kCfIconSetKindNames.size(), 22u);
   struct Case {
     const char* name;
     std::optional<std::uint8_t> index;

@@ -76,7 +76,7 @@ inline ViewportCellData small_rectangle() {
   d.cells.back().data_bar = ViewportDataBar{0.5, 0.0, types::RgbaColor{0x63, 0x8E, 0xC6, 0xFF}, std::nullopt,
                                             /*gradient=*/true, false, /*show_value=*/true, false};
   d.cells.push_back(entry(4, 4, types::CellValue::boolean(true), "TRUE"));
-  d.cells.back().icon = ViewportIcon{ViewportIconSet::TrafficLights1_3, 2, /*show_value=*/false};
+  d.cells.back().icon = ViewportIcon{ViewportIconSet::ThreeTrafficLights1, 2, /*show_value=*/false};
   d.cells.push_back(entry(5, 2, types::CellValue::error(types::CellErrorKind::Na), "#N/A"));
   d.cells.push_back(entry(5, 3, image_value(), "logo"));
   d.cells.push_back(entry(5, 4, types::CellValue::from_text("ab"), "ab"));

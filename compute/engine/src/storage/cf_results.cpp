@@ -126,9 +126,9 @@ cf::CfDataBarSpec data_bar_spec(const document::CFDataBar& d) {
   out.match_positive_border_color = d.match_positive_border_color.value_or(false);
   out.right_to_left = d.direction == document::CFDataBarDirection::RightToLeft;
   switch (d.axis_position.value_or(document::CFDataBarAxisPosition::Automatic)) {
-    case document::CFDataBarAxisPosition::Automatic: out.axis_position = cf::CfSpecAxisPosition::Automatic; break;
-    case document::CFDataBarAxisPosition::Middle: out.axis_position = cf::CfSpecAxisPosition::Middle; break;
-    case document::CFDataBarAxisPosition::None: out.axis_position = cf::CfSpecAxisPosition::None; break;
+    case document::CFDataBarAxisPosition::Automatic: out.axis_position = cf::CfDataBarAxisPosition::Automatic; break;
+    case document::CFDataBarAxisPosition::Middle: out.axis_position = cf::CfDataBarAxisPosition::Midpoint; break;
+    case document::CFDataBarAxisPosition::None: out.axis_position = cf::CfDataBarAxisPosition::None; break;
   }
   out.min_length = static_cast<std::uint8_t>(std::min<std::uint32_t>(d.min_length.value_or(10), 100));
   out.max_length = static_cast<std::uint8_t>(std::min<std::uint32_t>(d.max_length.value_or(90), 100));
@@ -256,7 +256,7 @@ cf::CfRuleSpec cf_rule_spec_from_stored(const document::CFRule& rule, std::vecto
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, k::CellValue>) {
-          spec.kind = cf::CfRuleKind::CellIs;
+          spec.kind = cf::CfRuleKind::CellValue;
           spec.op = types::from_name<cf::CfRuleOperator>(types::name_of(r.op));
           spec.values.push_back(cf::cf_value_from_json(r.value1));
           if (r.value2) spec.values.push_back(cf::cf_value_from_json(*r.value2));

@@ -15,37 +15,13 @@
 
 namespace vek::cf {
 
-enum class CfRuleKind : std::uint8_t {
-  CellIs,
-  Expression,
-  ColorScale,
-  DataBar,
-  IconSet,
-  Top10,
-  AboveAverage,
-  DuplicateValues,
-  ContainsText,
-  NotContainsText,
-  BeginsWith,
-  EndsWith,
-  ContainsBlanks,
-  NotContainsBlanks,
-  ContainsErrors,
-  NotContainsErrors,
-  TimePeriod,
-};
-enum class CfValueKind : std::uint8_t { Min, Max, Percent, Percentile, Number, Formula };
-enum class CfSpecAxisPosition : std::uint8_t { Automatic, Middle, None };
+// A description's seventeen kinds are the flat record's kinds, its value
+// kinds the thresholds' kinds.
+using CfRuleKind = CfRuleType;
+using CfValueKind = CfThresholdType;
 
-// One rectangle on the evaluation side; first never after last.
-struct CfRange {
-  SheetId sheet;
-  std::uint32_t first_row = 0;
-  std::uint32_t first_col = 0;
-  std::uint32_t last_row = 0;
-  std::uint32_t last_col = 0;
-  friend bool operator==(const CfRange&, const CfRange&) = default;
-};
+// One rectangle on the evaluation side, its start never after its end.
+using CfRange = RangePosRaw;
 
 // A point of a colour scale or data bar: a number for Number, Percent and
 // Percentile, a formula text for Formula.
@@ -77,7 +53,7 @@ struct CfDataBarSpec {
   bool match_positive_fill_color = false;
   bool match_positive_border_color = false;
   bool right_to_left = false;
-  CfSpecAxisPosition axis_position = CfSpecAxisPosition::Automatic;
+  CfDataBarAxisPosition axis_position = CfDataBarAxisPosition::Automatic;
   std::uint8_t min_length = 10;  // 0 to 100
   std::uint8_t max_length = 90;
   friend bool operator==(const CfDataBarSpec&, const CfDataBarSpec&) = default;
@@ -100,7 +76,7 @@ struct CfIconSetSpec {
 };
 
 struct CfRuleSpec {
-  CfRuleKind kind = CfRuleKind::CellIs;
+  CfRuleKind kind = CfRuleKind::CellValue;
   std::int32_t priority = 0;
   bool stop_if_true = false;
   std::vector<CfRange> ranges;

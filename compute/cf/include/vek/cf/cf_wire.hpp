@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "vek/cf/icon_sets.hpp"
 #include "vek/document/cell_format.hpp"
 #include "vek/json/record.hpp"
 #include "vek/types/hex_color.hpp"
@@ -73,30 +74,6 @@ enum class CfDatePeriod : std::uint8_t {
 // position between them, a percentile, a number, or a literal carried in
 // the formula slot.
 enum class CfThresholdType : std::uint8_t { Min, Max, Percent, Percentile, Number, Formula };
-enum class CfIconSetKind : std::uint8_t {
-  ThreeArrows,
-  ThreeArrowsGray,
-  ThreeFlags,
-  ThreeTrafficLights1,
-  ThreeTrafficLights2,
-  ThreeSigns,
-  ThreeSymbols,
-  ThreeSymbols2,
-  ThreeStars,
-  ThreeTriangles,
-  FourArrows,
-  FourArrowsGray,
-  FourRedToBlack,
-  FourRating,
-  FourTrafficLights,
-  FiveArrows,
-  FiveArrowsGray,
-  FiveRating,
-  FiveQuarters,
-  FiveBoxes,
-  NoIcons,
-  Custom,
-};
 enum class CfIconThresholdOperator : std::uint8_t { GreaterThanOrEqual, GreaterThan };
 enum class CfDataBarDirection : std::uint8_t { LeftToRight, RightToLeft, Context };
 enum class CfDataBarAxisPosition : std::uint8_t { Automatic, Midpoint, None };
@@ -132,11 +109,6 @@ inline constexpr std::array<std::string_view, 16> kCfDatePeriodNames = {
     "thisMonth", "nextMonth", "lastQuarter", "thisQuarter", "nextQuarter", "lastYear", "thisYear", "nextYear"};
 inline constexpr std::array<std::string_view, 6> kCfThresholdTypeNames = {"min",        "max",    "percent",
                                                                           "percentile", "number", "formula"};
-inline constexpr std::array<std::string_view, 22> kCfIconSetKindNames = {
-    "3Arrows",     "3ArrowsGray", "3Flags",      "3TrafficLights1", "3TrafficLights2", "3Signs",
-    "3Symbols",    "3Symbols2",   "3Stars",      "3Triangles",      "4Arrows",         "4ArrowsGray",
-    "4RedToBlack", "4Rating",     "4TrafficLights", "5Arrows",      "5ArrowsGray",     "5Rating",
-    "5Quarters",   "5Boxes",      "NoIcons",     "Custom"};
 inline constexpr std::array<std::string_view, 2> kCfIconThresholdOperatorNames = {"greaterThanOrEqual",
                                                                                   "greaterThan"};
 inline constexpr std::array<std::string_view, 3> kCfDataBarDirectionNames = {"leftToRight", "rightToLeft",
@@ -151,14 +123,10 @@ constexpr const auto& enum_names(CfRuleOperator) { return kCfRuleOperatorNames; 
 constexpr const auto& enum_names(CfTextOperator) { return kCfTextOperatorNames; }
 constexpr const auto& enum_names(CfDatePeriod) { return kCfDatePeriodNames; }
 constexpr const auto& enum_names(CfThresholdType) { return kCfThresholdTypeNames; }
-constexpr const auto& enum_names(CfIconSetKind) { return kCfIconSetKindNames; }
 constexpr const auto& enum_names(CfIconThresholdOperator) { return kCfIconThresholdOperatorNames; }
 constexpr const auto& enum_names(CfDataBarDirection) { return kCfDataBarDirectionNames; }
 constexpr const auto& enum_names(CfDataBarAxisPosition) { return kCfDataBarAxisPositionNames; }
 constexpr const auto& enum_names(CfBorderStyle) { return kCfBorderStyleNames; }
-
-// How many icons a set shows: 3, 4 or 5; 0 for NoIcons and Custom (any).
-std::uint32_t icon_count(CfIconSetKind kind) noexcept;
 
 // A colour as 0xAARRGGBB.
 constexpr std::uint32_t argb(const RgbaColor& c) noexcept {

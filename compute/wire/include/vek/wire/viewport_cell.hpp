@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "vek/cf/icon_sets.hpp"
 #include "vek/types/enum_names.hpp"
 #include "vek/types/hex_color.hpp"
 
@@ -67,37 +68,7 @@ constexpr std::uint32_t colour_word(const types::RgbaColor& c) noexcept {
 }
 
 // The icon sets by their index on the wire.
-enum class ViewportIconSet : std::uint8_t {
-  Arrows3,
-  ArrowsGray3,
-  Flags3,
-  TrafficLights1_3,
-  TrafficLights2_3,
-  Signs3,
-  Symbols3,
-  Symbols2_3,
-  Stars3,
-  Triangles3,
-  Arrows4,
-  ArrowsGray4,
-  RedToBlack4,
-  Rating4,
-  TrafficLights4,
-  Arrows5,
-  ArrowsGray5,
-  Rating5,
-  Quarters5,
-  Boxes5,
-  NoIcons,
-  Custom,
-};
-// The names, in index order.
-inline constexpr std::array<std::string_view, 22> kViewportIconSetNames = {
-    "3Arrows",     "3ArrowsGray", "3Flags",         "3TrafficLights1", "3TrafficLights2", "3Signs",
-    "3Symbols",    "3Symbols2",   "3Stars",         "3Triangles",      "4Arrows",         "4ArrowsGray",
-    "4RedToBlack", "4Rating",     "4TrafficLights", "5Arrows",         "5ArrowsGray",     "5Rating",
-    "5Quarters",   "5Boxes",      "NoIcons",        "Custom"};
-constexpr const auto& enum_names(ViewportIconSet) { return kViewportIconSetNames; }
+using ViewportIconSet = cf::CfIconSetKind;
 
 // A cell's data bar, from its conditional-format result.
 struct ViewportDataBar {
@@ -114,7 +85,7 @@ struct ViewportDataBar {
 
 // A cell's icon, from its conditional-format result.
 struct ViewportIcon {
-  ViewportIconSet icon_set = ViewportIconSet::Arrows3;
+  ViewportIconSet icon_set = ViewportIconSet::ThreeArrows;
   std::uint8_t icon_index = 0;
   bool show_value = true;
   friend bool operator==(const ViewportIcon&, const ViewportIcon&) = default;
