@@ -175,6 +175,10 @@ TEST(CfRuleWireJson, Reading) {
       {R"({"ruleType":"top10","priority":1,"rank":-1})", nullptr},
       {R"({"ruleType":"top10","priority":2.5})", nullptr},
       {R"({"ruleType":"top10","priority":1,"values":null})", nullptr},
+      {R"({"ruleType":null,"priority":1})", nullptr},
+      {R"({"ruleType":"top10","priority":4294967296})", nullptr},
+      {R"(["cellValue",1])", "invalid length 3, expected struct CFRuleWire with 23 elements"},
+      {R"("cellValue")", "invalid type: string \"cellValue\", expected struct CFRuleWire"},
       {R"({"ruleType":"uniqueValues","priority":1})",
        "unknown variant `uniqueValues`, expected one of `cellValue`, `expression`, `formula`, `colorScale`, "
        "`dataBar`, `iconSet`, `top10`, `aboveAverage`, `duplicateValues`, `containsText`, `notContainsText`, "
@@ -197,6 +201,10 @@ TEST(CfRuleWireJson, Reading) {
       EXPECT_EQ(r.error().reason(), e.reason) << e.json;
     }
   }
+
+  auto nulls = json::read_json<CFRuleWire>(R"({"ruleType":"top10","priority":1,"rank":null,"operator":null,"style":null})");
+  ASSERT_TRUE(nulls.has_value()) << "null reads as absent for the optional members";
+  EXPECT_FALSE(nulls->rank || nulls->op || nulls->style);
 
   auto operands = json::read_json<CFRuleWire>(
       R"({"ruleType":"cellValue","priority":1,"values":[5,{"kind":"number","value":5},"t",true,null,{"kind":"null"},{"kind":"formula","source":"A1*2","value":"x"}]})");

@@ -1,9 +1,10 @@
 #pragma once
-// Records of the workbook settings: the calculation settings, the automatic
-// conversion policy of typed input, the workbook protection options and the
-// direction the selection moves after Enter; and their JSON forms, which the
-// settings operations answer the host, read from patches and store under
-// `calculationSettings` of the `workbook` map.
+// Records of the workbook settings: the whole settings record, the
+// calculation settings, the automatic conversion policy of typed input, the
+// workbook protection options and the direction the selection moves after
+// Enter; and their JSON forms, which the settings operations answer the
+// host, read from patches and store in the `workbookSettings` map of the
+// `workbook` root map (the calculation settings under `calculationSettings`).
 //
 // Every member of a record may be left out when reading (it keeps its
 // default); only `concurrentManualCount` and `calcId` take null (none). A
