@@ -1,5 +1,6 @@
 #include "vek/engine/viewport_cells.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -26,6 +27,8 @@ namespace {
 
 constexpr std::string_view kGeneral = "General";
 constexpr std::string_view kHyperlinkFunction = "HYPERLINK";
+// Room made ahead for the entries; a larger rectangle grows as it is read.
+constexpr std::size_t kReserveLimit = 1 << 16;
 
 std::uint64_t position_key(std::uint32_t row, std::uint32_t col) { return (std::uint64_t{row} << 32) | col; }
 
@@ -84,7 +87,7 @@ std::vector<ViewportCellEntry> gather_viewport_cells(const StorageEngine& engine
                                                      bool show_formulas, std::span<const types::TableDef> tables) {
   std::vector<ViewportCellEntry> out;
   if (end_row <= first_row || end_col <= first_col) return out;
-  out.reserve(std::size_t{end_row - first_row} * (end_col - first_col));
+  out.reserve(std::min<std::size_t>(std::size_t{end_row - first_row} * (end_col - first_col), kReserveLimit));
   const document::WorkbookDoc& wb = engine.doc();
   const double no_number = wire::no_number();
 
