@@ -44,8 +44,8 @@ TEST(StoredCfRules, DataBarDefaults) {
   EXPECT_EQ(spec.data_bar->min_length, 10);
   EXPECT_EQ(spec.data_bar->max_length, 90);
   EXPECT_TRUE(spec.data_bar->gradient);
-  EXPECT_EQ(spec.data_bar->min.color, "#638ec6") << "an unreadable point colour takes the bar's";
-  EXPECT_EQ(spec.data_bar->max.color, "#abcdef");
+  EXPECT_EQ(spec.data_bar->min_point.color, "#638ec6") << "an unreadable point colour takes the bar's";
+  EXPECT_EQ(spec.data_bar->max_point.color, "#abcdef");
   bar.data_bar.min_length = 150;
   bar.data_bar.max_length = 150;
   EXPECT_EQ(cf_rule_spec_from_stored(bar, kRange).data_bar->min_length, 100);
@@ -68,9 +68,10 @@ TEST(StoredCfRules, IconSetThresholds) {
     const auto spec = cf_rule_spec_from_stored(rule, kRange);
     std::vector<double> got;
     for (const auto& t : spec.icon_set->thresholds) {
-      EXPECT_EQ(t.kind, cf::CfValueKind::Percent);
-      EXPECT_FALSE(t.strict);
-      got.push_back(std::get<double>(t.value));
+      EXPECT_EQ(t.type, cf::CfValueKind::Percent);
+      EXPECT_EQ(t.op, cf::CfIconThresholdOperator::GreaterThanOrEqual);
+      ASSERT_TRUE(t.value);
+      got.push_back(std::get<double>(*t.value));
     }
     EXPECT_EQ(got, c.expected) << types::name_of(c.name);
     EXPECT_TRUE(build(rule)) << types::name_of(c.name);
@@ -80,16 +81,16 @@ TEST(StoredCfRules, IconSetThresholds) {
   rule.icon_set.thresholds = {{document::CFThresholdType::Num, "abc", true, {}},
                               {document::CFThresholdType::AutoMax, "5", false, {}}};
   const auto spec = cf_rule_spec_from_stored(rule, kRange);
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(spec.icon_set->thresholds[0].value));
-  EXPECT_EQ(spec.icon_set->thresholds[1].kind, cf::CfValueKind::Max);
-  EXPECT_TRUE(spec.icon_set->thresholds[1].strict);
+  EXPECT_FALSE(spec.icon_set->thresholds[0].value) << "a number threshold whose text is no number";
+  EXPECT_EQ(spec.icon_set->thresholds[1].type, cf::CfValueKind::Max);
+  EXPECT_EQ(spec.icon_set->thresholds[1].op, cf::CfIconThresholdOperator::GreaterThan);
 }
 
 TEST(StoredCfRules, OperatorsAndKinds) {
   dr::ContainsText text;
   text.op = document::CFOperator::Equal;
   text.text = "Ab";
-  EXPECT_EQ(cf_rule_spec_from_stored(text, kRange).kind, cf::CfRuleKind::ContainsText);
+  EXPECT_EQ(cf_rule_spec_from_stored(text, kRange).rule_type, cf::CfRuleKind::ContainsText);
   auto built = build(text);
   ASSERT_TRUE(built) << "a text rule with another operator still contains";
   EXPECT_EQ(std::get<cf::cf_kind::Text>(built->kind), (cf::cf_kind::Text{"ab", cf::CfTextOperator::Contains}));
@@ -107,7 +108,7 @@ TEST(StoredCfRules, OperatorsAndKinds) {
 
   dr::ContainsBlanks blanks;
   blanks.blanks = false;
-  EXPECT_EQ(cf_rule_spec_from_stored(blanks, kRange).kind, cf::CfRuleKind::NotContainsBlanks);
+  EXPECT_EQ(cf_rule_spec_from_stored(blanks, kRange).rule_type, cf::CfRuleKind::NotContainsBlanks);
 
   document::CFStyle style;
   style.font_color = "#FF0000";

@@ -112,8 +112,8 @@ cf::CfValueKind icon_threshold_kind(document::CFThresholdType t) {
 cf::CfDataBarSpec data_bar_spec(const document::CFDataBar& d) {
   cf::CfDataBarSpec out;
   const std::string bar_color = normalize_hex_color_text(d.positive_color).value_or(d.positive_color);
-  out.min = data_bar_point_to_spec(d.min_point, bar_color);
-  out.max = data_bar_point_to_spec(d.max_point, bar_color);
+  out.min_point = data_bar_point_to_spec(d.min_point, bar_color);
+  out.max_point = data_bar_point_to_spec(d.max_point, bar_color);
   out.positive_color = bar_color;
   out.negative_color = d.negative_color;
   out.border_color = d.border_color;
@@ -124,7 +124,8 @@ cf::CfDataBarSpec data_bar_spec(const document::CFDataBar& d) {
   out.show_value = d.show_value.value_or(true);
   out.match_positive_fill_color = d.match_positive_fill_color.value_or(false);
   out.match_positive_border_color = d.match_positive_border_color.value_or(false);
-  out.right_to_left = d.direction == document::CFDataBarDirection::RightToLeft;
+  out.direction = d.direction == document::CFDataBarDirection::RightToLeft ? cf::CfDataBarDirection::RightToLeft
+                                                                           : cf::CfDataBarDirection::LeftToRight;
   switch (d.axis_position.value_or(document::CFDataBarAxisPosition::Automatic)) {
     case document::CFDataBarAxisPosition::Automatic: out.axis_position = cf::CfDataBarAxisPosition::Automatic; break;
     case document::CFDataBarAxisPosition::Middle: out.axis_position = cf::CfDataBarAxisPosition::Midpoint; break;
@@ -137,35 +138,35 @@ cf::CfDataBarSpec data_bar_spec(const document::CFDataBar& d) {
 
 cf::CfIconSetSpec icon_set_spec(const document::CFIconSet& s) {
   cf::CfIconSetSpec out;
-  out.set = icon_set_kind(s.icon_set_name);
+  out.icon_set_name = icon_set_kind(s.icon_set_name);
   for (const auto& t : s.thresholds) {
     cf::CfThresholdSpec spec;
-    spec.kind = icon_threshold_kind(t.type);
-    switch (spec.kind) {
+    spec.type = icon_threshold_kind(t.type);
+    switch (spec.type) {
       case cf::CfValueKind::Number:
       case cf::CfValueKind::Percent:
       case cf::CfValueKind::Percentile:
-        if (const auto x = decimal_text(t.value)) spec.value = *x;
+        if (const auto x = decimal_text(t.value)) spec.value = cf::CFThresholdValue(*x);
         break;
       case cf::CfValueKind::Formula:
-        if (t.value) spec.value = *t.value;
+        if (t.value) spec.value = cf::CFThresholdValue(cf::cf_operand::Formula{*t.value});
         break;
       default:
         break;
     }
-    spec.strict = !t.gte;
+    spec.op = t.gte ? cf::CfIconThresholdOperator::GreaterThanOrEqual : cf::CfIconThresholdOperator::GreaterThan;
     out.thresholds.push_back(std::move(spec));
   }
   if (s.thresholds.empty()) {
-    const std::uint32_t n = cf::icon_count(out.set);
+    const std::uint32_t n = cf::icon_count(out.icon_set_name);
     for (std::uint32_t k = 1; k < n; ++k) {
       cf::CfThresholdSpec spec;
-      spec.kind = cf::CfValueKind::Percent;
-      spec.value = types::round_half_away(static_cast<double>(k) / n * 100);
+      spec.type = cf::CfValueKind::Percent;
+      spec.value = cf::CFThresholdValue(types::round_half_away(static_cast<double>(k) / n * 100));
       out.thresholds.push_back(std::move(spec));
     }
   }
-  out.reverse = s.reverse_order.value_or(false);
+  out.reverse_order = s.reverse_order.value_or(false);
   out.show_icon_only = s.show_icon_only.value_or(false);
   out.percent = s.percent;
   return out;
@@ -207,21 +208,21 @@ cf::CfPointSpec cf_color_point_to_spec(const document::CFColorPoint& point) {
       [&](const auto& v) {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, ref::Number>) {
-          out.kind = cf::CfValueKind::Number;
-          out.value = v.value;
+          out.type = cf::CfValueKind::Number;
+          out.value = cf::CFThresholdValue(v.value);
         } else if constexpr (std::is_same_v<V, ref::Percent>) {
-          out.kind = cf::CfValueKind::Percent;
-          out.value = v.value;
+          out.type = cf::CfValueKind::Percent;
+          out.value = cf::CFThresholdValue(v.value);
         } else if constexpr (std::is_same_v<V, ref::Percentile>) {
-          out.kind = cf::CfValueKind::Percentile;
-          out.value = v.value;
+          out.type = cf::CfValueKind::Percentile;
+          out.value = cf::CFThresholdValue(v.value);
         } else if constexpr (std::is_same_v<V, ref::Formula>) {
-          out.kind = cf::CfValueKind::Formula;
-          out.value = v.source;
+          out.type = cf::CfValueKind::Formula;
+          out.value = cf::CFThresholdValue(cf::cf_operand::Formula{v.source});
         } else if constexpr (std::is_same_v<V, ref::Min> || std::is_same_v<V, ref::AutoMin>) {
-          out.kind = cf::CfValueKind::Min;
+          out.type = cf::CfValueKind::Min;
         } else {
-          out.kind = cf::CfValueKind::Max;
+          out.type = cf::CfValueKind::Max;
         }
       },
       static_cast<const document::CFValueRef::variant&>(point.value));
@@ -256,79 +257,79 @@ cf::CfRuleSpec cf_rule_spec_from_stored(const document::CFRule& rule, std::vecto
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, k::CellValue>) {
-          spec.kind = cf::CfRuleKind::CellValue;
+          spec.rule_type = cf::CfRuleKind::CellValue;
           spec.op = types::from_name<cf::CfRuleOperator>(types::name_of(r.op));
           spec.values.push_back(cf::cf_value_from_json(r.value1));
           if (r.value2) spec.values.push_back(cf::cf_value_from_json(*r.value2));
           spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::Formula>) {
-          spec.kind = cf::CfRuleKind::Expression;
+          spec.rule_type = cf::CfRuleKind::Expression;
           spec.formula = r.formula;
           spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ColorScale>) {
-          spec.kind = cf::CfRuleKind::ColorScale;
+          spec.rule_type = cf::CfRuleKind::ColorScale;
           const auto& s = r.color_scale;
-          spec.color_scale = cf::CfColorScaleSpec{
+          spec.color_scale = cf::CFColorScaleWire{
               cf_color_point_to_spec(s.min_point),
               s.mid_point ? std::optional(cf_color_point_to_spec(*s.mid_point)) : std::nullopt,
               cf_color_point_to_spec(s.max_point)};
         } else if constexpr (std::is_same_v<R, k::DataBar>) {
-          spec.kind = cf::CfRuleKind::DataBar;
+          spec.rule_type = cf::CfRuleKind::DataBar;
           spec.data_bar = data_bar_spec(r.data_bar);
         } else if constexpr (std::is_same_v<R, k::IconSet>) {
-          spec.kind = cf::CfRuleKind::IconSet;
+          spec.rule_type = cf::CfRuleKind::IconSet;
           spec.icon_set = icon_set_spec(r.icon_set);
         } else if constexpr (std::is_same_v<R, k::Top10>) {
-          spec.kind = cf::CfRuleKind::Top10;
+          spec.rule_type = cf::CfRuleKind::Top10;
           spec.rank = r.rank;
           spec.percent = r.percent;
           spec.bottom = r.bottom;
           spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::AboveAverage>) {
-          spec.kind = cf::CfRuleKind::AboveAverage;
+          spec.rule_type = cf::CfRuleKind::AboveAverage;
           spec.above_average = r.above_average;
           spec.equal_average = r.equal_average;
           spec.std_dev = r.std_dev;
           spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::DuplicateValues>) {
-          spec.kind = cf::CfRuleKind::DuplicateValues;
+          spec.rule_type = cf::CfRuleKind::DuplicateValues;
           spec.unique = r.unique;
           spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ContainsText>) {
           switch (r.op) {
             case CFOperator::NotContains:
-              spec.kind = cf::CfRuleKind::NotContainsText;
+              spec.rule_type = cf::CfRuleKind::NotContainsText;
               spec.text_operator = cf::CfTextOperator::NotContains;
               break;
             case CFOperator::BeginsWith:
-              spec.kind = cf::CfRuleKind::BeginsWith;
+              spec.rule_type = cf::CfRuleKind::BeginsWith;
               spec.text_operator = cf::CfTextOperator::BeginsWith;
               break;
             case CFOperator::EndsWith:
-              spec.kind = cf::CfRuleKind::EndsWith;
+              spec.rule_type = cf::CfRuleKind::EndsWith;
               spec.text_operator = cf::CfTextOperator::EndsWith;
               break;
             case CFOperator::ContainsText:
-              spec.kind = cf::CfRuleKind::ContainsText;
+              spec.rule_type = cf::CfRuleKind::ContainsText;
               spec.text_operator = cf::CfTextOperator::Contains;
               break;
             default:
-              spec.kind = cf::CfRuleKind::ContainsText;
+              spec.rule_type = cf::CfRuleKind::ContainsText;
               break;
           }
           spec.text = r.text;
           spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ContainsBlanks>) {
-          spec.kind = r.blanks ? cf::CfRuleKind::ContainsBlanks : cf::CfRuleKind::NotContainsBlanks;
+          spec.rule_type = r.blanks ? cf::CfRuleKind::ContainsBlanks : cf::CfRuleKind::NotContainsBlanks;
           spec.blanks = r.blanks;
           spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ContainsErrors>) {
-          spec.kind = r.errors ? cf::CfRuleKind::ContainsErrors : cf::CfRuleKind::NotContainsErrors;
+          spec.rule_type = r.errors ? cf::CfRuleKind::ContainsErrors : cf::CfRuleKind::NotContainsErrors;
           spec.errors = r.errors;
           spec.style = cf_style_to_render_style(r.style);
         } else {
-          spec.kind = cf::CfRuleKind::TimePeriod;
-          spec.time_period = types::from_name<cf::CfDatePeriod>(types::name_of(r.time_period));
+          spec.rule_type = cf::CfRuleKind::TimePeriod;
+          spec.date_period = types::from_name<cf::CfDatePeriod>(types::name_of(r.time_period));
           spec.style = cf_style_to_render_style(r.style);
         }
       },
