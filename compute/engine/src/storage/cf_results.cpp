@@ -256,16 +256,15 @@ cf::CfRuleSpec cf_rule_spec_from_stored(const document::CFRule& rule, std::vecto
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
+        if constexpr (requires { r.style; }) spec.style = cf_style_to_render_style(r.style);
         if constexpr (std::is_same_v<R, k::CellValue>) {
           spec.rule_type = cf::CfRuleKind::CellValue;
           spec.op = types::from_name<cf::CfRuleOperator>(types::name_of(r.op));
           spec.values.push_back(cf::cf_value_from_json(r.value1));
           if (r.value2) spec.values.push_back(cf::cf_value_from_json(*r.value2));
-          spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::Formula>) {
           spec.rule_type = cf::CfRuleKind::Expression;
           spec.formula = r.formula;
-          spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ColorScale>) {
           spec.rule_type = cf::CfRuleKind::ColorScale;
           const auto& s = r.color_scale;
@@ -284,17 +283,14 @@ cf::CfRuleSpec cf_rule_spec_from_stored(const document::CFRule& rule, std::vecto
           spec.rank = r.rank;
           spec.percent = r.percent;
           spec.bottom = r.bottom;
-          spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::AboveAverage>) {
           spec.rule_type = cf::CfRuleKind::AboveAverage;
           spec.above_average = r.above_average;
           spec.equal_average = r.equal_average;
           spec.std_dev = r.std_dev;
-          spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::DuplicateValues>) {
           spec.rule_type = cf::CfRuleKind::DuplicateValues;
           spec.unique = r.unique;
-          spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ContainsText>) {
           switch (r.op) {
             case CFOperator::NotContains:
@@ -318,19 +314,15 @@ cf::CfRuleSpec cf_rule_spec_from_stored(const document::CFRule& rule, std::vecto
               break;
           }
           spec.text = r.text;
-          spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ContainsBlanks>) {
           spec.rule_type = r.blanks ? cf::CfRuleKind::ContainsBlanks : cf::CfRuleKind::NotContainsBlanks;
           spec.blanks = r.blanks;
-          spec.style = cf_style_to_render_style(r.style);
         } else if constexpr (std::is_same_v<R, k::ContainsErrors>) {
           spec.rule_type = r.errors ? cf::CfRuleKind::ContainsErrors : cf::CfRuleKind::NotContainsErrors;
           spec.errors = r.errors;
-          spec.style = cf_style_to_render_style(r.style);
         } else {
           spec.rule_type = cf::CfRuleKind::TimePeriod;
           spec.date_period = types::from_name<cf::CfDatePeriod>(types::name_of(r.time_period));
-          spec.style = cf_style_to_render_style(r.style);
         }
       },
       static_cast<const document::CFRule::variant&>(rule));
