@@ -16,6 +16,7 @@
 #include "vek/functions/call_path.hpp"
 #include "vek/functions/registry.hpp"
 #include "vek/functions/stat_values.hpp"
+#include "vek/table/structured_ref.hpp"
 
 namespace vek::engine {
 
@@ -110,6 +111,15 @@ inline constexpr std::uint32_t kAnalysisDepthLimit = 256;
 // then depends on the bindings, not only on the tree), or its tree is deeper
 // than kAnalysisDepthLimit.
 std::optional<std::uint64_t> subexpr_cache_key(const EvalState& state, const ASTNode& node);
+// The areas of a table that a structured reference selects, on the table's
+// sheet; #REF! for a table no registered table is named like (ASCII case
+// ignored) and for a reference that does not resolve.
+struct StructuredAreas {
+  SheetId sheet;
+  std::vector<table::StructuredArea> areas;
+};
+std::expected<StructuredAreas, CellErrorKind> resolve_structured_area(const EvalDataAccess& ctx,
+                                                                     const parser::StructuredRef& ref);
 // Whether a structured reference names the current row.
 bool names_this_row(const parser::StructuredRef& ref);
 std::string col_letters(std::uint32_t col);

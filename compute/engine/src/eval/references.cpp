@@ -155,80 +155,36 @@ EvalResult<EvalValue> evaluate_union(EvalState& s, const ASTNode::Union& u) {
   return EvalValue(CellValue::new_array(std::move(out), 1));
 }
 
-// The area of a table that a structured reference selects.
-std::expected<Area, CellErrorKind> resolve_structured_reference(std::span<const types::TableDef> tables,
-                                                                std::optional<CellLocation> caller,
-                                                                const parser::StructuredRef& ref) {
-  const types::TableDef* table = nullptr;
-  for (const types::TableDef& t : tables)
-    if (types::eq_ignore_ascii_case(t.name, ref.table_name)) table = &t;
-  if (table == nullptr) return std::unexpected(CellErrorKind::Ref);
-  const Area whole{table->sheet_id, table->start_row, table->start_col, table->end_row, table->end_col};
-  std::uint32_t header = table->has_header_row ? whole.start_row : whole.start_row;
-  std::uint32_t data_first = whole.start_row + (table->has_header_row ? 1 : 0);
-  std::uint32_t data_last = whole.end_row - (table->has_totals_row ? 1 : 0);
-  std::optional<std::uint32_t> row_first;
-  std::optional<std::uint32_t> row_last;
-  auto take_rows = [&](std::uint32_t a, std::uint32_t b) {
-    row_first = row_first ? std::min(*row_first, a) : a;
-    row_last = row_last ? std::max(*row_last, b) : b;
-  };
-  std::optional<std::uint32_t> col_first;
-  std::optional<std::uint32_t> col_last;
-  auto column_index = [&](std::string_view name) -> std::optional<std::uint32_t> {
-    for (std::size_t i = 0; i < table->columns.size(); ++i)
-      if (types::eq_ignore_ascii_case(table->columns[i].name, name)) return static_cast<std::uint32_t>(i);
-    return std::nullopt;
-  };
-  for (const parser::StructuredRefSpecifier& spec : ref.specifiers) {
-    if (const auto* c = std::get_if<parser::StructuredRefSpecifier::Column>(&spec.value)) {
-      auto i = column_index(c->name);
-      if (!i) return std::unexpected(CellErrorKind::Ref);
-      col_first = col_first ? std::min(*col_first, *i) : *i;
-      col_last = col_last ? std::max(*col_last, *i) : *i;
-    } else if (const auto* cr = std::get_if<parser::StructuredRefSpecifier::ColumnRange>(&spec.value)) {
-      auto i = column_index(cr->start);
-      auto j = column_index(cr->end);
-      if (!i || !j) return std::unexpected(CellErrorKind::Ref);
-      col_first = std::min(*i, *j);
-      col_last = std::max(*i, *j);
-    } else {
-      parser::StructuredRefItem item = parser::StructuredRefItem::ThisRow;
-      if (const auto* sp = std::get_if<parser::StructuredRefSpecifier::Special>(&spec.value)) item = sp->item;
-      switch (item) {
-        case parser::StructuredRefItem::All:
-          take_rows(whole.start_row, whole.end_row);
-          break;
-        case parser::StructuredRefItem::Data:
-          take_rows(data_first, data_last);
-          break;
-        case parser::StructuredRefItem::Headers:
-          if (!table->has_header_row) return std::unexpected(CellErrorKind::Ref);
-          take_rows(header, header);
-          break;
-        case parser::StructuredRefItem::Totals:
-          if (!table->has_totals_row) return std::unexpected(CellErrorKind::Ref);
-          take_rows(whole.end_row, whole.end_row);
-          break;
-        case parser::StructuredRefItem::ThisRow:
-          if (!caller || caller->sheet != whole.sheet || caller->row < data_first || caller->row > data_last)
-            return std::unexpected(CellErrorKind::Value);
-          take_rows(caller->row, caller->row);
-          break;
-      }
+// The values of the areas a structured reference selects, row by row: each
+// area's rows in turn, its columns in the order the reference gives them.
+std::vector<std::vector<CellValue>> read_structured_areas(const EvalDataAccess& ctx, SheetId sheet,
+                                                          std::span<const table::StructuredArea> areas) {
+  std::vector<std::vector<CellValue>> rows;
+  for (const table::StructuredArea& a : areas) {
+    if (a.columns.empty()) continue;
+    const bool contiguous = std::adjacent_find(a.columns.begin(), a.columns.end(), [](std::uint32_t x, std::uint32_t y) {
+                              return y != x + 1;
+                            }) == a.columns.end();
+    if (contiguous) {
+      auto block = ctx.table_area_values(Area{sheet, a.first_row, a.columns.front(), a.last_row, a.columns.back()});
+      for (auto& r : block) rows.push_back(std::move(r));
+      continue;
+    }
+    for (std::uint64_t r = a.first_row; r <= a.last_row; ++r) {
+      std::vector<CellValue> row;
+      row.reserve(a.columns.size());
+      for (std::uint32_t c : a.columns)
+        row.push_back(ctx.cell_value(CellRef::positional(sheet, static_cast<std::uint32_t>(r), c)));
+      rows.push_back(std::move(row));
     }
   }
-  if (!row_first) take_rows(data_first, data_last);
-  std::uint32_t c0 = whole.start_col + (col_first ? *col_first : 0);
-  std::uint32_t c1 = col_last ? whole.start_col + *col_last : whole.end_col;
-  if (*row_last < *row_first) return std::unexpected(CellErrorKind::Ref);
-  return Area{whole.sheet, *row_first, c0, *row_last, c1};
+  return rows;
 }
 
 EvalResult<EvalValue> evaluate_structured(EvalState& s, const parser::StructuredRef& ref) {
-  auto area = resolve_structured_reference(s.ctx.tables(), locate_cell_id(s.ctx, s.ctx.current_cell()), ref);
+  auto area = resolve_structured_area(s.ctx, ref);
   if (!area) return EvalValue(err(area.error()));
-  auto rows = s.ctx.table_area_values(*area);
+  auto rows = read_structured_areas(s.ctx, area->sheet, area->areas);
   if (names_this_row(ref) && rows.size() == 1 && rows.front().size() == 1) return EvalValue(rows.front().front());
   if (rows.empty()) return EvalValue(CellValue::from_array(CellArray()));
   return EvalValue(CellValue::array_from_rows(std::move(rows)));
@@ -247,6 +203,24 @@ bool names_this_row(const parser::StructuredRef& ref) {
       if (sp->item == parser::StructuredRefItem::ThisRow) return true;
   }
   return false;
+}
+
+std::expected<StructuredAreas, CellErrorKind> resolve_structured_area(const EvalDataAccess& ctx,
+                                                                     const parser::StructuredRef& ref) {
+  const types::TableDef* found = nullptr;
+  for (const types::TableDef& t : ctx.tables()) {
+    if (types::eq_ignore_ascii_case(t.name, ref.table_name)) {
+      found = &t;
+      break;
+    }
+  }
+  if (found == nullptr) return std::unexpected(CellErrorKind::Ref);
+  std::optional<std::uint32_t> current_row;
+  if (auto caller = ctx.caller_position()) current_row = caller->row;
+  auto areas = table::resolve_structured_ref(std::span(ref.specifiers.data(), ref.specifiers.size()), *found,
+                                             current_row);
+  if (!areas) return std::unexpected(CellErrorKind::Ref);
+  return StructuredAreas{found->sheet_id, std::move(*areas)};
 }
 
 CellValue external_workbook_error() { return error_with_message(CellErrorKind::Ref, kExternalWorkbookMessage); }
