@@ -35,6 +35,25 @@ std::expected<SortedNumbers, CellErrorKind> EvalDataAccess::sorted_numbers_of_ar
   return sorted_numbers_cached(values);
 }
 
+IndexAnswer EvalDataAccess::lookup_column(SheetId, std::uint32_t, const CellValue&, std::int32_t) const {
+  return IndexAnswer::unavailable();
+}
+
+IndexAnswer EvalDataAccess::lookup_column_wildcard(SheetId, std::uint32_t, std::string_view) const {
+  return IndexAnswer::unavailable();
+}
+
+IndexAnswer EvalDataAccess::lookup_header_row(SheetId, std::uint32_t, std::uint32_t, std::uint32_t, const CellValue&,
+                                              bool) const {
+  return IndexAnswer::unavailable();
+}
+
+std::optional<SheetId> EvalDataAccess::sheet_by_name(std::string_view) const { return std::nullopt; }
+
+bool EvalDataAccess::row_is_hidden(SheetId, std::uint32_t) const { return false; }
+
+bool EvalDataAccess::formula_calls_subtotal(const CellLocation&) const { return false; }
+
 std::optional<std::span<const CellValue>> EvalDataAccess::direct_column_values(SheetId, std::uint32_t) const {
   return std::nullopt;
 }

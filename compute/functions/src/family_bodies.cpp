@@ -45,6 +45,7 @@ std::span<const std::span<const BodyRow>> family_bodies() {
       math_sums_bodies(),
       number_systems_bodies(),
       reference_info_bodies(),
+      reference_lookups_bodies(),
       stat_central_bodies(),
       stat_moments_bodies(),
       stat_percentiles_bodies(),

@@ -63,6 +63,7 @@ std::span<const BodyRow> math_rounding_bodies();
 std::span<const BodyRow> math_sums_bodies();
 std::span<const BodyRow> number_systems_bodies();
 std::span<const BodyRow> reference_info_bodies();
+std::span<const BodyRow> reference_lookups_bodies();
 std::span<const BodyRow> stat_central_bodies();
 std::span<const BodyRow> stat_moments_bodies();
 std::span<const BodyRow> stat_percentiles_bodies();

@@ -3,6 +3,8 @@
 // comparison is compare_values.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "vek/types/array_access.hpp"
 #include "vek/types/compare_values.hpp"
 #include "vek/types/criteria.hpp"
+#include "vek/types/text.hpp"
 #include "vek/types/ids.hpp"
 #include "vek/types/number_conversion.hpp"
 #include "vek/types/value_coercion.hpp"
@@ -232,6 +235,174 @@ std::expected<std::optional<std::size_t>, CellValue> find_match(const CellValue&
       return approximate_linear(values, lookup_value, forward, match == MatchMode::NextLarger);
   }
   return std::optional<std::size_t>();
+}
+
+namespace {
+
+int rank_of(const CellValue& v) noexcept {
+  switch (v.kind()) {
+    case CellValue::Kind::Null: return 0;
+    case CellValue::Kind::Number: return 1;
+    case CellValue::Kind::Text: return 2;
+    case CellValue::Kind::Boolean:
+    case CellValue::Kind::Control: return 3;
+    case CellValue::Kind::Error: return 4;
+    default: return 5;
+  }
+}
+
+int sign(int x) noexcept { return (x > 0) - (x < 0); }
+
+int compare_numbers_15(double a, double b) noexcept {
+  if (std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b)) return 0;
+  const double x = types::round_for_ordering(a);
+  const double y = types::round_for_ordering(b);
+  return (x > y) - (x < y);
+}
+
+int compare_text_ascii_fold(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(types::ascii_lower(a[i]));
+    const auto y = static_cast<unsigned char>(types::ascii_lower(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+bool is_empty_or_empty_text(const CellValue& v) noexcept { return v.is_null() || (v.is_text() && v.text().empty()); }
+
+}  // namespace
+
+int compare_lookup_values(const CellValue& a, const CellValue& b) noexcept {
+  const bool ea = a.is_null();
+  const bool eb = b.is_null();
+  if (a.is_number() && b.is_number()) return compare_numbers_15(a.as_number(), b.as_number());
+  if (a.is_number() && eb) return compare_numbers_15(a.as_number(), 0.0);
+  if (ea && b.is_number()) return compare_numbers_15(0.0, b.as_number());
+  if (a.is_text() && b.is_text()) return compare_text_ascii_fold(a.text(), b.text());
+  if (a.is_text() && eb) return a.text().empty() ? 0 : 1;
+  if (ea && b.is_text()) return b.text().empty() ? 0 : -1;
+  if (a.is_boolean() && b.is_boolean()) return int{a.as_boolean()} - int{b.as_boolean()};
+  if (a.is_boolean() && eb) return a.as_boolean() ? 1 : 0;
+  if (ea && b.is_boolean()) return b.as_boolean() ? -1 : 0;
+  if (ea && eb) return 0;
+  return sign(rank_of(a) - rank_of(b));
+}
+
+std::optional<int> compare_same_kind(const CellValue& a, const CellValue& b) noexcept {
+  const int ra = is_empty_or_empty_text(a) ? 0 : rank_of(a);
+  const int rb = is_empty_or_empty_text(b) ? 0 : rank_of(b);
+  if (ra != rb) return std::nullopt;
+  switch (ra) {
+    case 1: {
+      const double x = types::round_for_ordering(a.as_number());
+      const double y = types::round_for_ordering(b.as_number());
+      return (x > y) - (x < y);
+    }
+    case 2: return compare_text_ascii_fold(a.text(), b.text());
+    case 3:
+      if (a.is_boolean() && b.is_boolean()) return int{a.as_boolean()} - int{b.as_boolean()};
+      return 0;
+    default: return 0;
+  }
+}
+
+std::optional<std::size_t> approximate_search(const CellValue& value, ValueList items, SearchDirection direction) {
+  const bool ascending = direction == SearchDirection::Ascending;
+  // An item qualifies when it is not greater (ascending) or not less
+  // (descending) than the value.
+  const auto qualifies = [&](const CellValue& item) {
+    const std::optional<int> o = compare_same_kind(value, item);
+    return ascending ? *o >= 0 : *o <= 0;
+  };
+  const std::size_t n = items.size();
+  bool uniform = true;
+  for (std::size_t i = 0; i < n && uniform; ++i) uniform = compare_same_kind(value, items[i]).has_value();
+  if (uniform) {
+    if (n == 0) return std::nullopt;
+    const std::size_t count =
+        partition_point(n, [&](std::size_t i) -> const CellValue& { return items[i]; }, qualifies);
+    if (count == 0) return std::nullopt;
+    return count - 1;
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < n; ++i)
+    if (compare_same_kind(value, items[i])) kept.push_back(i);
+  if (kept.empty()) return std::nullopt;
+  const std::size_t count =
+      partition_point(kept.size(), [&](std::size_t i) -> const CellValue& { return items[kept[i]]; }, qualifies);
+  if (count == 0) return std::nullopt;
+  return kept[count - 1];
+}
+
+bool text_has_wildcards(const CellValue& value) noexcept {
+  if (!value.is_text()) return false;
+  const std::string_view t = value.text();
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '*' || t[i] == '?') return true;
+    if (t[i] == '~') {
+      if (i + 1 >= t.size()) return false;
+      // Skip the escaped character whole (all its UTF-8 bytes).
+      ++i;
+      while (i + 1 < t.size() && (static_cast<unsigned char>(t[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return false;
+}
+
+std::optional<std::size_t> classic_exact_search(const CellValue& value, ValueList items) {
+  const std::size_t n = items.size();
+  if (text_has_wildcards(value)) {
+    const types::WildcardPattern pattern = types::WildcardPattern::from_text(value.text());
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      const CellValue& e = items[i];
+      if (e.is_text()) {
+        if (pattern.matches(e.text())) return i;
+        continue;
+      }
+      if (e.is_error() || e.is_array()) continue;
+      text.clear();
+      if (types::append_coerced_text(text, e)) continue;
+      if (pattern.matches(text)) return i;
+    }
+    return std::nullopt;
+  }
+  if (value.is_null()) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (items[i].is_null()) return i;
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (!items[i].is_null() && compare_lookup_values(value, items[i]) == 0) return i;
+  return std::nullopt;
+}
+
+CellValue vlookup_in_array(const CellValue& value, const types::CellArray& table, std::uint64_t col_offset,
+                           bool exact) {
+  const std::size_t w = table.cols();
+  const std::size_t h = table.rows();
+  if (w == 0 || h == 0) return CellValue::error(CellErrorKind::Na);
+  const ValueList first_col(table.data().data(), w, h);
+  const auto r = exact ? classic_exact_search(value, first_col)
+                       : approximate_search(value, first_col, SearchDirection::Ascending);
+  if (!r) return CellValue::error(CellErrorKind::Na);
+  if (col_offset >= w) return CellValue::error(CellErrorKind::Ref);
+  return table.data()[*r * w + col_offset];
+}
+
+CellValue hlookup_in_array(const CellValue& value, const types::CellArray& table, std::uint64_t row_offset,
+                           bool exact) {
+  const std::size_t w = table.cols();
+  const std::size_t h = table.rows();
+  if (w == 0 || h == 0) return CellValue::error(CellErrorKind::Ref);
+  const ValueList first_row(table.data().data(), 1, w);
+  const auto c = exact ? classic_exact_search(value, first_row)
+                       : approximate_search(value, first_row, SearchDirection::Ascending);
+  if (!c) return CellValue::error(CellErrorKind::Na);
+  if (row_offset >= h) return CellValue::error(CellErrorKind::Ref);
+  return table.data()[row_offset * w + *c];
 }
 
 CellValue xmatch(std::span<const CellValue> args) {

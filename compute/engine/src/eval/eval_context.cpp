@@ -34,4 +34,16 @@ std::optional<NameTarget> EvalContext::defined_name_target(std::string_view name
   return resolve_name_target(*this, *entry);
 }
 
+std::optional<SheetId> EvalContext::sheet_by_name(std::string_view name) const { return mirror().sheet_id_by_name(name); }
+
+bool EvalContext::row_is_hidden(SheetId sheet, std::uint32_t row) const { return mirror().row_is_hidden(sheet, row); }
+
+bool EvalContext::formula_calls_subtotal(const CellLocation& at) const {
+  const Mirror& m = mirror();
+  auto id = m.cell_id_or_virtual_at(at.sheet, at.row, at.col);
+  if (!id) return false;
+  const types::IdentityFormula* f = m.find_cell_record(*id);
+  return f != nullptr && f->is_aggregate;
+}
+
 }  // namespace vek::engine

@@ -80,6 +80,13 @@ OperandArea resolve_intersection_operand(EvalState& state, const ASTNode& node);
 OperandArea eval_reference_function(EvalState& state, const ASTNode& node,
                                     NonReference others = NonReference::Evaluate);
 EvalResult<EvalValue> implicit_intersection(EvalState& state, const ASTNode& node);
+// The rectangle a node in reference position denotes, or the evaluation
+// failure that names why it denotes none; one evaluation step per call.
+EvalResult<Area> evaluate_reference_area(EvalState& state, const ASTNode& node);
+// The reference forms of INDEX and OFFSET (any other function fails).
+EvalResult<Area> function_reference_area(EvalState& state, const ASTNode::Function& call);
+// OFFSET's rectangle from its arguments as written.
+EvalResult<Area> offset_area(EvalState& state, Args args);
 
 // A reference corner as (sheet, row, column), resolving cell ids.
 using CornerPos = CellLocation;

@@ -290,6 +290,12 @@ EvalState::EvalState(const EvalContext& context) noexcept : ctx(context), stack_
 
 EvalResult<CellValue> EvalState::value(const ASTNode& node) { return evaluate_value(*this, node); }
 
+EvalResult<Area> EvalState::reference_area(const ASTNode& node) { return evaluate_reference_area(*this, node); }
+
+std::optional<EvalFailure> EvalState::count_step() { return charge_step(*this); }
+
+std::optional<EvalFailure> EvalState::check_deadline() const { return poll_deadline(*this); }
+
 std::optional<EvalFailure> charge_step(EvalState& s) {
   ++s.steps;
   if (s.steps > kStepBudget) return EvalFailure::operation_limit();

@@ -7,6 +7,8 @@
 
 #include "absl/container/inlined_vector.h"
 #include "eval_internal.hpp"
+#include "vek/functions/reference_forms.hpp"
+#include "vek/types/number_conversion.hpp"
 #include "vek/types/value_coercion.hpp"
 
 namespace vek::engine {
@@ -17,6 +19,7 @@ using parser::AstArena;
 
 constexpr std::string_view kExternalWorkbookMessage = "External workbook provider not configured";
 constexpr std::string_view kNoReferenceMessage = "RangeOp: expression cannot produce a reference";
+constexpr std::string_view kNoOverlapMessage = "Intersection: referenced areas do not overlap";
 
 CellRef retarget_ref(const CellRef& ref, SheetId sheet) {
   if (const auto* p = ref.as_positional()) return CellRef::positional(sheet, p->row, p->col);
@@ -189,6 +192,122 @@ EvalResult<EvalValue> evaluate_structured(EvalState& s, const parser::Structured
   if (rows.empty()) return EvalValue(CellValue::from_array(CellArray()));
   return EvalValue(CellValue::array_from_rows(std::move(rows)));
 }
+
+// A numeric argument of a reference form, truncated to 64 bits; an error
+// value and a value that is no number fail with the argument's messages.
+EvalResult<std::int64_t> reference_number(EvalState& s, const ASTNode& node, std::string_view function,
+                                          std::string_view what) {
+  auto v = evaluate_value(s, node);
+  if (!v) return std::unexpected(v.error());
+  if (v->is_error()) return std::unexpected(EvalFailure::eval(fmt::format("{}: error in {}", function, what)));
+  auto n = types::coerce_to_number(*v);
+  if (!n) return std::unexpected(EvalFailure::eval(fmt::format("{}: {} not numeric", function, what)));
+  return types::trunc_to_i64(*n);
+}
+
+EvalResult<Area> index_reference(EvalState& s, Args args) {
+  if (args.size() != 2 && args.size() != 3) return std::unexpected(EvalFailure::eval("INDEX: expected 2-3 arguments"));
+  auto area = evaluate_reference_area(s, args[0]);
+  if (!area) return area;
+  auto j = reference_number(s, args[1], "INDEX", "row_num");
+  if (!j) return std::unexpected(j.error());
+  std::optional<std::int64_t> k;
+  if (args.size() == 3 && !args[2].is<ASTNode::Omitted>()) {
+    auto c = reference_number(s, args[2], "INDEX", "col_num");
+    if (!c) return std::unexpected(c.error());
+    k = *c;
+  }
+  const Area& a = *area;
+  const std::int64_t rows = std::int64_t{a.end_row} - a.start_row + 1;
+  const std::int64_t cols = std::int64_t{a.end_col} - a.start_col + 1;
+  const auto column = [&](std::int64_t c) -> EvalResult<Area> {
+    if (c < 1 || c > cols) return std::unexpected(EvalFailure::eval("INDEX: column out of bounds"));
+    const auto col = static_cast<std::uint32_t>(a.start_col + c - 1);
+    return Area{a.sheet, a.start_row, col, a.end_row, col};
+  };
+  if (!k && rows == 1) {
+    if (*j == 0) return a;
+    auto c = column(*j);
+    if (!c) return c;
+    return Area{a.sheet, a.start_row, c->start_col, a.start_row, c->start_col};
+  }
+  const std::int64_t kk = k.value_or(0);
+  if (*j == 0 && kk == 0) return a;
+  if (*j == 0) return column(kk);
+  if (kk == 0) {
+    if (*j < 1 || *j > rows) return std::unexpected(EvalFailure::eval("INDEX: row out of bounds"));
+    const auto row = static_cast<std::uint32_t>(a.start_row + *j - 1);
+    return Area{a.sheet, row, a.start_col, row, a.end_col};
+  }
+  if (*j < 1 || *j > rows || kk < 1 || kk > cols)
+    return std::unexpected(EvalFailure::eval("INDEX: position out of bounds"));
+  const auto row = static_cast<std::uint32_t>(a.start_row + *j - 1);
+  const auto col = static_cast<std::uint32_t>(a.start_col + kk - 1);
+  return Area{a.sheet, row, col, row, col};
+}
+
+}  // namespace
+
+EvalResult<Area> offset_area(EvalState& s, Args args) {
+  auto rect = functions::offset_rectangle(s, args);
+  if (rect) return *rect;
+  if (rect.error().failure) return std::unexpected(*rect.error().failure);
+  return std::unexpected(EvalFailure::eval(rect.error().message));
+}
+
+EvalResult<Area> function_reference_area(EvalState& s, const ASTNode::Function& call) {
+  const std::string_view name = call.name.text();
+  if (types::eq_ignore_ascii_case(name, "INDEX")) return index_reference(s, call.args);
+  if (types::eq_ignore_ascii_case(name, "OFFSET")) return offset_area(s, call.args);
+  return std::unexpected(EvalFailure::eval(fmt::format("RangeOp: function '{}' cannot produce a reference", name)));
+}
+
+EvalResult<Area> evaluate_reference_area(EvalState& s, const ASTNode& node) {
+  if (auto f = charge_step(s)) return std::unexpected(*f);
+  switch (node.kind()) {
+    case NodeKind::CellReference: {
+      auto p = s.ctx.resolve_cell_ref(node.as<ASTNode::CellReference>().reference);
+      if (!p) return std::unexpected(EvalFailure::eval("RangeOp: cannot resolve cell reference"));
+      return Area{p->sheet, p->row, p->col, p->row, p->col};
+    }
+    case NodeKind::Range: {
+      const auto& r = node.as<ASTNode::Range>();
+      auto p = s.ctx.resolve_cell_ref(r.start);
+      if (!p) return std::unexpected(EvalFailure::eval("RangeOp: cannot resolve range start"));
+      auto q = s.ctx.resolve_cell_ref(r.end);
+      if (!q) return std::unexpected(EvalFailure::eval("RangeOp: cannot resolve range end"));
+      return Area{p->sheet, std::min(p->row, q->row), std::min(p->col, q->col), std::max(p->row, q->row),
+                  std::max(p->col, q->col)};
+    }
+    case NodeKind::SheetRef:
+      return evaluate_reference_area(s, *node.as<ASTNode::SheetRef>().inner);
+    case NodeKind::Paren:
+      return evaluate_reference_area(s, *node.as<ASTNode::Paren>().inner);
+    case NodeKind::UnresolvedSheetRef: {
+      const auto& u = node.as<ASTNode::UnresolvedSheetRef>();
+      auto sheet = s.ctx.mirror().sheet_id_by_name(u.sheet_name);
+      if (!sheet) return std::unexpected(EvalFailure::eval(fmt::format("RangeOp: unknown sheet '{}'", u.sheet_name)));
+      AstArena arena;
+      ASTNode copy = retarget_to_sheet(*u.inner, *sheet, arena);
+      return evaluate_reference_area(s, copy);
+    }
+    case NodeKind::BinaryOp: {
+      const auto& b = node.as<ASTNode::BinaryOp>();
+      if (b.op != BinaryOperator::Intersect) break;
+      OperandArea o = intersection_area(s, b);
+      if (o.kind == OperandArea::Kind::Area) return o.area;
+      if (o.kind == OperandArea::Kind::Outcome && !*o.outcome) return std::unexpected(o.outcome->error());
+      return std::unexpected(EvalFailure::eval(kNoOverlapMessage));
+    }
+    case NodeKind::Function:
+      return function_reference_area(s, node.as<ASTNode::Function>());
+    default:
+      break;
+  }
+  return std::unexpected(EvalFailure::eval(kNoReferenceMessage));
+}
+
+namespace {
 
 std::string three_d_message(std::string_view start, std::string_view end) {
   return fmt::format("3-D ref: sheet '{}' or '{}' not found", start, end);
@@ -392,9 +511,9 @@ OperandArea eval_reference_function(EvalState& s, const ASTNode& node, NonRefere
     case NodeKind::RangeOp:
       return range_op_area(s, node.as<ASTNode::RangeOp>());
     case NodeKind::Function: {
-      std::string_view name = node.as<ASTNode::Function>().name.text();
-      return outcome_of(
-          std::unexpected(EvalFailure::eval(fmt::format("RangeOp: function '{}' cannot produce a reference", name))));
+      auto a = function_reference_area(s, node.as<ASTNode::Function>());
+      if (!a) return outcome_of(std::unexpected(a.error()));
+      return area_of(*a);
     }
     default:
       break;

@@ -131,6 +131,37 @@ LookupIndexCache* MirrorContext::lookup_indexes() const {
   return o_.range_store != nullptr ? &o_.range_store->lookup_indexes() : nullptr;
 }
 
+IndexAnswer MirrorContext::lookup_column(SheetId sheet, std::uint32_t col, const CellValue& value,
+                                        std::int32_t mode) const {
+  return lookup_column_index(mirror_, lookup_indexes(), sheet, col, value, mode);
+}
+
+IndexAnswer MirrorContext::lookup_column_wildcard(SheetId sheet, std::uint32_t col, std::string_view pattern) const {
+  return lookup_column_index_wildcard(mirror_, lookup_indexes(), sheet, col, pattern);
+}
+
+IndexAnswer MirrorContext::lookup_header_row(SheetId sheet, std::uint32_t row, std::uint32_t first_col,
+                                             std::uint32_t last_col, const CellValue& value, bool exact) const {
+  std::vector<std::pair<std::uint32_t, CellValue>> entries;
+  for (std::uint64_t c = first_col; c <= last_col; ++c) {
+    auto values = mirror_.column_values(sheet, static_cast<std::uint32_t>(c));
+    if (!values) return IndexAnswer::unavailable();
+    if (row < values->size() && !(*values)[row].is_null())
+      entries.emplace_back(static_cast<std::uint32_t>(c), (*values)[row]);
+  }
+  if (entries.empty()) return IndexAnswer::unavailable();
+  const HorizontalIndex index = HorizontalIndex::build(entries);
+  std::optional<std::uint32_t> col;
+  if (value.is_number()) {
+    col = exact ? index.find_number(value.as_number()) : index.find_number_at_most(value.as_number());
+  } else if (value.is_text()) {
+    col = exact ? index.find_text(value.text()) : index.find_text_at_most(value.text());
+  } else {
+    return IndexAnswer::unavailable();
+  }
+  return col ? IndexAnswer::found(*col) : IndexAnswer::not_found();
+}
+
 // ---------------------------------------------------------------------------
 // OverrideContext
 

@@ -417,6 +417,17 @@ void Mirror::set_row_size(SheetId sheet, std::uint32_t row, double size) {
 void Mirror::set_col_size(SheetId sheet, std::uint32_t col, double size) {
   if (MirrorSheet* s = s_->sheet(sheet)) s->col_sizes[col] = size;
 }
+void Mirror::set_hidden_rows(SheetId sheet, std::span<const std::uint32_t> rows) {
+  MirrorSheet* s = s_->sheet(sheet);
+  if (s == nullptr) return;
+  s->hidden_rows = absl::flat_hash_set<std::uint32_t>(rows.begin(), rows.end());
+}
+
+bool Mirror::row_is_hidden(SheetId sheet, std::uint32_t row) const {
+  const MirrorSheet* s = s_->sheet(sheet);
+  return s != nullptr && s->hidden_rows.contains(row);
+}
+
 void Mirror::mark_row(SheetId sheet, std::uint32_t row) {
   if (MirrorSheet* s = s_->sheet(sheet)) s->row_set.insert(row);
 }

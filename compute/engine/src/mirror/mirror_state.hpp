@@ -129,6 +129,7 @@ struct MirrorSheet {
   absl::flat_hash_set<std::uint32_t> row_set;
   absl::flat_hash_set<std::uint32_t> col_set;
   std::vector<MergedArea> merged_areas;
+  absl::flat_hash_set<std::uint32_t> hidden_rows;
   types::IntervalTree<ViewRect> virtual_rects;
   // Positions where a cell's record may differ from the column store (a
   // value kept in the record alone, a spill or a pivot output laid over a

@@ -51,6 +51,9 @@ class EvalContext : public EvalDataAccess {
   std::expected<std::string_view, CellErrorKind> formula_text_at(const CellLocation& at) const override;
   bool has_formula_at(const CellLocation& at) const override;
   std::optional<NameTarget> defined_name_target(std::string_view name) const override;
+  std::optional<SheetId> sheet_by_name(std::string_view name) const override;
+  bool row_is_hidden(SheetId sheet, std::uint32_t row) const override;
+  bool formula_calls_subtotal(const CellLocation& at) const override;
 };
 
 }  // namespace vek::engine

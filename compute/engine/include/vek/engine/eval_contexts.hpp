@@ -24,6 +24,7 @@
 
 namespace vek::engine {
 
+using functions::IndexAnswer;
 class RangeStore;
 class LookupIndexCache;
 
@@ -81,6 +82,11 @@ class MirrorContext final : public EvalContext {
   std::span<const types::TableDef> tables() const override;
   std::optional<std::span<const CellValue>> direct_column_values(SheetId sheet, std::uint32_t col) const override;
   std::uint64_t data_epoch() const noexcept override { return o_.data_epoch; }
+  IndexAnswer lookup_column(SheetId sheet, std::uint32_t col, const CellValue& value,
+                            std::int32_t mode) const override;
+  IndexAnswer lookup_column_wildcard(SheetId sheet, std::uint32_t col, std::string_view pattern) const override;
+  IndexAnswer lookup_header_row(SheetId sheet, std::uint32_t row, std::uint32_t first_col, std::uint32_t last_col,
+                                const CellValue& value, bool exact) const override;
   const Mirror& mirror() const override { return mirror_; }
   const FormulaTextMap* formula_texts() const override { return o_.formula_texts; }
 

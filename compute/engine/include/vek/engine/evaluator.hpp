@@ -25,6 +25,9 @@ struct EvalState final : functions::Evaluation {
 
   EvalResult<CellValue> value(const ASTNode& node) override;
   const EvalDataAccess& workbook() const noexcept override { return ctx; }
+  EvalResult<Area> reference_area(const ASTNode& node) override;
+  std::optional<EvalFailure> count_step() override;
+  std::optional<EvalFailure> check_deadline() const override;
 
   std::vector<Scope> scopes;
   std::optional<std::chrono::steady_clock::time_point> deadline;

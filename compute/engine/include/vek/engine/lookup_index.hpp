@@ -20,29 +20,17 @@
 #include <utility>
 #include <vector>
 
+#include "vek/functions/eval_access.hpp"
 #include "vek/graph/mirror_lookup.hpp"
 #include "vek/types/cell_value.hpp"
 #include "vek/types/ids.hpp"
 
 namespace vek::engine {
 
-// The answer of a column query; the codes are what callers test.
-struct IndexAnswer {
-  enum class Code : std::uint8_t { Unavailable = 0, NotFound = 1, Found = 2 };
-  Code code = Code::Unavailable;
-  std::uint32_t row = 0;
-
-  static IndexAnswer unavailable() noexcept { return {}; }
-  static IndexAnswer not_found() noexcept { return {Code::NotFound, 0}; }
-  static IndexAnswer found(std::uint32_t row) noexcept { return {Code::Found, row}; }
-  friend bool operator==(const IndexAnswer&, const IndexAnswer&) = default;
-};
-
-// Query modes, with MATCH's codes: exact (0), the largest value not greater
-// (1), the smallest value not less (-1).
-inline constexpr std::int32_t kIndexExact = 0;
-inline constexpr std::int32_t kIndexAtMost = 1;
-inline constexpr std::int32_t kIndexAtLeast = -1;
+using functions::IndexAnswer;
+using functions::kIndexAtLeast;
+using functions::kIndexAtMost;
+using functions::kIndexExact;
 
 class ValueIndex {
  public:

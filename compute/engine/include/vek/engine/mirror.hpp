@@ -431,6 +431,12 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   // The scopes whose names include `name` (already lower-cased).
   std::vector<NameScope> scopes_defining_name(std::string_view name) const;
 
+  // ---- hidden rows ----
+
+  // Replaces the set of rows the sheet hides (an unknown sheet keeps none).
+  void set_hidden_rows(SheetId sheet, std::span<const std::uint32_t> rows);
+  bool row_is_hidden(SheetId sheet, std::uint32_t row) const;
+
   // ---- merged areas ----
 
   void set_merged_areas(SheetId sheet, std::vector<MergedArea> areas);

@@ -111,6 +111,25 @@ struct NameTarget {
   static NameTarget ref_error() { return NameTarget{Error{CellErrorKind::Ref}}; }
 };
 
+// The answer of a lookup index: Unavailable (the caller scans), NotFound, or
+// Found with the row (column, for a row index) found.
+struct IndexAnswer {
+  enum class Code : std::uint8_t { Unavailable = 0, NotFound = 1, Found = 2 };
+  Code code = Code::Unavailable;
+  std::uint32_t row = 0;
+
+  static IndexAnswer unavailable() noexcept { return {}; }
+  static IndexAnswer not_found() noexcept { return {Code::NotFound, 0}; }
+  static IndexAnswer found(std::uint32_t row) noexcept { return {Code::Found, row}; }
+  friend bool operator==(const IndexAnswer&, const IndexAnswer&) = default;
+};
+
+// Index query modes, with MATCH's codes: exact (0), the largest value not
+// greater (1), the smallest value not less (-1).
+inline constexpr std::int32_t kIndexExact = 0;
+inline constexpr std::int32_t kIndexAtMost = 1;
+inline constexpr std::int32_t kIndexAtLeast = -1;
+
 class EvalDataAccess {
  public:
   virtual ~EvalDataAccess() = default;
@@ -152,6 +171,27 @@ class EvalDataAccess {
   // The stored computed values of one column, indexed by row (recalculation
   // context only).
   virtual std::optional<std::span<const CellValue>> direct_column_values(SheetId sheet, std::uint32_t col) const;
+  // The recalculation pass's index of a whole stored column, asked for a
+  // number or text under a mode; Unavailable where the context has none.
+  virtual IndexAnswer lookup_column(SheetId sheet, std::uint32_t col, const CellValue& value,
+                                    std::int32_t mode) const;
+  // The first row of the stored column whose text matches the pattern.
+  virtual IndexAnswer lookup_column_wildcard(SheetId sheet, std::uint32_t col, std::string_view pattern) const;
+  // An index of one header row (the non-empty stored values of columns
+  // first_col..last_col at `row`), built for one query: the column of the
+  // value (exact) or of the largest value not greater; Unavailable where
+  // the context builds none or a column has no stored values.
+  virtual IndexAnswer lookup_header_row(SheetId sheet, std::uint32_t row, std::uint32_t first_col,
+                                        std::uint32_t last_col, const CellValue& value, bool exact) const;
+  // The sheet a name names (case folded; then the name with its quotes
+  // removed), none when no sheet does.
+  virtual std::optional<SheetId> sheet_by_name(std::string_view name) const;
+  // Whether the sheet hides the row.
+  virtual bool row_is_hidden(SheetId sheet, std::uint32_t row) const;
+  // Whether the cell at a place holds a formula whose outermost call is
+  // SUBTOTAL or AGGREGATE.
+  virtual bool formula_calls_subtotal(const CellLocation& at) const;
+
   // A stamp of everything this context reads (cells, names, tables, formula
   // texts): reads under one stamp give one answer, and the stamp changes with
   // any change of them. Stamps come from new_data_epoch(), so contexts over
@@ -180,6 +220,16 @@ class Evaluation {
   virtual EvalResult<CellValue> value(const ASTNode& node) = 0;
   // The workbook the formula reads.
   virtual const EvalDataAccess& workbook() const noexcept = 0;
+  // The rectangle a node in reference position denotes: references, ranges,
+  // sheet qualifiers, parentheses, intersections and the reference forms of
+  // INDEX and OFFSET; anything else is an evaluation failure with its
+  // message.
+  virtual EvalResult<Area> reference_area(const ASTNode& node) = 0;
+  // Charges one evaluation step (the step budget and the deadline).
+  virtual std::optional<EvalFailure> count_step() = 0;
+  // Reads the clock when a deadline is set: the poll of work that grows
+  // with the size of what is read rather than with the steps taken.
+  virtual std::optional<EvalFailure> check_deadline() const = 0;
 
  protected:
   ~Evaluation() = default;

@@ -57,6 +57,50 @@ std::expected<std::optional<std::size_t>, types::CellValue> find_match(const typ
                                                                        ValueList values, MatchMode match,
                                                                        SearchMode search);
 
+// ---- The lookups' own comparisons (MATCH, VLOOKUP, HLOOKUP) ----
+//
+// Numbers compare after rounding to 15 significant digits
+// (types::round_for_ordering), texts byte by byte with the ASCII capitals
+// folded, and kinds rank Empty, Number, Text, Boolean and checkbox, Error,
+// Array and image.
+
+// A total order: negative, zero or positive. The empty value equals 0, the
+// empty text and FALSE; any two errors are equal, as are any two arrays.
+int compare_lookup_values(const types::CellValue& a, const types::CellValue& b) noexcept;
+// A partial order within one kind (an empty text counting as empty): none
+// for values of different kinds.
+std::optional<int> compare_same_kind(const types::CellValue& a, const types::CellValue& b) noexcept;
+
+// Ascending: the last item not greater than the value; Descending: the last
+// item not less than it.
+enum class SearchDirection : std::uint8_t { Ascending, Descending };
+// The bisection of MATCH and the classic lookups over the items comparable
+// with the value (the others keep their positions but take no part); on
+// unsorted items it lands where its halvings lead.
+std::optional<std::size_t> approximate_search(const types::CellValue& value, ValueList items,
+                                              SearchDirection direction);
+
+// Whether a text holds a "*" or "?" that no "~" escapes; false for every
+// other value.
+bool text_has_wildcards(const types::CellValue& value) noexcept;
+
+// The position of the first cell matching the value exactly, as the classic
+// lookups match: a wildcard text against each cell's text (numbers by their
+// display text, booleans, empty cells; errors and arrays never), the empty
+// value against the first empty cell, any other value by
+// compare_lookup_values against the first equal non-empty cell.
+std::optional<std::size_t> classic_exact_search(const types::CellValue& value, ValueList items);
+
+// The classic table searches: the first column (row) of a row-major table
+// searched for the value, the cell at the column (row) offset of the row
+// (column) found. Errors carry no message: Na when nothing matches (and,
+// for VLOOKUP, for a table without a complete row), Ref for an offset past
+// the table (and, for HLOOKUP, a table without a complete row).
+types::CellValue vlookup_in_array(const types::CellValue& value, const types::CellArray& table,
+                                  std::uint64_t col_offset, bool exact);
+types::CellValue hlookup_in_array(const types::CellValue& value, const types::CellArray& table,
+                                  std::uint64_t row_offset, bool exact);
+
 // The bodies of XMATCH and XLOOKUP over evaluated arguments.
 types::CellValue xmatch(std::span<const types::CellValue> args);
 types::CellValue xlookup(std::span<const types::CellValue> args);
