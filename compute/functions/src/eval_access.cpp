@@ -50,6 +50,10 @@ IndexAnswer EvalDataAccess::lookup_header_row(SheetId, std::uint32_t, std::uint3
 
 std::optional<SheetId> EvalDataAccess::sheet_by_name(std::string_view) const { return std::nullopt; }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> EvalDataAccess::used_extent(SheetId) const {
+  return std::nullopt;
+}
+
 bool EvalDataAccess::row_is_hidden(SheetId, std::uint32_t) const { return false; }
 
 bool EvalDataAccess::formula_calls_subtotal(const CellLocation&) const { return false; }

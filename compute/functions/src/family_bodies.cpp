@@ -44,6 +44,7 @@ std::span<const std::span<const BodyRow>> family_bodies() {
       math_rounding_bodies(),
       math_sums_bodies(),
       number_systems_bodies(),
+      range_aggregates_bodies(),
       reference_info_bodies(),
       reference_lookups_bodies(),
       stat_central_bodies(),

@@ -62,6 +62,7 @@ std::span<const BodyRow> math_random_bodies();
 std::span<const BodyRow> math_rounding_bodies();
 std::span<const BodyRow> math_sums_bodies();
 std::span<const BodyRow> number_systems_bodies();
+std::span<const BodyRow> range_aggregates_bodies();
 std::span<const BodyRow> reference_info_bodies();
 std::span<const BodyRow> reference_lookups_bodies();
 std::span<const BodyRow> stat_central_bodies();

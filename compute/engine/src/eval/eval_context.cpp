@@ -36,6 +36,14 @@ std::optional<NameTarget> EvalContext::defined_name_target(std::string_view name
 
 std::optional<SheetId> EvalContext::sheet_by_name(std::string_view name) const { return mirror().sheet_id_by_name(name); }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> EvalContext::used_extent(SheetId sheet) const {
+  const Mirror& m = mirror();
+  auto rows = m.row_extent(sheet);
+  auto cols = m.col_extent(sheet);
+  if (!rows || !cols) return std::nullopt;
+  return std::pair{*rows, *cols};
+}
+
 bool EvalContext::row_is_hidden(SheetId sheet, std::uint32_t row) const { return mirror().row_is_hidden(sheet, row); }
 
 bool EvalContext::formula_calls_subtotal(const CellLocation& at) const {

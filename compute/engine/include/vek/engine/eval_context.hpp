@@ -52,6 +52,7 @@ class EvalContext : public EvalDataAccess {
   bool has_formula_at(const CellLocation& at) const override;
   std::optional<NameTarget> defined_name_target(std::string_view name) const override;
   std::optional<SheetId> sheet_by_name(std::string_view name) const override;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> used_extent(SheetId sheet) const override;
   bool row_is_hidden(SheetId sheet, std::uint32_t row) const override;
   bool formula_calls_subtotal(const CellLocation& at) const override;
 };

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -186,6 +187,9 @@ class EvalDataAccess {
   // The sheet a name names (case folded; then the name with its quotes
   // removed), none when no sheet does.
   virtual std::optional<SheetId> sheet_by_name(std::string_view name) const;
+  // The used extent of a sheet (rows, columns): rectangle reads are cut to
+  // it; none for a sheet the workbook does not have.
+  virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> used_extent(SheetId sheet) const;
   // Whether the sheet hides the row.
   virtual bool row_is_hidden(SheetId sheet, std::uint32_t row) const;
   // Whether the cell at a place holds a formula whose outermost call is
