@@ -7,6 +7,7 @@
 #include "test_support.hpp"
 #include "vek/engine/eval_contexts.hpp"
 #include "vek/engine/lookup_index.hpp"
+#include "vek/engine/mirror_resolvers.hpp"
 #include "vek/engine/range_store.hpp"
 
 namespace vek::engine::testing {
@@ -296,6 +297,35 @@ TEST(OverrideContext, BypassesTheSubexpressionCache) {
   subexpr_cache_clear();
   EXPECT_EQ(f.eval(over, "=SORT(A1:A3,1,-1)"), "{5;3;2}");
   EXPECT_EQ(f.eval(plain, "=SORT(A1:A3,1,-1)"), "{3;2;1}");
+}
+
+}  // namespace
+}  // namespace vek::engine::testing
+
+namespace vek::engine::testing {
+namespace {
+
+TEST(MirrorResolvers, IdsAndTargets) {
+  Fixture f;
+  types::CellIdAllocator allocator(7);
+  MirrorDependencyResolver resolver(f.wb.mirror(), allocator);
+  const CellId a1 = resolver.cell_id_at(f.s1, 0, 0);
+  EXPECT_EQ(a1, MemoryWorkbook::cell_id(f.s1, GridPosition{0, 0}));  // the cell's own id
+  EXPECT_EQ(allocator.next(), 1u);
+  CellId fresh[2];
+  std::thread t0([&] { fresh[0] = resolver.cell_id_at(f.s1, 40, 9); });
+  std::thread t1([&] { fresh[1] = resolver.cell_id_at(f.s1, 40, 9); });
+  t0.join();
+  t1.join();
+  EXPECT_EQ(fresh[0], fresh[1]);  // one id per position, however many ask
+  EXPECT_EQ(allocator.next(), 2u);
+
+  MirrorIdentityResolver identity(f.wb.mirror(), f.s1);
+  EXPECT_EQ(identity.resolve_cell(a1), (types::CellTarget{f.s1, 0, 0}));
+  EXPECT_EQ(identity.resolve_cell(fresh[0]), std::nullopt);
+  EXPECT_EQ(identity.sheet_name(f.s2), "Sheet2");
+  EXPECT_EQ(identity.resolve_row(RowId(99, 99)), std::nullopt);
+  EXPECT_EQ(f.wb.mirror().column_values(f.s1, 7), std::nullopt);
 }
 
 }  // namespace

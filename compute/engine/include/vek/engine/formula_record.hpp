@@ -10,7 +10,8 @@
 namespace vek::engine {
 
 struct FormulaRecord {
-  std::shared_ptr<const parser::Ast> tree;  // the cell's parsed formula
+  std::shared_ptr<const parser::Ast> tree;  // the cell's parsed formula, shared with running evaluations
+  bool array_result = false;                // whether it can yield an array that spills
 };
 
 // cell id -> formula record: every formula cell of the workbook.

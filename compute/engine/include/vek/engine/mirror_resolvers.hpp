@@ -1,0 +1,70 @@
+#pragma once
+// The mirror as two lower layers see it. MirrorIdentityResolver prints
+// identity formulas: cell ids, row ids and column ids to their current
+// positions, sheets to their names. MirrorDependencyResolver gives every
+// position a formula references a cell id while the dependency graph is
+// built in parallel: the id the mirror has there (a stored or a virtual
+// one), else one id allocated once per position for the life of the
+// resolver; nothing is written into the mirror.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "absl/container/flat_hash_map.h"
+#include "vek/engine/mirror.hpp"
+#include "vek/types/cell_id_allocator.hpp"
+#include "vek/types/identity_formula.hpp"
+
+namespace vek::engine {
+
+class MirrorIdentityResolver final : public types::IdentityTargetResolver {
+ public:
+  MirrorIdentityResolver(const Mirror& mirror, SheetId current_sheet) : mirror_(mirror), sheet_(current_sheet) {}
+
+  std::optional<types::CellTarget> resolve_cell(CellId id) const override;
+  std::optional<types::AxisTarget> resolve_row(RowId id) const override;
+  std::optional<types::AxisTarget> resolve_col(ColId id) const override;
+  std::optional<std::string> sheet_name(SheetId sheet) const override;
+  // References on this sheet print without a sheet prefix.
+  SheetId current_sheet() const override { return sheet_; }
+
+ private:
+  const Mirror& mirror_;
+  SheetId sheet_;
+};
+
+class MirrorDependencyResolver {
+ public:
+  MirrorDependencyResolver(const Mirror& mirror, types::CellIdAllocator& allocator)
+      : mirror_(mirror), allocator_(allocator) {}
+  MirrorDependencyResolver(const MirrorDependencyResolver&) = delete;
+  MirrorDependencyResolver& operator=(const MirrorDependencyResolver&) = delete;
+
+  // Safe from many threads at once.
+  CellId cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col);
+
+ private:
+  struct Key {
+    SheetId sheet;
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+    template <class H>
+    friend H AbslHashValue(H h, const Key& k) {
+      return H::combine(std::move(h), k.sheet, k.row, k.col);
+    }
+  };
+  static constexpr std::size_t kShards = 16;
+  struct Shard {
+    std::mutex lock;
+    absl::flat_hash_map<Key, CellId> ids;
+  };
+
+  const Mirror& mirror_;
+  types::CellIdAllocator& allocator_;
+  std::array<Shard, kShards> shards_;
+};
+
+}  // namespace vek::engine
