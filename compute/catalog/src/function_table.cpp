@@ -179,7 +179,7 @@ constexpr FunctionRow kFunctionTable[] = {
     reads_workbook("HLOOKUP", kParserName),
     reads_workbook("OFFSET", kVolatile | kParserName),
     reads_workbook("INDIRECT", kVolatile | kParserName),
-    reads_workbook("ANCHORARRAY", kDynamicArray),
+    special_form("ANCHORARRAY", SpecialForm::AnchorArray, kDynamicArray),
     reads_workbook("SUBTOTAL", kAggregateFormula),
     reads_workbook("AGGREGATE", kAggregateFormula),
     reads_workbook("SUMPRODUCT", kParserName),

@@ -330,3 +330,43 @@ TEST(MirrorResolvers, IdsAndTargets) {
 
 }  // namespace
 }  // namespace vek::engine::testing
+
+namespace vek::engine::testing {
+namespace {
+
+TEST(AnchorArray, SpilledAnchorsAndFormulaTests) {
+  Fixture f;
+  Mirror& m = f.wb.mutable_mirror();
+  const CellId j1 = MemoryWorkbook::cell_id(f.s1, GridPosition{0, 9});
+  m.write_cell(f.s1, j1, 0, 9,
+               MirrorCell(CellValue::new_array({CellValue::number(1), CellValue::number(2), CellValue::number(3)}, 1)));
+  m.register_projection(f.s1, ProjectionRect{j1, 0, 9, 3, 1});
+  const CellId k1 = MemoryWorkbook::cell_id(f.s1, GridPosition{0, 10});
+  types::IdentityFormula five;
+  five.template_text = "5";
+  m.write_cell(f.s1, k1, 0, 10, MirrorCell(CellValue::number(5), five));
+  MirrorContext ctx = f.context();
+  const struct {
+    const char* formula;
+    const char* want;
+  } cases[] = {
+      {"=ANCHORARRAY(J1)", "{1;2;3}"},   {"=ANCHORARRAY(Sheet1!J1)", "{1;2;3}"}, {"=ANCHORARRAY((J1))", "#VALUE!"},
+      {"=ANCHORARRAY(J1:J2)", "#VALUE!"}, {"=ANCHORARRAY()", "#VALUE!"},          {"=ANCHORARRAY(K1)", "#VALUE!"},
+      {"=ANCHORARRAY(Z9)", "#VALUE!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(f.eval(ctx, c.formula), c.want) << c.formula;
+
+  const struct {
+    const char* formula;
+    bool spills;
+  } spill[] = {{"=@FILTER(A1:A9,B1:B9)", false}, {"=SUM(A1:A3)", false}, {"=A1:A3*2", true},
+               {"=filter(A1:A9,B1:B9)", true},   {"=5", false},           {"=(A1:A3)", true}};
+  for (const auto& c : spill) {
+    auto parsed = f.wb.parse(c.formula);
+    ASSERT_TRUE(parsed.has_value()) << c.formula;
+    EXPECT_EQ(expression_can_spill(parsed->ast.root()), c.spills) << c.formula;
+  }
+}
+
+}  // namespace
+}  // namespace vek::engine::testing

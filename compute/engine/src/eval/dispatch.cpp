@@ -76,6 +76,7 @@ EvalResult<CellValue> special_form(EvalState& s, SpecialForm form, Args args) {
     case SpecialForm::IsOmitted: return evaluate_isomitted(s, args);
     case SpecialForm::Single: return evaluate_single(s, args);
     case SpecialForm::ArrayFormula: return evaluate_arrayformula(s, args);
+    case SpecialForm::AnchorArray: return evaluate_anchorarray(s, args);
     case SpecialForm::None:
     case SpecialForm::Let:
     case SpecialForm::Lambda:

@@ -157,6 +157,7 @@ EvalResult<CellValue> evaluate_ifs(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_single(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_isomitted(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_arrayformula(EvalState& state, Args args);
+EvalResult<CellValue> evaluate_anchorarray(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_map(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_reduce(EvalState& state, Args args);
 EvalResult<CellValue> evaluate_scan(EvalState& state, Args args);

@@ -162,6 +162,7 @@ enum class SpecialForm : std::uint8_t {
   IsOmitted,
   Single,
   ArrayFormula,
+  AnchorArray,
 };
 
 // One row of the function table.

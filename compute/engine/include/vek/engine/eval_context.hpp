@@ -38,9 +38,18 @@ using SortedNumbers = std::expected<functions::SortedNumbers, CellErrorKind>;
 // cell id -> formula text
 using FormulaTextMap = absl::flat_hash_map<CellId, std::string>;
 
+struct FormulaRecord;
+using FormulaMap = absl::flat_hash_map<CellId, FormulaRecord>;
+
 class EvalContext : public EvalDataAccess {
  public:
   virtual const Mirror& mirror() const = 0;
+  // The value of a cell by id, as this context reads cells.
+  virtual CellValue cell_value_by_id(CellId id) const { return cell_value(CellRef::resolved(id)); }
+  // The whole array a spill anchor holds, where this context answers it.
+  virtual std::optional<CellValue> spilled_array_value(CellId) const { return std::nullopt; }
+  // The workbook's parsed formulas, where the context has them.
+  virtual const FormulaMap* formulas() const { return nullptr; }
   // The two cell-to-formula-text maps FORMULATEXT searches, in order.
   virtual const FormulaTextMap* formula_texts() const { return nullptr; }
   virtual const FormulaTextMap* pending_formula_texts() const { return nullptr; }

@@ -92,10 +92,10 @@ class MirrorContext final : public EvalContext {
 
   // A cell's computed value by id (the empty value when there is none; no
   // substitution).
-  CellValue cell_value_by_id(CellId id) const;
+  CellValue cell_value_by_id(CellId id) const override;
   // The whole array a registered spill anchor holds; none otherwise.
-  std::optional<CellValue> spilled_array_value(CellId anchor) const;
-  const FormulaMap* formulas() const { return o_.formulas; }
+  std::optional<CellValue> spilled_array_value(CellId anchor) const override;
+  const FormulaMap* formulas() const override { return o_.formulas; }
   LookupIndexCache* lookup_indexes() const;
 
  private:
@@ -117,7 +117,7 @@ class OverrideContext final : public EvalContext {
                   OverrideState& state);
 
   // Overridden, memoised, re-evaluated or computed value of a cell.
-  CellValue cell_value_by_id(CellId id) const;
+  CellValue cell_value_by_id(CellId id) const override;
 
   CellValue cell_value(const CellRef& ref) const override;
   std::expected<CellValue, CellErrorKind> range_values(const CellRef& start, const CellRef& end,
@@ -129,7 +129,7 @@ class OverrideContext final : public EvalContext {
   std::span<const types::TableDef> tables() const override;
   std::uint64_t data_epoch() const noexcept override { return 0; }
   const Mirror& mirror() const override { return mirror_; }
-  const FormulaMap* formulas() const { return &formulas_; }
+  const FormulaMap* formulas() const override { return &formulas_; }
 
  private:
   CellValue value_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const;

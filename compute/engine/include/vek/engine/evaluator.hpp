@@ -53,6 +53,11 @@ std::expected<CellValue, ComputeError> sync_block_on(const ASTNode& root, const 
 // polls the deadline, then evaluates the node.
 EvalResult<EvalValue> evaluate_boxed(EvalState& state, const ASTNode& node);
 
+// Whether a formula can yield a spilled array, judged from its tree's top:
+// a range or array literal, an operator over one, or a call of a function
+// that spills (the "@" operator stops it).
+bool expression_can_spill(const ASTNode& node);
+
 // A node's plain value: lambdas and omitted markers give #CALC!.
 EvalResult<CellValue> evaluate_value(EvalState& state, const ASTNode& node);
 
