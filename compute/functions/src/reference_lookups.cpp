@@ -532,10 +532,144 @@ EvalResult<CellValue> indirect_body(Evaluation& e, const FunctionRow&, NodeList 
   return result;
 }
 
+// ---------------------------------------------------------------------------
+// XLOOKUP and XMATCH: the index of a recalculation pass first, then the
+// evaluated arguments to the one body over values.
+
+// A match or search mode argument: empty gives the default, an error its
+// kind, otherwise the number truncated to 32 bits.
+std::expected<std::int32_t, CellValue> mode_argument(Evaluation& e, NodeList args, std::size_t i,
+                                                     std::int32_t fallback, std::optional<EvalFailure>& failure) {
+  if (args.size() <= i || omitted(args[i])) return fallback;
+  auto v = e.value(args[i]);
+  if (!v) {
+    failure = v.error();
+    return std::unexpected(CellValue());
+  }
+  if (v->is_null()) return fallback;
+  if (v->is_error()) return std::unexpected(err(v->error_kind()));
+  auto n = types::coerce_to_number(*v);
+  if (!n) return std::unexpected(err(n.error()));
+  return types::trunc_to_i32(*n);
+}
+
+struct IndexedModes {
+  std::int32_t match = 0;
+  std::int32_t search = 1;
+};
+
+// The index's row of the value in a single-column range as written, as a
+// position in the range; none when the index does not decide (a NotFound
+// is final and answers not found).
+std::optional<std::optional<std::uint32_t>> x_index_position(const EvalDataAccess& wb, const ASTNode& range,
+                                                             const CellValue& value, IndexedModes m) {
+  if (m.search != 1 && m.search != -1) return std::nullopt;
+  auto span = range_span(wb, range);
+  if (!span || span->start_col != span->end_col) return std::nullopt;
+  IndexAnswer answer;
+  if (m.match == 2 || (m.match == 0 && text_has_wildcards(value))) {
+    auto text = types::coerce_to_text(value);
+    if (!text) return std::nullopt;
+    answer = wb.lookup_column_wildcard(span->sheet, span->start_col, *text);
+  } else {
+    const std::int32_t mode = m.match == 0 ? kIndexExact : m.match == 1 ? kIndexAtLeast : kIndexAtMost;
+    answer = wb.lookup_column(span->sheet, span->start_col, value, mode);
+  }
+  if (answer.code == IndexAnswer::Code::NotFound) return std::optional<std::uint32_t>();
+  if (answer.code == IndexAnswer::Code::Found && answer.row >= span->start_row && answer.row <= span->end_row)
+    return std::optional<std::uint32_t>(answer.row - span->start_row);
+  return std::nullopt;
+}
+
+// Every argument evaluated, an omitted one completed from the function's
+// defaults, for the body over values.
+EvalResult<std::vector<CellValue>> value_arguments(Evaluation& e, const FunctionRow& row, NodeList args) {
+  std::vector<CellValue> values;
+  values.reserve(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (omitted(args[i]) && row.defaults != nullptr) {
+      if (auto d = row.defaults->at(i)) {
+        values.push_back(std::move(*d));
+        continue;
+      }
+    }
+    auto v = e.value(args[i]);
+    if (!v) return std::unexpected(v.error());
+    values.push_back(std::move(*v));
+  }
+  return values;
+}
+
+EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow& row, NodeList args) {
+  if (args.size() < 3 || args.size() > 6) return err(CellErrorKind::Value);
+  auto value = e.value(args[0]);
+  if (!value) return value;
+  if (value->is_error()) return err(value->error_kind());
+  std::optional<EvalFailure> failure;
+  auto match = mode_argument(e, args, 4, 0, failure);
+  if (failure) return std::unexpected(*failure);
+  if (!match) return match.error();
+  auto search = mode_argument(e, args, 5, 1, failure);
+  if (failure) return std::unexpected(*failure);
+  if (!search) return search.error();
+  if (*search != 1 && *search != -1 && *search != 2 && *search != -2) return err(CellErrorKind::Value);
+  if (*match < -1 || *match > 2) return err(CellErrorKind::Value);
+  const EvalDataAccess& wb = e.workbook();
+  if (!value->is_array()) {
+    if (auto position = x_index_position(wb, args[1], *value, IndexedModes{*match, *search})) {
+      if (!*position) {
+        if (args.size() >= 4 && !omitted(args[3])) return e.value(args[3]);
+        return err(CellErrorKind::Na);
+      }
+      if (auto target = range_span(wb, args[2]); target && target->start_col == target->end_col) {
+        const std::uint64_t r = std::uint64_t{target->start_row} + **position;
+        if (r <= target->end_row) {
+          if (auto column = wb.direct_column_values(target->sheet, target->start_col))
+            return r < column->size() ? (*column)[r] : CellValue();
+        }
+      }
+      auto result = e.value(args[2]);
+      if (!result) return result;
+      if (!result->is_array()) return **position == 0 ? std::move(*result) : CellValue();
+      const CellArray& a = result->as_array();
+      if (a.cols() > 0 && ((a.rows() == 1 && **position >= a.cols()) || (a.rows() > 1 && **position >= a.rows())))
+        return CellValue();
+      return types::row_at(*result, **position);
+    }
+  }
+  auto values = value_arguments(e, row, args);
+  if (!values) return std::unexpected(values.error());
+  return xlookup(*values);
+}
+
+EvalResult<CellValue> xmatch_body(Evaluation& e, const FunctionRow& row, NodeList args) {
+  if (args.size() < 2 || args.size() > 4) return err(CellErrorKind::Value);
+  auto value = e.value(args[0]);
+  if (!value) return value;
+  if (value->is_error()) return err(value->error_kind());
+  std::optional<EvalFailure> failure;
+  auto match = mode_argument(e, args, 2, 0, failure);
+  if (failure) return std::unexpected(*failure);
+  if (!match) return match.error();
+  auto search = mode_argument(e, args, 3, 1, failure);
+  if (failure) return std::unexpected(*failure);
+  if (!search) return search.error();
+  if (!value->is_array() && *match >= -1 && *match <= 2) {
+    if (auto position = x_index_position(e.workbook(), args[1], *value, IndexedModes{*match, *search})) {
+      if (!*position) return err(CellErrorKind::Na);
+      return CellValue::number(static_cast<double>(**position + 1));
+    }
+  }
+  auto values = value_arguments(e, row, args);
+  if (!values) return std::unexpected(values.error());
+  return xmatch(*values);
+}
+
 constexpr detail::BodyRow kBodies[] = {
     detail::over_nodes("INDEX", index_body),       detail::over_nodes("MATCH", match_body),
     detail::over_nodes("VLOOKUP", vlookup_body),   detail::over_nodes("HLOOKUP", hlookup_body),
     detail::over_nodes("OFFSET", offset_body),     detail::over_nodes("INDIRECT", indirect_body),
+    detail::over_nodes("XLOOKUP", xlookup_body),   detail::over_nodes("XMATCH", xmatch_body),
 };
 
 // The value an OFFSET number argument reads as.
