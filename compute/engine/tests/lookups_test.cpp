@@ -286,7 +286,7 @@ TEST(Lookups, IndexPathAgainstScan) {
       {"=VLOOKUP(4,A1:C5,3,FALSE)", "40", "40", "40"},
       {"=VLOOKUP(\"C\",B1:C5,2,FALSE)", "30", "30", "30"},
       {"=MATCH(9,A1:A5,0)", "#N/A", "#N/A", "#N/A"},
-      {"=XLOOKUP(0.1+0.2,F1:F1,G1:G1)", "#N/A", "\"x\"", "\"x\""},
+      {"=XLOOKUP(0.1+0.2,F1:F1,G1:G1)", "#N/A(XLOOKUP: lookup value not found)", "\"x\"", "\"x\""},
       {"=XLOOKUP(\"a*\",B1:B5,C1:C5)", "10", "#N/A(XLOOKUP: lookup value not found)",
        "#N/A(XLOOKUP: lookup value not found)"},
       {"=XLOOKUP(4,A1:A5,C1:C5)", "40", "40", "40"},

@@ -10,6 +10,7 @@ std::span<const std::span<const BodyRow>> family_bodies() {
       array_generate_bodies(),
       array_shape_bodies(),
       criteria_aggregates_bodies(),
+      criteria_borrowed_bodies(),
       database_bodies(),
       date_build_bodies(),
       date_clock_bodies(),

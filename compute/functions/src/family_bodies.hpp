@@ -28,6 +28,7 @@ std::span<const BodyRow> array_filter_sort_bodies();
 std::span<const BodyRow> array_generate_bodies();
 std::span<const BodyRow> array_shape_bodies();
 std::span<const BodyRow> criteria_aggregates_bodies();
+std::span<const BodyRow> criteria_borrowed_bodies();
 std::span<const BodyRow> database_bodies();
 std::span<const BodyRow> date_build_bodies();
 std::span<const BodyRow> date_clock_bodies();

@@ -405,6 +405,9 @@ CellValue hlookup_in_array(const CellValue& value, const types::CellArray& table
   return table.data()[row_offset * w + *c];
 }
 
+CellValue xmatch_not_found() { return CellValue::error(CellErrorKind::Na, "XMATCH: lookup value not found"); }
+CellValue xlookup_not_found() { return CellValue::error(CellErrorKind::Na, "XLOOKUP: lookup value not found"); }
+
 CellValue xmatch(std::span<const CellValue> args) {
   if (args[0].is_error()) return args[0];
   const std::span<const CellValue> list = value_elements(args[1]);
@@ -412,7 +415,7 @@ CellValue xmatch(std::span<const CellValue> args) {
   if (!modes) return modes.error();
   auto found = find_match(args[0], list, modes->match, modes->search);
   if (!found) return found.error();
-  if (!*found) return CellValue::error(CellErrorKind::Na, "XMATCH: lookup value not found");
+  if (!*found) return xmatch_not_found();
   return CellValue::number(static_cast<double>(**found + 1));
 }
 
@@ -425,7 +428,7 @@ CellValue xlookup(std::span<const CellValue> args) {
   if (!found) return found.error();
   if (*found) return types::row_at(args[2], **found);
   if (args.size() > 3) return args[3];
-  return CellValue::error(CellErrorKind::Na, "XLOOKUP: lookup value not found");
+  return xlookup_not_found();
 }
 
 namespace {

@@ -619,7 +619,7 @@ EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow& row, NodeLi
     if (auto position = x_index_position(wb, args[1], *value, IndexedModes{*match, *search})) {
       if (!*position) {
         if (args.size() >= 4 && !omitted(args[3])) return e.value(args[3]);
-        return err(CellErrorKind::Na);
+        return xlookup_not_found();
       }
       if (auto target = range_span(wb, args[2]); target && target->start_col == target->end_col) {
         const std::uint64_t r = std::uint64_t{target->start_row} + **position;
@@ -656,7 +656,7 @@ EvalResult<CellValue> xmatch_body(Evaluation& e, const FunctionRow& row, NodeLis
   if (!search) return search.error();
   if (!value->is_array() && *match >= -1 && *match <= 2) {
     if (auto position = x_index_position(e.workbook(), args[1], *value, IndexedModes{*match, *search})) {
-      if (!*position) return err(CellErrorKind::Na);
+      if (!*position) return xmatch_not_found();
       return CellValue::number(static_cast<double>(**position + 1));
     }
   }

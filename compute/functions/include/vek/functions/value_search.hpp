@@ -101,7 +101,10 @@ types::CellValue vlookup_in_array(const types::CellValue& value, const types::Ce
 types::CellValue hlookup_in_array(const types::CellValue& value, const types::CellArray& table,
                                   std::uint64_t row_offset, bool exact);
 
-// The bodies of XMATCH and XLOOKUP over evaluated arguments.
+// The bodies of XMATCH and XLOOKUP over evaluated arguments, and what they
+// answer when nothing matches (without XLOOKUP's if_not_found).
+types::CellValue xmatch_not_found();
+types::CellValue xlookup_not_found();
 types::CellValue xmatch(std::span<const types::CellValue> args);
 types::CellValue xlookup(std::span<const types::CellValue> args);
 

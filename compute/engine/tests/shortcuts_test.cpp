@@ -1,0 +1,124 @@
+// The shortcuts of a recalculation pass against the general evaluation over
+// randomised columns: the borrowed criteria columns and the column lookup
+// index answer as the scan does, except where the two compare differently
+// (exact number keys, full lower-casing), which the data here avoid.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "test_support.hpp"
+#include "vek/engine/eval_contexts.hpp"
+#include "vek/engine/range_store.hpp"
+
+namespace vek::engine::testing {
+namespace {
+
+using types::CellErrorKind;
+
+CellValue random_value(std::mt19937& rng, bool numbers_only) {
+  static const char* kTexts[] = {"x", "X", "y", "ab", "Ab", "", "3"};
+  const int pick = static_cast<int>(rng() % (numbers_only ? 3 : 8));
+  switch (pick) {
+    case 0: return CellValue::number(static_cast<double>(rng() % 7));
+    case 1: return CellValue::number(-0.0);
+    case 2: return CellValue::number(static_cast<double>(rng() % 5) + 0.5);
+    case 3: return CellValue::from_text(kTexts[rng() % 7]);
+    case 4: return CellValue();
+    case 5: return CellValue::boolean(rng() % 2 == 0);
+    case 6: return rng() % 4 == 0 ? CellValue::error(CellErrorKind::Na) : CellValue();
+    default: return CellValue::from_text(kTexts[rng() % 7]);
+  }
+}
+
+TEST(Shortcuts, BorrowedCriteriaAndIndexAgainstTheGeneralPath) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    MemoryWorkbook wb;
+    const SheetId s = wb.add_sheet("Sheet1");
+    constexpr int kRows = 60;
+    for (int r = 1; r <= kRows; ++r) {
+      const std::string row = std::to_string(r);
+      wb.set(s, "A" + row, random_value(rng, false));
+      wb.set(s, "B" + row, random_value(rng, false));
+      // Value columns: numbers, with an error now and then for C.
+      wb.set(s, "C" + row, rng() % 25 == 0 ? CellValue::error(CellErrorKind::Div0) : random_value(rng, true));
+      wb.set(s, "D" + row, random_value(rng, true));
+    }
+    wb.at(s, "Z1");
+    RangeStore store;
+    MirrorContext::Options o;
+    o.current_sheet = s;
+    o.own_cell = wb.current_cell();
+    o.range_store = &store;
+    MirrorContext pass(wb.mirror(), o);
+    o.range_store = nullptr;
+    MirrorContext plain(wb.mirror(), o);
+    const auto eval = [&](const EvalContext& ctx, const std::string& f) {
+      auto parsed = wb.parse(f);
+      return show(sync_block_on(parsed->ast.root(), ctx));
+    };
+    const char* criteria[] = {"\"x\"", "\"X\"", "3", "\">2\"", "\"<>x\"", "\"\"", "\"a*\"", "0", "TRUE", "{\"y\"}"};
+    for (const char* c : criteria) {
+      const std::string k(c);
+      const std::string formulas[] = {
+          "=SUMIFS(C1:C60,A1:A60," + k + ")",
+          "=SUMIFS(D:D,A:A," + k + ",B:B,\"<>y\")",
+          "=COUNTIFS(A1:A60," + k + ",B1:B60,\">0\")",
+          "=AVERAGEIFS(D1:D60,A1:A60," + k + ")",
+          "=MAXIFS(D1:D60,A1:A60," + k + ")",
+          "=MINIFS(D1:D60,B1:B60," + k + ")",
+          "=COUNTIF(A1:A60," + k + ")",
+          "=SUMIF(A1:A60," + k + ",C1:C60)",
+          "=AVERAGEIF(B1:B60," + k + ",D1:D60)",
+      };
+      for (const std::string& f : formulas) {
+        std::string general = eval(plain, f);
+        std::string borrowed = eval(pass, f);
+        // The shortcut's average without numbers names its reason.
+        if (general.starts_with("#DIV/0!")) general = "#DIV/0!";
+        if (borrowed.starts_with("#DIV/0!")) borrowed = "#DIV/0!";
+        EXPECT_EQ(borrowed, general) << f << " seed " << seed;
+      }
+    }
+    for (int key = 0; key < 8; ++key) {
+      for (const std::string& f :
+           {"=VLOOKUP(" + std::to_string(key) + ",D1:D60,1,FALSE)", "=MATCH(" + std::to_string(key) + ",D1:D60,0)",
+            "=XMATCH(" + std::to_string(key) + ",D1:D60)", std::string("=MATCH(\"ab\",A1:A60,0)")})
+        EXPECT_EQ(eval(pass, f), eval(plain, f)) << f << " seed " << seed;
+    }
+  }
+}
+
+TEST(Shortcuts, DeclinedCallsGiveTheRegistryAnswer) {
+  MemoryWorkbook wb;
+  const SheetId s = wb.add_sheet("Sheet1");
+  wb.set("A1", CellValue::from_text("x"));
+  wb.set("A2", CellValue::from_text("x"));
+  wb.set("C1", 5);
+  wb.set("C2", CellValue::error(CellErrorKind::Na, "boom"));
+  wb.at(s, "Z1");
+  RangeStore store;
+  MirrorContext::Options o;
+  o.current_sheet = s;
+  o.own_cell = wb.current_cell();
+  o.range_store = &store;
+  MirrorContext pass(wb.mirror(), o);
+  o.range_store = nullptr;
+  MirrorContext plain(wb.mirror(), o);
+  const auto eval = [&](const EvalContext& ctx, const std::string& f) {
+    auto parsed = wb.parse(f);
+    return show(sync_block_on(parsed->ast.root(), ctx));
+  };
+  EXPECT_EQ(eval(pass, "=SUMIFS(C1:C2,A1:A2,\"x\")"), "#N/A");
+  EXPECT_EQ(eval(pass, "=SUMIFS(C1:C1,A1:A1,\"x\")"), "5");
+  EXPECT_EQ(eval(pass, "=AVERAGEIFS(C1:C2,A1:A2,\"zzz\")"),
+            "#DIV/0!(AVERAGEIF/AVERAGEIFS: no numeric values in matching rows)");
+  // Declined: two columns, an array criterion, criteria ranges of unequal
+  // length, two levels of parentheses. The registry answers.
+  for (const char* f : {"=SUMIFS(C1:C2,A1:B2,\"x\")", "=COUNTIFS(A1:A2,{\"x\",\"y\"})",
+                        "=SUMIFS(C1:C2,A1:A2,\"x\",A1:A1,\"x\")", "=SUMIFS(C1:C2,((A1:A2)),\"x\")"})
+    EXPECT_EQ(eval(pass, f), eval(plain, f)) << f;
+}
+
+}  // namespace
+}  // namespace vek::engine::testing
