@@ -242,9 +242,25 @@ TEST(Lookups, ThisRowAndImplicitIntersection) {
   EXPECT_EQ(b.eval("=@B1:F1"), "#VALUE!(@: caller column H not in range cols B..=F)");
   b.wb.at(b.s1, "D1");
   EXPECT_EQ(b.eval("=@B1:F1"), "1");
+  b.wb.at(b.s1, "F3");
+  EXPECT_EQ(b.eval("=@B2:D4"), "#VALUE!(@: caller column F not in range cols B..=D)");
+  b.wb.at(b.s1, "A1");
+  EXPECT_EQ(b.eval("=@B2:D4"), "#VALUE!(@: caller row 1 not in range rows 2..=4)");
   b.wb.at(b.s1, "K5");
-  EXPECT_EQ(b.eval("=@A1:A10"), "5");
-  EXPECT_EQ(b.eval("=SINGLE(A1:A10)"), "5");
+  const Case cases[] = {
+      {"=@A1:A10", "5"},
+      {"=@(A1:A10)", "5"},
+      {"=@Sheet2!A1:A10", "<empty>"},  // only the caller's row counts, not its sheet
+      {"=@C3", "30"},
+      {"=@{1,2;3,4}", "1"},
+      {"=@5", "5"},
+      {"=@INDEX(A1:A10,0)", "1"},          // a call takes the value path
+      {"=@(A1:INDEX(A1:A10,3))", "1"},     // so does the range operator
+      {"=@Missing!A1:A3", "#REF!(Sheet 'Missing' not found)"},
+      {"=SINGLE(A1:A10)", "5"},
+      {"=SINGLE(A1,A2)", "#VALUE!"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(b.eval(c.formula), c.want) << c.formula;
 }
 
 // The index of a recalculation pass against the scan: exact number keys

@@ -558,27 +558,32 @@ struct IndexedModes {
   std::int32_t search = 1;
 };
 
-// The index's row of the value in a single-column range as written, as a
-// position in the range; none when the index does not decide (a NotFound
-// is final and answers not found).
-std::optional<std::optional<std::uint32_t>> x_index_position(const EvalDataAccess& wb, const ASTNode& range,
-                                                             const CellValue& value, IndexedModes m) {
-  if (m.search != 1 && m.search != -1) return std::nullopt;
+// What the index says of the value in a single-column range as written:
+// undecided (scan), not found (final), or found at a position in the range.
+struct IndexedPosition {
+  enum class Kind : std::uint8_t { Undecided, NotFound, Found };
+  Kind kind = Kind::Undecided;
+  std::uint32_t position = 0;
+};
+
+IndexedPosition x_index_position(const EvalDataAccess& wb, const ASTNode& range, const CellValue& value,
+                                 IndexedModes m) {
+  if (m.search != 1 && m.search != -1) return {};
   auto span = range_span(wb, range);
-  if (!span || span->start_col != span->end_col) return std::nullopt;
+  if (!span || span->start_col != span->end_col) return {};
   IndexAnswer answer;
   if (m.match == 2 || (m.match == 0 && text_has_wildcards(value))) {
     auto text = types::coerce_to_text(value);
-    if (!text) return std::nullopt;
+    if (!text) return {};
     answer = wb.lookup_column_wildcard(span->sheet, span->start_col, *text);
   } else {
     const std::int32_t mode = m.match == 0 ? kIndexExact : m.match == 1 ? kIndexAtLeast : kIndexAtMost;
     answer = wb.lookup_column(span->sheet, span->start_col, value, mode);
   }
-  if (answer.code == IndexAnswer::Code::NotFound) return std::optional<std::uint32_t>();
+  if (answer.code == IndexAnswer::Code::NotFound) return {IndexedPosition::Kind::NotFound, 0};
   if (answer.code == IndexAnswer::Code::Found && answer.row >= span->start_row && answer.row <= span->end_row)
-    return std::optional<std::uint32_t>(answer.row - span->start_row);
-  return std::nullopt;
+    return {IndexedPosition::Kind::Found, answer.row - span->start_row};
+  return {};
 }
 
 // Every argument evaluated, an omitted one completed from the function's
@@ -616,13 +621,15 @@ EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow& row, NodeLi
   if (*match < -1 || *match > 2) return err(CellErrorKind::Value);
   const EvalDataAccess& wb = e.workbook();
   if (!value->is_array()) {
-    if (auto position = x_index_position(wb, args[1], *value, IndexedModes{*match, *search})) {
-      if (!*position) {
-        if (args.size() >= 4 && !omitted(args[3])) return e.value(args[3]);
-        return xlookup_not_found();
-      }
+    const IndexedPosition at = x_index_position(wb, args[1], *value, IndexedModes{*match, *search});
+    if (at.kind == IndexedPosition::Kind::NotFound) {
+      if (args.size() >= 4 && !omitted(args[3])) return e.value(args[3]);
+      return xlookup_not_found();
+    }
+    if (at.kind == IndexedPosition::Kind::Found) {
+      const std::uint32_t p = at.position;
       if (auto target = range_span(wb, args[2]); target && target->start_col == target->end_col) {
-        const std::uint64_t r = std::uint64_t{target->start_row} + **position;
+        const std::uint64_t r = std::uint64_t{target->start_row} + p;
         if (r <= target->end_row) {
           if (auto column = wb.direct_column_values(target->sheet, target->start_col))
             return r < column->size() ? (*column)[r] : CellValue();
@@ -630,11 +637,10 @@ EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow& row, NodeLi
       }
       auto result = e.value(args[2]);
       if (!result) return result;
-      if (!result->is_array()) return **position == 0 ? std::move(*result) : CellValue();
+      if (!result->is_array()) return p == 0 ? std::move(*result) : CellValue();
       const CellArray& a = result->as_array();
-      if (a.cols() > 0 && ((a.rows() == 1 && **position >= a.cols()) || (a.rows() > 1 && **position >= a.rows())))
-        return CellValue();
-      return types::row_at(*result, **position);
+      if (a.cols() > 0 && ((a.rows() == 1 && p >= a.cols()) || (a.rows() > 1 && p >= a.rows()))) return CellValue();
+      return types::row_at(*result, p);
     }
   }
   auto values = value_arguments(e, row, args);
@@ -655,10 +661,9 @@ EvalResult<CellValue> xmatch_body(Evaluation& e, const FunctionRow& row, NodeLis
   if (failure) return std::unexpected(*failure);
   if (!search) return search.error();
   if (!value->is_array() && *match >= -1 && *match <= 2) {
-    if (auto position = x_index_position(e.workbook(), args[1], *value, IndexedModes{*match, *search})) {
-      if (!*position) return xmatch_not_found();
-      return CellValue::number(static_cast<double>(**position + 1));
-    }
+    const IndexedPosition at = x_index_position(e.workbook(), args[1], *value, IndexedModes{*match, *search});
+    if (at.kind == IndexedPosition::Kind::NotFound) return xmatch_not_found();
+    if (at.kind == IndexedPosition::Kind::Found) return CellValue::number(static_cast<double>(at.position) + 1);
   }
   auto values = value_arguments(e, row, args);
   if (!values) return std::unexpected(values.error());

@@ -522,59 +522,66 @@ OperandArea eval_reference_function(EvalState& s, const ASTNode& node, NonRefere
   return outcome_of(evaluate_boxed(s, node));
 }
 
-EvalResult<EvalValue> implicit_intersection(EvalState& s, const ASTNode& node) {
-  bool reference = false;
+namespace {
+
+// Whether a node names cells by its shape alone (nothing is evaluated):
+// references, ranges and the range operator, through sheet qualifiers and
+// parentheses, and intersections of such.
+bool is_reference_expression(const ASTNode& node) {
   switch (node.kind()) {
     case NodeKind::CellReference:
     case NodeKind::Range:
-    case NodeKind::SheetRef:
-    case NodeKind::UnresolvedSheetRef:
     case NodeKind::RangeOp:
-      reference = true;
-      break;
-    case NodeKind::BinaryOp:
-      reference = node.as<ASTNode::BinaryOp>().op == BinaryOperator::Intersect;
-      break;
+      return true;
+    case NodeKind::SheetRef:
+      return is_reference_expression(*node.as<ASTNode::SheetRef>().inner);
+    case NodeKind::UnresolvedSheetRef:
+      return is_reference_expression(*node.as<ASTNode::UnresolvedSheetRef>().inner);
+    case NodeKind::Paren:
+      return is_reference_expression(*node.as<ASTNode::Paren>().inner);
+    case NodeKind::BinaryOp: {
+      const auto& b = node.as<ASTNode::BinaryOp>();
+      return b.op == BinaryOperator::Intersect && is_reference_expression(*b.left) &&
+             is_reference_expression(*b.right);
+    }
     default:
-      break;
+      return false;
   }
-  if (!reference) {
-    auto v = evaluate_boxed(s, node);
-    if (!v || !v->is_value()) return v;
-    return EvalValue(apply_unary_operator(UnaryOperator::ImplicitIntersection, v->value()));
-  }
-  OperandArea o = eval_reference_function(s, node);
-  if (o.kind == OperandArea::Kind::NoArea) return EvalValue(err(CellErrorKind::Null));
-  if (o.kind == OperandArea::Kind::Outcome) {
-    EvalResult<EvalValue>& r = *o.outcome;
-    if (!r && r.error().kind() == EvalFailure::Kind::Eval) return EvalValue(err(CellErrorKind::Value));
-    if (!r || !r->is_value()) return std::move(r);
-    return EvalValue(apply_unary_operator(UnaryOperator::ImplicitIntersection, r->value()));
-  }
-  const Area& a = o.area;
-  std::uint32_t row = a.start_row;
-  std::uint32_t col = a.start_col;
-  if (a.start_row != a.end_row || a.start_col != a.end_col) {
-    auto caller = locate_cell_id(s.ctx, s.ctx.current_cell());
-    if (a.start_row != a.end_row) {
-      std::uint32_t r = caller ? caller->row : 0;
-      if (!caller || r < a.start_row || r > a.end_row)
-        return EvalValue(error_with_message(
-            CellErrorKind::Value, fmt::format("@: caller row {} not in range rows {}..={}", static_cast<std::uint64_t>(r) + 1,
-                                              static_cast<std::uint64_t>(a.start_row) + 1,
-                                              static_cast<std::uint64_t>(a.end_row) + 1)));
-      row = r;
-    }
-    if (a.start_col != a.end_col) {
-      std::uint32_t c = caller ? caller->col : 0;
-      if (!caller || c < a.start_col || c > a.end_col)
-        return EvalValue(error_with_message(
-            CellErrorKind::Value, fmt::format("@: caller column {} not in range cols {}..={}", col_letters(c),
-                                              col_letters(a.start_col), col_letters(a.end_col))));
-      col = c;
+}
+
+}  // namespace
+
+EvalResult<EvalValue> implicit_intersection(EvalState& s, const ASTNode& node) {
+  const std::optional<CellLocation> caller = s.ctx.caller_position();
+  if (caller && is_reference_expression(node)) {
+    // A failure of the reference path, whatever it is, leaves the value path.
+    if (auto area = evaluate_reference_area(s, node)) {
+      const Area& a = *area;
+      std::uint32_t row = a.start_row;
+      std::uint32_t col = a.start_col;
+      if (a.start_row != a.end_row) {
+        if (caller->row < a.start_row || caller->row > a.end_row)
+          return EvalValue(error_with_message(
+              CellErrorKind::Value,
+              fmt::format("@: caller row {} not in range rows {}..={}", std::uint64_t{caller->row} + 1,
+                          std::uint64_t{a.start_row} + 1, std::uint64_t{a.end_row} + 1)));
+        row = caller->row;
+      }
+      if (a.start_col != a.end_col) {
+        if (caller->col < a.start_col || caller->col > a.end_col)
+          return EvalValue(error_with_message(
+              CellErrorKind::Value, fmt::format("@: caller column {} not in range cols {}..={}",
+                                                col_letters(caller->col), col_letters(a.start_col),
+                                                col_letters(a.end_col))));
+        col = caller->col;
+      }
+      return EvalValue(s.ctx.cell_value(CellRef::positional(a.sheet, row, col)));
     }
   }
-  return EvalValue(s.ctx.cell_value(CellRef::positional(a.sheet, row, col)));
+  auto v = evaluate_boxed(s, node);
+  if (!v) return v;
+  if (!v->is_value()) return EvalValue(err(CellErrorKind::Calc));
+  return EvalValue(apply_unary_operator(UnaryOperator::ImplicitIntersection, v->value()));
 }
 
 EvalResult<EvalValue> evaluate_reference_node(EvalState& s, const ASTNode& node) {
