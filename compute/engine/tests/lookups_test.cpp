@@ -274,22 +274,14 @@ TEST(Lookups, IndexPathAgainstScan) {
   b.wb.set("J8", CellValue::from_text("a"));
   b.wb.set("K8", CellValue::from_text("b"));
   b.wb.set("L8", CellValue::from_text("c"));
-  RangeStore store;
-  MirrorContext::Options o;
-  o.current_sheet = b.s1;
-  o.own_cell = b.wb.current_cell();
-  o.range_store = &store;
-  MirrorContext pass(b.wb.mirror(), o);
-  o.range_store = nullptr;
-  MirrorContext plain(b.wb.mirror(), o);
+  const PassContexts contexts(b.wb);
+  const MirrorContext& pass = contexts.pass();
+  const MirrorContext& plain = contexts.plain();
   absl::flat_hash_map<CellId, CellValue> none;
   FormulaMap formulas;
   OverrideState state;
   OverrideContext over(b.wb.mirror(), b.wb.current_cell(), b.s1, none, formulas, state);
-  const auto eval = [&](const EvalContext& ctx, std::string_view f) {
-    auto parsed = b.wb.parse(f);
-    return show(sync_block_on(parsed->ast.root(), ctx));
-  };
+  const auto eval = [&](const EvalContext& ctx, std::string_view f) { return contexts.eval(ctx, f); };
   struct Row {
     const char* formula;
     const char* in_pass;

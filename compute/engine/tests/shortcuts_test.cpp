@@ -45,18 +45,10 @@ TEST(Shortcuts, BorrowedCriteriaAndIndexAgainstTheGeneralPath) {
       wb.set(s, "D" + row, random_value(rng, true));
     }
     wb.at(s, "Z1");
-    RangeStore store;
-    MirrorContext::Options o;
-    o.current_sheet = s;
-    o.own_cell = wb.current_cell();
-    o.range_store = &store;
-    MirrorContext pass(wb.mirror(), o);
-    o.range_store = nullptr;
-    MirrorContext plain(wb.mirror(), o);
-    const auto eval = [&](const EvalContext& ctx, const std::string& f) {
-      auto parsed = wb.parse(f);
-      return show(sync_block_on(parsed->ast.root(), ctx));
-    };
+    const PassContexts contexts(wb);
+    const auto eval = [&](const EvalContext& ctx, const std::string& f) { return contexts.eval(ctx, f); };
+    const MirrorContext& pass = contexts.pass();
+    const MirrorContext& plain = contexts.plain();
     const char* criteria[] = {"\"x\"", "\"X\"", "3", "\">2\"", "\"<>x\"", "\"\"", "\"a*\"", "0", "TRUE", "{\"y\"}"};
     for (const char* c : criteria) {
       const std::string k(c);
@@ -97,18 +89,10 @@ TEST(Shortcuts, DeclinedCallsGiveTheRegistryAnswer) {
   wb.set("C1", 5);
   wb.set("C2", CellValue::error(CellErrorKind::Na, "boom"));
   wb.at(s, "Z1");
-  RangeStore store;
-  MirrorContext::Options o;
-  o.current_sheet = s;
-  o.own_cell = wb.current_cell();
-  o.range_store = &store;
-  MirrorContext pass(wb.mirror(), o);
-  o.range_store = nullptr;
-  MirrorContext plain(wb.mirror(), o);
-  const auto eval = [&](const EvalContext& ctx, const std::string& f) {
-    auto parsed = wb.parse(f);
-    return show(sync_block_on(parsed->ast.root(), ctx));
-  };
+  const PassContexts contexts(wb);
+  const auto eval = [&](const EvalContext& ctx, const std::string& f) { return contexts.eval(ctx, f); };
+  const MirrorContext& pass = contexts.pass();
+  const MirrorContext& plain = contexts.plain();
   EXPECT_EQ(eval(pass, "=SUMIFS(C1:C2,A1:A2,\"x\")"), "#N/A");
   EXPECT_EQ(eval(pass, "=SUMIFS(C1:C1,A1:A1,\"x\")"), "5");
   EXPECT_EQ(eval(pass, "=AVERAGEIFS(C1:C2,A1:A2,\"zzz\")"),

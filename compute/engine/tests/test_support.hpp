@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "vek/engine/eval_contexts.hpp"
+#include "vek/engine/range_store.hpp"
 #include "vek/engine/testing/memory_workbook.hpp"
 #include "vek/types/value_display.hpp"
 
@@ -45,5 +47,34 @@ inline std::string show(const std::expected<CellValue, ComputeError>& r) {
   if (!r) return "!" + r.error().to_string();
   return show(*r);
 }
+
+// The computed-value context of a recalculation pass (with the pass's range
+// store and lookup index) and the one outside a pass, over one workbook at
+// its current cell.
+class PassContexts {
+ public:
+  explicit PassContexts(const MemoryWorkbook& wb)
+      : wb_(wb), pass_(wb.mirror(), options(wb, &store_)), plain_(wb.mirror(), options(wb, nullptr)) {}
+  const MirrorContext& pass() const { return pass_; }
+  const MirrorContext& plain() const { return plain_; }
+  std::string eval(const EvalContext& ctx, std::string_view formula) const {
+    auto parsed = wb_.parse(formula);
+    if (!parsed) return "parse error";
+    return show(sync_block_on(parsed->ast.root(), ctx));
+  }
+
+ private:
+  static MirrorContext::Options options(const MemoryWorkbook& wb, RangeStore* store) {
+    MirrorContext::Options o;
+    o.current_sheet = wb.sheet();
+    o.own_cell = wb.current_cell();
+    o.range_store = store;
+    return o;
+  }
+  const MemoryWorkbook& wb_;
+  RangeStore store_;
+  MirrorContext pass_;
+  MirrorContext plain_;
+};
 
 }  // namespace vek::engine::testing

@@ -9,6 +9,7 @@
 
 #include "family_bodies.hpp"
 #include "vek/functions/call_path.hpp"
+#include "vek/functions/reference_forms.hpp"
 #include "vek/functions/stat_values.hpp"
 #include "vek/types/criteria.hpp"
 
@@ -30,21 +31,15 @@ struct Borrowed {
 };
 
 std::optional<Borrowed> borrow(const EvalDataAccess& wb, const ASTNode& node) {
-  const ASTNode* n = &node;
-  if (const auto* p = n->get_if<ASTNode::Paren>()) n = p->inner;
-  else if (const auto* s = n->get_if<ASTNode::SheetRef>()) n = s->inner;
-  const auto* r = n->get_if<ASTNode::Range>();
-  if (r == nullptr) return std::nullopt;
-  auto a = wb.resolve_cell_ref(r->start);
-  auto b = wb.resolve_cell_ref(r->end);
-  if (!a || !b || a->sheet != b->sheet || a->col != b->col) return std::nullopt;
-  std::uint64_t first = std::min(a->row, b->row);
-  std::uint64_t last = std::max(a->row, b->row);
-  if (r->range_type == RangeType::ColumnRange) {
+  auto range = written_range(wb, node);
+  if (!range || range->area.start_col != range->area.end_col) return std::nullopt;
+  std::uint64_t first = range->area.start_row;
+  std::uint64_t last = range->area.end_row;
+  if (range->type == RangeType::ColumnRange) {
     first = 0;
     last = std::numeric_limits<std::uint32_t>::max();
   }
-  auto column = wb.direct_column_values(a->sheet, a->col);
+  auto column = wb.direct_column_values(range->area.sheet, range->area.start_col);
   if (!column) return std::nullopt;
   Borrowed out;
   out.rows = last - first + 1;

@@ -34,19 +34,11 @@ CellValue err(CellErrorKind kind) { return CellValue::error(kind); }
 
 bool omitted(const ASTNode& n) { return n.is<ASTNode::Omitted>(); }
 
-// A range argument's rectangle as written (through one parenthesis or sheet
-// qualifier), without evaluating it; none for any other node.
+// A range argument's rectangle as written, without evaluating it.
 std::optional<Area> range_span(const EvalDataAccess& wb, const ASTNode& node) {
-  const ASTNode* n = &node;
-  if (const auto* p = n->get_if<ASTNode::Paren>()) n = p->inner;
-  else if (const auto* s = n->get_if<ASTNode::SheetRef>()) n = s->inner;
-  const auto* r = n->get_if<ASTNode::Range>();
-  if (r == nullptr) return std::nullopt;
-  auto a = wb.resolve_cell_ref(r->start);
-  auto b = wb.resolve_cell_ref(r->end);
-  if (!a || !b || a->sheet != b->sheet) return std::nullopt;
-  return Area{a->sheet, std::min(a->row, b->row), std::min(a->col, b->col), std::max(a->row, b->row),
-              std::max(a->col, b->col)};
+  auto r = written_range(wb, node);
+  if (!r) return std::nullopt;
+  return r->area;
 }
 
 CellValue read_cell(const EvalDataAccess& wb, SheetId sheet, std::uint32_t row, std::uint32_t col) {
@@ -558,6 +550,19 @@ struct IndexedModes {
   std::int32_t search = 1;
 };
 
+// The match and search modes at their positions: the modes, or the error
+// value or the evaluation failure that ends the call.
+std::expected<IndexedModes, EvalResult<CellValue>> read_modes(Evaluation& e, NodeList args, std::size_t match_at) {
+  std::optional<EvalFailure> failure;
+  auto match = mode_argument(e, args, match_at, 0, failure);
+  if (failure) return std::unexpected(EvalResult<CellValue>(std::unexpected(*failure)));
+  if (!match) return std::unexpected(match.error());
+  auto search = mode_argument(e, args, match_at + 1, 1, failure);
+  if (failure) return std::unexpected(EvalResult<CellValue>(std::unexpected(*failure)));
+  if (!search) return std::unexpected(search.error());
+  return IndexedModes{*match, *search};
+}
+
 // What the index says of the value in a single-column range as written:
 // undecided (scan), not found (final), or found at a position in the range.
 struct IndexedPosition {
@@ -610,18 +615,14 @@ EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow& row, NodeLi
   auto value = e.value(args[0]);
   if (!value) return value;
   if (value->is_error()) return err(value->error_kind());
-  std::optional<EvalFailure> failure;
-  auto match = mode_argument(e, args, 4, 0, failure);
-  if (failure) return std::unexpected(*failure);
-  if (!match) return match.error();
-  auto search = mode_argument(e, args, 5, 1, failure);
-  if (failure) return std::unexpected(*failure);
-  if (!search) return search.error();
-  if (*search != 1 && *search != -1 && *search != 2 && *search != -2) return err(CellErrorKind::Value);
-  if (*match < -1 || *match > 2) return err(CellErrorKind::Value);
+  auto modes = read_modes(e, args, 4);
+  if (!modes) return modes.error();
+  if (modes->search != 1 && modes->search != -1 && modes->search != 2 && modes->search != -2)
+    return err(CellErrorKind::Value);
+  if (modes->match < -1 || modes->match > 2) return err(CellErrorKind::Value);
   const EvalDataAccess& wb = e.workbook();
   if (!value->is_array()) {
-    const IndexedPosition at = x_index_position(wb, args[1], *value, IndexedModes{*match, *search});
+    const IndexedPosition at = x_index_position(wb, args[1], *value, *modes);
     if (at.kind == IndexedPosition::Kind::NotFound) {
       if (args.size() >= 4 && !omitted(args[3])) return e.value(args[3]);
       return xlookup_not_found();
@@ -653,15 +654,10 @@ EvalResult<CellValue> xmatch_body(Evaluation& e, const FunctionRow& row, NodeLis
   auto value = e.value(args[0]);
   if (!value) return value;
   if (value->is_error()) return err(value->error_kind());
-  std::optional<EvalFailure> failure;
-  auto match = mode_argument(e, args, 2, 0, failure);
-  if (failure) return std::unexpected(*failure);
-  if (!match) return match.error();
-  auto search = mode_argument(e, args, 3, 1, failure);
-  if (failure) return std::unexpected(*failure);
-  if (!search) return search.error();
-  if (!value->is_array() && *match >= -1 && *match <= 2) {
-    const IndexedPosition at = x_index_position(e.workbook(), args[1], *value, IndexedModes{*match, *search});
+  auto modes = read_modes(e, args, 2);
+  if (!modes) return modes.error();
+  if (!value->is_array() && modes->match >= -1 && modes->match <= 2) {
+    const IndexedPosition at = x_index_position(e.workbook(), args[1], *value, *modes);
     if (at.kind == IndexedPosition::Kind::NotFound) return xmatch_not_found();
     if (at.kind == IndexedPosition::Kind::Found) return CellValue::number(static_cast<double>(at.position) + 1);
   }
@@ -695,6 +691,20 @@ OffsetFailure offset_fails(CellErrorKind kind, std::string message) {
 }
 
 }  // namespace
+
+std::optional<WrittenRange> written_range(const EvalDataAccess& wb, const ASTNode& node) {
+  const ASTNode* n = &node;
+  if (const auto* p = n->get_if<ASTNode::Paren>()) n = p->inner;
+  else if (const auto* s = n->get_if<ASTNode::SheetRef>()) n = s->inner;
+  const auto* r = n->get_if<ASTNode::Range>();
+  if (r == nullptr) return std::nullopt;
+  auto a = wb.resolve_cell_ref(r->start);
+  auto b = wb.resolve_cell_ref(r->end);
+  if (!a || !b || a->sheet != b->sheet) return std::nullopt;
+  return WrittenRange{Area{a->sheet, std::min(a->row, b->row), std::min(a->col, b->col), std::max(a->row, b->row),
+                           std::max(a->col, b->col)},
+                      r->range_type};
+}
 
 std::expected<Area, OffsetFailure> offset_rectangle(Evaluation& e, NodeList args) {
   if (args.size() < 3 || args.size() > 5)

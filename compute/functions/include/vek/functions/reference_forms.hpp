@@ -19,6 +19,17 @@ struct OffsetFailure {
   std::string message;
 };
 
+// A range argument as written (looked through one parenthesis or sheet
+// qualifier), its corners placed but nothing evaluated: the rectangle
+// between the corners as the node stores them, and the range's kind; none
+// for any other node, for a corner whose cell id cannot be placed and for
+// corners on two sheets.
+struct WrittenRange {
+  Area area;
+  RangeType type = RangeType::CellRange;
+};
+std::optional<WrittenRange> written_range(const EvalDataAccess& workbook, const ASTNode& node);
+
 // OFFSET(reference, rows, cols, [height], [width]) as written: the base from
 // the first argument node (a cell reference or a range, looked through one
 // sheet qualifier), then the numbers in argument order.
