@@ -45,19 +45,25 @@ void BM_VlookupIndexed(benchmark::State& state) {
   std::vector<vek::parser::ParsedFormula> formulas;
   for (int i = 0; i < kLookups; ++i)
     formulas.push_back(*wb.parse("=VLOOKUP(" + std::to_string((i * 37) % kRows) + ",Sheet2!A:B,2,FALSE)"));
+  // Argument 1: the store (and its index) kept from the first pass on, so
+  // that only the lookups are timed.
+  const bool warm = state.range(0) == 1;
+  RangeStore kept;
   std::uint64_t builds = 0;
   for (auto _ : state) {
-    RangeStore store;
+    RangeStore fresh;
+    RangeStore& store = warm ? kept : fresh;
     MirrorContext ctx = pass_context(wb, store);
     double total = 0;
     for (const auto& f : formulas) total += vek::engine::sync_block_on(f.ast.root(), ctx)->as_number();
     benchmark::DoNotOptimize(total);
-    builds += store.lookup_indexes().builds();
+    if (!warm) builds += store.lookup_indexes().builds();
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
-  state.counters["index_builds_per_pass"] = static_cast<double>(builds) / static_cast<double>(state.iterations());
+  if (!warm)
+    state.counters["index_builds_per_pass"] = static_cast<double>(builds) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_VlookupIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VlookupIndexed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SumifsWholeColumns(benchmark::State& state) {
   MemoryWorkbook wb;

@@ -10,7 +10,6 @@
 #include <shared_mutex>
 
 #include "absl/container/flat_hash_map.h"
-#include "absl/container/inlined_vector.h"
 #include "vek/types/criteria.hpp"
 #include "vek/types/text.hpp"
 
@@ -35,8 +34,6 @@ std::uint64_t total_order(double x) noexcept {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// Positions of one value: one inline, more on the heap.
-using Positions = absl::InlinedVector<std::uint32_t, 1>;
 
 }  // namespace
 
@@ -45,8 +42,9 @@ struct ValueIndex::Impl {
   // The lower-cased texts in position order; the views below point into them.
   std::vector<std::pair<std::string, std::uint32_t>> texts_by_position;
   std::vector<std::pair<std::string_view, std::uint32_t>> texts;  // by bytes, then position
-  absl::flat_hash_map<std::uint64_t, Positions> number_positions;
-  absl::flat_hash_map<std::string_view, Positions> text_positions;
+  // The smallest position holding each value: the one exact queries answer.
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> number_positions;
+  absl::flat_hash_map<std::string_view, std::uint32_t> text_positions;
 
   void add(std::uint32_t pos, const CellValue& v) {
     if (v.is_number()) {
@@ -57,8 +55,12 @@ struct ValueIndex::Impl {
   }
 
   void finish() {
-    std::stable_sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
-      return total_order(a.first) < total_order(b.first);
+    // Equal values keep ascending positions: (value, position) pairs are
+    // distinct, so ordering by both is the stable order by value.
+    std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
+      const std::uint64_t x = total_order(a.first);
+      const std::uint64_t y = total_order(b.first);
+      return x != y ? x < y : a.second < b.second;
     });
     std::stable_sort(texts_by_position.begin(), texts_by_position.end(),
                      [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -66,9 +68,14 @@ struct ValueIndex::Impl {
     for (const auto& [t, pos] : texts_by_position) texts.emplace_back(t, pos);
     std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Sorted entries give each list in ascending position order.
-    for (const auto& [x, pos] : numbers) number_positions[number_key(x)].push_back(pos);
-    for (const auto& [t, pos] : texts_by_position) text_positions[t].push_back(pos);
-    for (auto& [k, list] : number_positions) std::sort(list.begin(), list.end());
+    number_positions.reserve(numbers.size());
+    text_positions.reserve(texts_by_position.size());
+    const auto keep_smallest = [](auto& map, auto key, std::uint32_t pos) {
+      auto [it, inserted] = map.try_emplace(key, pos);
+      if (!inserted) it->second = std::min(it->second, pos);
+    };
+    for (const auto& [x, pos] : numbers) keep_smallest(number_positions, number_key(x), pos);
+    for (const auto& [t, pos] : texts_by_position) keep_smallest(text_positions, std::string_view(t), pos);
   }
 };
 
@@ -94,14 +101,14 @@ ValueIndex ValueIndex::build_column(std::span<const CellValue> values) {
 std::optional<std::uint32_t> ValueIndex::find_number(double x) const {
   auto it = impl_->number_positions.find(number_key(x));
   if (it == impl_->number_positions.end()) return std::nullopt;
-  return it->second.front();
+  return it->second;
 }
 
 std::optional<std::uint32_t> ValueIndex::find_text(std::string_view text) const {
   const std::string lowered = types::lowercase_text(text);
   auto it = impl_->text_positions.find(std::string_view(lowered));
   if (it == impl_->text_positions.end()) return std::nullopt;
-  return it->second.front();
+  return it->second;
 }
 
 std::optional<std::uint32_t> ValueIndex::find_number_at_most(double x) const {
