@@ -9,6 +9,7 @@
 #include "test_support.hpp"
 #include "vek/engine/eval_contexts.hpp"
 #include "vek/engine/range_store.hpp"
+#include "vek/functions/criteria_caches.hpp"
 
 namespace vek::engine::testing {
 namespace {
@@ -72,6 +73,10 @@ TEST(Shortcuts, BorrowedCriteriaAndIndexAgainstTheGeneralPath) {
         EXPECT_EQ(borrowed, general) << f << " seed " << seed;
       }
     }
+    // The plain-equality SUMIFS of the pass were answered by the memo's
+    // group sums.
+    EXPECT_GT(functions::criteria_cache_sizes().sumifs, 0u) << "seed " << seed;
+    functions::function_caches_clear();
     for (int key = 0; key < 8; ++key) {
       for (const std::string& f :
            {"=VLOOKUP(" + std::to_string(key) + ",D1:D60,1,FALSE)", "=MATCH(" + std::to_string(key) + ",D1:D60,0)",

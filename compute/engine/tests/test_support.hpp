@@ -49,8 +49,8 @@ inline std::string show(const std::expected<CellValue, ComputeError>& r) {
 }
 
 // The computed-value context of a recalculation pass (with the pass's range
-// store and lookup index) and the one outside a pass, over one workbook at
-// its current cell.
+// store and lookup index, and a data stamp of its own) and the one outside a
+// pass, over one workbook at its current cell.
 class PassContexts {
  public:
   explicit PassContexts(const MemoryWorkbook& wb)
@@ -69,6 +69,7 @@ class PassContexts {
     o.current_sheet = wb.sheet();
     o.own_cell = wb.current_cell();
     o.range_store = store;
+    if (store != nullptr) o.data_epoch = EvalDataAccess::new_data_epoch();
     return o;
   }
   const MemoryWorkbook& wb_;

@@ -9,6 +9,8 @@
 
 #include "family_bodies.hpp"
 #include "vek/functions/call_path.hpp"
+#include "vek/functions/criteria_aggregates.hpp"
+#include "vek/functions/criteria_caches.hpp"
 #include "vek/functions/reference_forms.hpp"
 #include "vek/functions/stat_values.hpp"
 #include "vek/types/criteria.hpp"
@@ -28,6 +30,7 @@ enum class CriteriaKind : std::uint8_t { Count, Sum, Average, Max, Min };
 struct Borrowed {
   std::span<const CellValue> values;  // row i of the range is element i
   std::uint64_t rows = 0;             // the range's row count
+  ColumnRange range;                  // where it lies
 };
 
 std::optional<Borrowed> borrow(const EvalDataAccess& wb, const ASTNode& node) {
@@ -43,6 +46,8 @@ std::optional<Borrowed> borrow(const EvalDataAccess& wb, const ASTNode& node) {
   if (!column) return std::nullopt;
   Borrowed out;
   out.rows = last - first + 1;
+  out.range = ColumnRange{range->area.sheet, range->area.start_col, static_cast<std::uint32_t>(first),
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(last + 1, ColumnRange::kOpenEnd))};
   const std::uint64_t end = std::min<std::uint64_t>(column->size(), last + 1);
   if (end > first) out.values = column->subspan(first, end - first);
   return out;
@@ -108,6 +113,39 @@ std::optional<CellValue> criterion_value(const CellValue& v) {
 // The answer of the shortcut: none when it declines.
 using Attempt = std::optional<EvalResult<CellValue>>;
 
+// SUMIFS whose criteria are all plain equalities (not the empty text),
+// within one data stamp
+// (a recalculation pass's): the group sums of the per-thread memo, built in
+// one pass over the columns and shared by every SUMIFS over the same
+// columns, whatever its criterion values.
+std::optional<CellValue> sumifs_memo(const EvalDataAccess& wb, std::span<const Borrowed> columns,
+                                     std::span<const CellValue> criteria, const std::optional<Borrowed>& value_column,
+                                     std::uint64_t n, CriteriaKind kind) {
+  const std::uint64_t stamp = wb.data_epoch();
+  if (kind != CriteriaKind::Sum || !value_column || stamp == 0) return std::nullopt;
+  // An empty text also matches empty cells, which the groups keep apart: it
+  // is left to the scan.
+  for (const CellValue& c : criteria)
+    if (!criterion_is_plain_equality(c) || (c.is_text() && c.text().empty())) return std::nullopt;
+  AggregatePattern pattern;
+  pattern.call.kind = AggregateKind::SumIfs;
+  pattern.call.value_range = value_column->range;
+  std::vector<std::span<const CellValue>> criteria_columns;
+  std::vector<CriteriaKey> keys;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    // The criterion's position stands in for how its value is obtained: the
+    // group map depends on the columns only.
+    pattern.call.criteria.push_back(CriterionPattern{
+        CriterionPattern::FixedCell{columns[i].range.sheet, static_cast<std::uint32_t>(i), 0}, columns[i].range});
+    criteria_columns.push_back(columns[i].values);
+    keys.push_back(criteria_key_of(criteria[i]));
+  }
+  const SumifsCachedSum sum = sumifs_cached_sum(pattern, stamp, criteria_columns, value_column->values,
+                                                static_cast<std::uint32_t>(n), keys);
+  if (sum.errored) return CellValue::error(sum.error_kind);
+  return finite_number_result(sum.sum);
+}
+
 Attempt borrowed_multi(Evaluation& e, NodeList args, CriteriaKind kind) {
   const EvalDataAccess& wb = e.workbook();
   const bool counting = kind == CriteriaKind::Count;
@@ -116,6 +154,7 @@ Attempt borrowed_multi(Evaluation& e, NodeList args, CriteriaKind kind) {
   const std::size_t first_pair = counting ? 0 : 1;
   std::vector<Borrowed> columns;
   std::vector<types::CriterionMatcher> matchers;
+  std::vector<CellValue> criterion_values;
   for (std::size_t i = first_pair; i + 1 < args.size(); i += 2) {
     auto column = borrow(wb, args[i]);
     if (!column || (!columns.empty() && column->rows != columns.front().rows)) return std::nullopt;
@@ -125,6 +164,7 @@ Attempt borrowed_multi(Evaluation& e, NodeList args, CriteriaKind kind) {
     if (!criterion) return std::nullopt;
     columns.push_back(*column);
     matchers.push_back(types::compile_criterion(*criterion));
+    criterion_values.push_back(std::move(*criterion));
   }
   std::optional<Borrowed> value_column;
   if (!counting) {
@@ -136,6 +176,7 @@ Attempt borrowed_multi(Evaluation& e, NodeList args, CriteriaKind kind) {
   if (value_column) n = std::max<std::uint64_t>(n, value_column->values.size());
   n = std::min(n, columns.front().rows);
   const std::span<const CellValue> values = value_column ? value_column->values : std::span<const CellValue>();
+  if (auto memo = sumifs_memo(wb, columns, criterion_values, value_column, n, kind)) return EvalResult<CellValue>(*memo);
   Accumulator acc(kind);
   for (std::uint64_t row = 0; row < n; ++row) {
     bool all = true;
