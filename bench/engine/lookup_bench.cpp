@@ -26,6 +26,7 @@ MirrorContext pass_context(const MemoryWorkbook& wb, RangeStore& store) {
   o.current_sheet = wb.sheet();
   o.own_cell = wb.current_cell();
   o.range_store = &store;
+  o.data_epoch = vek::engine::EvalDataAccess::new_data_epoch();  // one stamp per pass
   return MirrorContext(wb.mirror(), std::move(o));
 }
 
