@@ -147,6 +147,16 @@ CellValue shaped(std::vector<CellValue> values, std::size_t width) {
   return CellValue::new_array(std::move(values), width);
 }
 
+// One result per element of an index array, in its shape: an element that
+// does not read as an index gives its error kind.
+template <class Select>
+CellValue select_each(const IndexPairs& pairs, Select select) {
+  std::vector<CellValue> out;
+  out.reserve(pairs.items.size());
+  for (const auto& item : pairs.items) out.push_back(item ? select(*item) : err(item.error()));
+  return shaped(std::move(out), pairs.width);
+}
+
 EvalResult<CellValue> index_body(Evaluation& e, const FunctionRow&, NodeList args) {
   if (args.size() != 2 && args.size() != 3) return err(CellErrorKind::Value);
   const EvalDataAccess& wb = e.workbook();
@@ -168,21 +178,11 @@ EvalResult<CellValue> index_body(Evaluation& e, const FunctionRow&, NodeList arg
     if (rv->is_array()) {
       auto pairs = index_pairs(*rv, cv);
       if (!pairs) return err(pairs.error());
-      std::vector<CellValue> out;
-      out.reserve(pairs->items.size());
-      for (const auto& item : pairs->items) {
-        if (!item) {
-          out.push_back(err(item.error()));
-          continue;
-        }
-        const Position p = position_rule(item->row, item->col, col_flag, height, width);
-        if (p.row == 0 || p.col == 0) {
-          out.push_back(err(CellErrorKind::Ref));
-          continue;
-        }
-        out.push_back(index_area_select(wb, *area, p));
-      }
-      return shaped(std::move(out), pairs->width);
+      return select_each(*pairs, [&](const Position& item) {
+        const Position p = position_rule(item.row, item.col, col_flag, height, width);
+        if (p.row == 0 || p.col == 0) return err(CellErrorKind::Ref);
+        return index_area_select(wb, *area, p);
+      });
     }
     auto r = index_number(*rv);
     if (!r) return err(r.error());
@@ -213,16 +213,9 @@ EvalResult<CellValue> index_body(Evaluation& e, const FunctionRow&, NodeList arg
     }
     auto pairs = index_pairs(*rv, cv);
     if (!pairs) return err(pairs.error());
-    std::vector<CellValue> out;
-    out.reserve(pairs->items.size());
-    for (const auto& item : pairs->items) {
-      if (!item) {
-        out.push_back(err(item.error()));
-        continue;
-      }
-      out.push_back(types::index_array(av->as_array(), item->row, item->col, col_flag));
-    }
-    return shaped(std::move(out), pairs->width);
+    return select_each(*pairs, [&](const Position& item) {
+      return types::index_array(av->as_array(), item.row, item.col, col_flag);
+    });
   }
   auto r = index_number(*rv);
   if (!r) return err(r.error());

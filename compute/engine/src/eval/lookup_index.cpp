@@ -157,15 +157,7 @@ std::optional<std::uint32_t> ValueIndex::find_wildcard(std::string_view pattern)
 
 namespace {
 
-struct ColumnKey {
-  SheetId sheet;
-  std::uint32_t col = 0;
-  friend bool operator==(const ColumnKey&, const ColumnKey&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const ColumnKey& k) {
-    return H::combine(std::move(h), k.sheet, k.col);
-  }
-};
+using ColumnKey = SheetColumn;
 
 constexpr std::size_t kShards = 16;
 

@@ -32,15 +32,7 @@ CellValue column_cell(std::span<const CellValue> list, std::uint32_t row) {
 
 constexpr std::size_t kShards = 16;
 
-struct Col {
-  types::SheetId sheet;
-  std::uint32_t col;
-  friend bool operator==(const Col&, const Col&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const Col& c) {
-    return H::combine(std::move(h), c.sheet, c.col);
-  }
-};
+using Col = SheetColumn;
 
 }  // namespace
 

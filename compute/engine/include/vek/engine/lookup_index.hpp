@@ -28,6 +28,17 @@
 namespace vek::engine {
 
 using functions::IndexAnswer;
+
+// One column of one sheet, as the pass's caches key columns.
+struct SheetColumn {
+  types::SheetId sheet;
+  std::uint32_t col = 0;
+  friend bool operator==(const SheetColumn&, const SheetColumn&) = default;
+  template <class H>
+  friend H AbslHashValue(H h, const SheetColumn& k) {
+    return H::combine(std::move(h), k.sheet, k.col);
+  }
+};
 using functions::kIndexAtLeast;
 using functions::kIndexAtMost;
 using functions::kIndexExact;
