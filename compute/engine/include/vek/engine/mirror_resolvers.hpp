@@ -14,6 +14,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "vek/engine/mirror.hpp"
+#include "vek/graph/dependency_graph.hpp"
 #include "vek/types/cell_id_allocator.hpp"
 #include "vek/types/identity_formula.hpp"
 
@@ -46,16 +47,7 @@ class MirrorDependencyResolver {
   CellId cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col);
 
  private:
-  struct Key {
-    SheetId sheet;
-    std::uint32_t row = 0;
-    std::uint32_t col = 0;
-    friend bool operator==(const Key&, const Key&) = default;
-    template <class H>
-    friend H AbslHashValue(H h, const Key& k) {
-      return H::combine(std::move(h), k.sheet, k.row, k.col);
-    }
-  };
+  using Key = graph::PositionPrecedent;
   static constexpr std::size_t kShards = 16;
   struct Shard {
     std::mutex lock;
