@@ -74,17 +74,7 @@ struct WorkbookSnapshotWire {
   std::optional<json::Value> calculation_settings;
 };
 
-void json_read(json::Reader& r, CellValueField& out) {
-  // A string is text as it stands; other values go through the tree.
-  if (r.peek() == '"') {
-    out.value = types::CellValue::from_text(r.read_string());
-    return;
-  }
-  const json::Value v = r.read_value();
-  auto cv = json::content_into_cell_value(v);
-  if (!cv) r.fail(cv.error());
-  out.value = std::move(*cv);
-}
+void json_read(json::Reader& r, CellValueField& out) { out.value = json::read_cell_value(r); }
 void json_read(const json::Value& v, json::ValueMode, CellValueField& out) {
   auto cv = json::content_into_cell_value(v);
   if (!cv) json::fail_tree(cv.error());

@@ -239,6 +239,14 @@ types::CellImageSizing expect_sizing(const Value& v) {
 
 CellValue read(const Value& v);
 
+// A number read as written: an integer as it stands, a floating one that is
+// not finite as #NUM! and negative zero as zero.
+CellValue number_value(double d, bool floating) {
+  if (!floating) return CellValue::number(d);
+  if (!std::isfinite(d)) return CellValue::error(CellErrorKind::Num);
+  return CellValue::number(d == 0 ? 0.0 : d);
+}
+
 CellValue read_rows(const Array& rows) {
   std::vector<std::vector<CellValue>> out;
   out.reserve(rows.size());
@@ -322,12 +330,8 @@ CellValue read(const Value& v) {
       return CellValue::boolean(v.as_bool());
     case Value::Kind::uint:
     case Value::Kind::int_:
-      return CellValue::number(v.as_double());
-    case Value::Kind::floating: {
-      const double d = v.as_floating();
-      if (!std::isfinite(d)) return CellValue::error(CellErrorKind::Num);
-      return CellValue::number(d == 0 ? 0.0 : d);
-    }
+    case Value::Kind::floating:
+      return number_value(v.as_double(), v.is_floating());
     case Value::Kind::string:
       return CellValue::from_text(v.as_string());
     case Value::Kind::array:
@@ -350,6 +354,35 @@ std::expected<types::CellValue, std::string> content_into_cell_value(const Value
         }
       },
       [] { return std::unexpected(std::string(types::kOutOfMemoryMessage)); });
+}
+
+types::CellValue read_cell_value(Reader& r) {
+  switch (r.peek()) {
+    case '"':
+      return CellValue::from_text(r.read_string());
+    case 'n':
+      r.read_null();
+      return CellValue::null();
+    case 't':
+    case 'f':
+      return CellValue::boolean(r.read_bool());
+    case '-': case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      const Number n = r.read_number(msg::kExpectF64);
+      switch (n.kind) {
+        case Number::Kind::uint: return number_value(static_cast<double>(n.u), false);
+        case Number::Kind::int_: return number_value(static_cast<double>(n.i), false);
+        case Number::Kind::floating: return number_value(n.d, true);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  const Value v = r.read_value();
+  auto cv = content_into_cell_value(v);
+  if (!cv) r.fail(std::move(cv.error()));
+  return std::move(*cv);
 }
 
 }  // namespace vek::json

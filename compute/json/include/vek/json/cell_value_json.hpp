@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "vek/json/reader.hpp"
 #include "vek/json/value.hpp"
 #include "vek/json/value_builder.hpp"
 #include "vek/json/writer.hpp"
@@ -45,5 +46,10 @@ void json_write(ValueBuilder& b, const types::CellValue& v);
 // with empties), and objects tagged by "type" for errors, images and
 // checkbox controls; an object of no known type is a #CALC! error.
 std::expected<types::CellValue, std::string> content_into_cell_value(const Value& v);
+
+// The same from the value ahead of the reader: scalars are read straight
+// from the text, arrays and objects through a tree. A refused value fails
+// the read at the place after it.
+types::CellValue read_cell_value(Reader& r);
 
 }  // namespace vek::json
