@@ -35,12 +35,7 @@ template <bool kNonAscii>
 inline const char* string_run(const char* p, const char* end, ScanLevel level) noexcept {
   auto stops = [](unsigned char c) { return kStringStops<kNonAscii>[c]; };
 #if VEK_JSON_SSE2
-  if (level != ScanLevel::scalar && end - p > 16) {
-    // Most strings are short: their first bytes are looked at one by one,
-    // which lets the processor run ahead.
-    for (const char* const first = p + 16; p != first; ++p) {
-      if (stops(static_cast<unsigned char>(*p))) return p;
-    }
+  if (level != ScanLevel::scalar && end - p >= 16) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     while (end - p >= 16) {
