@@ -175,7 +175,72 @@ void move_into(snapshot_wire::CellDataWire&& c, CellData& out) {
   out.identity_formula = std::move(c.identity_formula);
   out.array_ref = std::move(c.array_ref);
 }
+namespace {
+
+// A key with its quotes and colon, at the start of a block as long as the
+// reader compares.
+struct QuotedKey {
+  char block[json::detail::kKeyBlock] = {};
+  std::size_t len = 0;
+  constexpr explicit QuotedKey(std::string_view key) {
+    block[0] = '"';
+    for (std::size_t i = 0; i < key.size(); ++i) block[i + 1] = key[i];
+    block[key.size() + 1] = '"';
+    block[key.size() + 2] = ':';
+    len = key.size() + 3;
+  }
+};
+
+constexpr QuotedKey kCellIdKey("cellId");
+constexpr QuotedKey kRowKey("row");
+constexpr QuotedKey kColKey("col");
+constexpr QuotedKey kValueKey("value");
+constexpr QuotedKey kFormulaKey("formula");
+constexpr QuotedKey kIdentityFormulaKey("identityFormula");
+constexpr QuotedKey kArrayRefKey("arrayRef");
+
+// A cell written as hosts write it: an object with its keys in record order,
+// each at most once. Reads it into `out` (as found, a new cell) and returns
+// true; for anything else, including a fault, leaves the reader where it
+// was and returns false, so that the record reader reads the cell again
+// and reports what it finds.
+bool read_plain_cell(json::Reader& r, CellData& out) {
+  if (r.peek() != '{') return false;
+  const json::Reader::Mark start = r.mark();
+  try {
+    r.begin_object();
+    bool first = true;
+    auto key = [&](const QuotedKey& k) { return r.try_key(first, k.block, k.len); };
+    if (key(kCellIdKey)) {
+      json::json_read(r, out.cell_id);
+      if (key(kRowKey)) {
+        json::json_read(r, out.row);
+        if (key(kColKey)) {
+          json::json_read(r, out.col);
+          if (key(kValueKey)) {
+            out.value = json::read_cell_value(r);
+            if (key(kFormulaKey)) json::json_read(r, out.formula);
+            if (key(kIdentityFormulaKey)) json_read(r, out.identity_formula);
+            if (key(kArrayRefKey)) json::json_read(r, out.array_ref);
+            if (r.peek() == '}') {
+              r.end_object();
+              return true;
+            }
+          }
+        }
+      }
+    }
+  } catch (const json::detail::Failure&) {
+  }
+  r.rewind(start);
+  out = CellData{};
+  return false;
+}
+
+}  // namespace
+
 void json_read(json::Reader& r, CellData& out) {
+  if (read_plain_cell(r, out)) return;
   snapshot_wire::CellDataWire c;
   json_read(r, c);
   move_into(std::move(c), out);

@@ -89,6 +89,18 @@ class Reader {
   }
   std::size_t offset() const noexcept { return static_cast<std::size_t>(cur_ - begin_); }
 
+  // A place to come back to: the position and the nesting levels in use. A
+  // reader that tried a quick form of a value rewinds to read it again.
+  struct Mark {
+    const char* cur;
+    int depth;
+  };
+  Mark mark() const noexcept { return {cur_, depth_}; }
+  void rewind(Mark m) noexcept {
+    cur_ = m.cur;
+    depth_ = m.depth;
+  }
+
   // The next byte after whitespace (not consumed), or -1 at the end.
   int peek() noexcept {
     if (cur_ != end_ && static_cast<unsigned char>(*cur_) > ' ') return static_cast<unsigned char>(*cur_);
