@@ -1,8 +1,14 @@
 // Reading workbook snapshots, their cells, ranges and data-table regions.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <tuple>
+
 #include "vek/document/snapshot.hpp"
+#include "vek/json/identity_records.hpp"
 #include "vek/json/reader.hpp"
+#include "vek/json/record.hpp"
 
 namespace vek::document {
 namespace {
@@ -69,6 +75,70 @@ TEST(ReadWorkbookSnapshot, RefusesMalformedInputWithTheReadersMessages) {
       {R"({"sheets":[],"maxChange":"x"})", "invalid type: string \"x\", expected f64"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.want) << c.text;
+}
+
+// Cells are read the same whatever the order of their keys, and a cell that
+// fails partway is reported as the record reader reports it: message, line
+// and column.
+TEST(ReadWorkbookSnapshot, CellsInAnyKeyOrderAndTheirFaults) {
+  types::IdentityFormula f;
+  f.template_text = "{0}+1";
+  f.refs.emplace_back(types::IdentityCellRef{types::CellId{0, 1}, true, false});
+  const std::string identity = json::to_json(f);
+  const std::string in_order = R"([{"cellId":"c1","row":1,"col":0,"value":"t","formula":"=A1+1","identityFormula":)" +
+                               identity + R"(,"arrayRef":"A2:A3"}])";
+  const std::string reordered = R"([{"arrayRef":"A2:A3","value":"t","identityFormula":)" + identity +
+                                R"(,"col":0,"formula":"=A1+1","row":1,"cellId":"c1"}])";
+  auto a = read_workbook_snapshot(sheet_with(in_order));
+  auto b = read_workbook_snapshot(sheet_with(reordered));
+  ASSERT_TRUE(a) << a.error().message();
+  ASSERT_TRUE(b) << b.error().message();
+  const CellData& x = a->sheets[0].cells[0];
+  const CellData& y = b->sheets[0].cells[0];
+  EXPECT_EQ(x.cell_id, "c1");
+  EXPECT_EQ(x.row, 1u);
+  EXPECT_EQ(x.value, CellValue::from_text("t"));
+  EXPECT_EQ(x.formula, std::optional<std::string>("=A1+1"));
+  EXPECT_EQ(x.array_ref, std::optional<std::string>("A2:A3"));
+  ASSERT_TRUE(x.identity_formula);
+  EXPECT_EQ(x.identity_formula->template_text, "{0}+1");
+  EXPECT_EQ(std::tie(x.cell_id, x.row, x.col, x.value, x.formula, x.array_ref),
+            std::tie(y.cell_id, y.row, y.col, y.value, y.formula, y.array_ref));
+  ASSERT_TRUE(y.identity_formula);
+  EXPECT_EQ(x.identity_formula->refs.size(), y.identity_formula->refs.size());
+
+  struct Case {
+    const char* cells;
+    const char* want;
+  };
+  const Case cases[] = {
+      {R"([{"cellId":"c","row":0,"col":0,"value":1,"row":2}])", "duplicate field `row` at line 1 column 110"},
+      {R"([{"cellId":"c","row":0,"col":0,"value":1,"formula":"=1","formula":"=2"}])",
+       "duplicate field `formula` at line 1 column 129"},
+      {R"([{"cellId":"c","row":0,"col":0,"value":1,"other":[1,}])", "expected value at line 1 column 117"},
+      {R"([{"cellId":"c","row":0,"col":0,"value":01}])", "invalid number at line 1 column 105"},
+      {R"([{"cellId":"c","row":0,"col":0,"value":1,"identityFormula":5}])",
+       "invalid type: integer `5`, expected struct IdentityFormula at line 1 column 124"},
+      {R"([{"cellId":"c","row":0,"col":4294967296,"value":1}])",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 103"},
+      {R"([{"cellId":"c","row":0,"col":0}])", "missing field `value` at line 1 column 95"},
+      {"[{\"cellId\":\"c\",\n\"row\":0,\"col\":0,\"value\":\"a\\u12\"}]", "invalid escape at line 2 column 31"},
+  };
+  // The same cell behind a key the record does not name is read by the
+  // record reader from its first key on: the same failure, moved along.
+  const std::string lead = R"("zz":0,)";
+  for (const Case& c : cases) {
+    auto r = read_workbook_snapshot(sheet_with(c.cells));
+    ASSERT_FALSE(r) << c.cells;
+    EXPECT_EQ(r.error().message(), c.want) << c.cells;
+    std::string moved = c.cells;
+    moved.insert(2, lead);
+    auto m = read_workbook_snapshot(sheet_with(moved));
+    ASSERT_FALSE(m) << moved;
+    EXPECT_EQ(m.error().reason(), r.error().reason()) << moved;
+    EXPECT_EQ(m.error().line(), r.error().line()) << moved;
+    EXPECT_EQ(m.error().column(), r.error().column() + (r.error().line() == 1 ? lead.size() : 0)) << moved;
+  }
 }
 
 TEST(ReadWorkbookSnapshot, RangesAndDataTableRegions) {
