@@ -16,6 +16,15 @@ namespace snapshot_wire {
 
 constexpr std::string_view kExpectByteArray = "byte array";
 
+// The keys of a cell record, in record order.
+constexpr std::string_view kCellIdKey = "cellId";
+constexpr std::string_view kRowKey = "row";
+constexpr std::string_view kColKey = "col";
+constexpr std::string_view kValueKey = "value";
+constexpr std::string_view kFormulaKey = "formula";
+constexpr std::string_view kIdentityFormulaKey = "identityFormula";
+constexpr std::string_view kArrayRefKey = "arrayRef";
+
 // A cell value member: read as a tree, then by the cell value rules.
 struct CellValueField {
   types::CellValue value;
@@ -129,10 +138,10 @@ void json_read(const json::Value& v, json::ValueMode m, MaxChangeField& out) {
 
 constexpr auto json_schema(json::Tag<CellDataWire>) {
   using C = CellDataWire;
-  return record<C>("CellData", field("cellId", &C::cell_id), field("row", &C::row), field("col", &C::col),
-                   field("value", &C::value), field("formula", &C::formula, defaulted),
-                   field("identityFormula", &C::identity_formula, defaulted),
-                   field("arrayRef", &C::array_ref, defaulted));
+  return record<C>("CellData", field(kCellIdKey, &C::cell_id), field(kRowKey, &C::row), field(kColKey, &C::col),
+                   field(kValueKey, &C::value), field(kFormulaKey, &C::formula, defaulted),
+                   field(kIdentityFormulaKey, &C::identity_formula, defaulted),
+                   field(kArrayRefKey, &C::array_ref, defaulted));
 }
 
 constexpr auto json_schema(json::Tag<RangeDataWire>) {
@@ -191,13 +200,13 @@ struct QuotedKey {
   }
 };
 
-constexpr QuotedKey kCellIdKey("cellId");
-constexpr QuotedKey kRowKey("row");
-constexpr QuotedKey kColKey("col");
-constexpr QuotedKey kValueKey("value");
-constexpr QuotedKey kFormulaKey("formula");
-constexpr QuotedKey kIdentityFormulaKey("identityFormula");
-constexpr QuotedKey kArrayRefKey("arrayRef");
+constexpr QuotedKey kQuotedCellId(snapshot_wire::kCellIdKey);
+constexpr QuotedKey kQuotedRow(snapshot_wire::kRowKey);
+constexpr QuotedKey kQuotedCol(snapshot_wire::kColKey);
+constexpr QuotedKey kQuotedValue(snapshot_wire::kValueKey);
+constexpr QuotedKey kQuotedFormula(snapshot_wire::kFormulaKey);
+constexpr QuotedKey kQuotedIdentityFormula(snapshot_wire::kIdentityFormulaKey);
+constexpr QuotedKey kQuotedArrayRef(snapshot_wire::kArrayRefKey);
 
 // A cell written as hosts write it: an object with its keys in record order,
 // each at most once. Reads it into `out` (as found, a new cell) and returns
@@ -211,17 +220,17 @@ bool read_plain_cell(json::Reader& r, CellData& out) {
     r.begin_object();
     bool first = true;
     auto key = [&](const QuotedKey& k) { return r.try_key(first, k.block, k.len); };
-    if (key(kCellIdKey)) {
+    if (key(kQuotedCellId)) {
       json::json_read(r, out.cell_id);
-      if (key(kRowKey)) {
+      if (key(kQuotedRow)) {
         json::json_read(r, out.row);
-        if (key(kColKey)) {
+        if (key(kQuotedCol)) {
           json::json_read(r, out.col);
-          if (key(kValueKey)) {
+          if (key(kQuotedValue)) {
             out.value = json::read_cell_value(r);
-            if (key(kFormulaKey)) json::json_read(r, out.formula);
-            if (key(kIdentityFormulaKey)) json_read(r, out.identity_formula);
-            if (key(kArrayRefKey)) json::json_read(r, out.array_ref);
+            if (key(kQuotedFormula)) json::json_read(r, out.formula);
+            if (key(kQuotedIdentityFormula)) json_read(r, out.identity_formula);
+            if (key(kQuotedArrayRef)) json::json_read(r, out.array_ref);
             if (r.peek() == '}') {
               r.end_object();
               return true;

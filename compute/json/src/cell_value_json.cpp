@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vek/json/error.hpp"
+#include "vek/json/reader.hpp"
 #include "vek/json/record.hpp"
 #include "vek/types/cell_error_kind.hpp"
 #include "vek/types/enum_names.hpp"

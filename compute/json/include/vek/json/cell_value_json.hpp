@@ -14,13 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "vek/json/reader.hpp"
 #include "vek/json/value.hpp"
 #include "vek/json/value_builder.hpp"
 #include "vek/json/writer.hpp"
 #include "vek/types/cell_value.hpp"
 
 namespace vek::json {
+
+class Reader;
 
 // Appends the form of `v` to the writer.
 void serialize(const types::CellValue& v, Writer& w);
