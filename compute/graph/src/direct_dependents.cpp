@@ -7,11 +7,11 @@ namespace vek::graph {
 std::vector<CellId> collect_direct_dependents(const DependencyGraph& graph, const MirrorLookup& mirror,
                                               CellId cell) {
   std::vector<CellId> out;
-  graph.append_dependents(CellPrecedent{cell}, out);
-  if (const auto sheet = mirror.sheet_of_cell(cell)) {
-    if (const auto pos = mirror.cell_position(*sheet, cell)) {
-      graph.append_dependents(PositionPrecedent{*sheet, pos->row, pos->col}, out);
-    }
+  if (const CellSet* readers = graph.cell_dependents_of(cell)) out.assign(readers->begin(), readers->end());
+  // A reference written as a position is a one-cell range.
+  if (const std::optional<CellPlace> place = locate_cell(mirror, cell)) {
+    const RangeKey key{place->sheet, place->row, place->col, place->row, place->col};
+    if (const CellSet* readers = graph.range_dependents_of(key)) out.insert(out.end(), readers->begin(), readers->end());
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -48,4 +48,21 @@ class MirrorLookup {
   MirrorLookup& operator=(const MirrorLookup&) = default;
 };
 
+// A cell's sheet and position.
+struct CellPlace {
+  types::SheetId sheet;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+};
+
+// Where the mirror places a cell: its sheet from the cell index, then its
+// position on that sheet; none when either is missing.
+inline std::optional<CellPlace> locate_cell(const MirrorLookup& mirror, types::CellId cell) {
+  const std::optional<types::SheetId> sheet = mirror.sheet_of_cell(cell);
+  if (!sheet) return std::nullopt;
+  const std::optional<types::GridPosition> pos = mirror.cell_position(*sheet, cell);
+  if (!pos) return std::nullopt;
+  return CellPlace{*sheet, pos->row, pos->col};
+}
+
 }  // namespace vek::graph

@@ -1,0 +1,273 @@
+#include "vek/graph/barrier_graph.hpp"
+
+#include <cstdint>
+#include <limits>
+
+#include "vek/types/panic.hpp"
+
+namespace vek::graph {
+namespace {
+
+constexpr std::size_t kSpareNodes = 64;
+constexpr std::string_view kNodeCountOverflow = "compact graph node count exceeds u32::MAX";
+constexpr std::string_view kNoEntry = "no entry found for key";
+constexpr std::string_view kTarjanUnderflow = "tarjan stack underflow";
+
+std::uint32_t to_node(std::size_t n) {
+  if (n > std::numeric_limits<std::uint32_t>::max()) vek::panic(kNodeCountOverflow);
+  return static_cast<std::uint32_t>(n);
+}
+
+struct Work {
+  std::vector<CellId> node_cells;
+  absl::flat_hash_map<CellId, std::uint32_t> node_index;
+  std::vector<std::vector<std::uint32_t>> successors;
+  std::vector<std::uint32_t> in_degree;
+
+  void edge(std::uint32_t from, std::uint32_t to) {
+    successors[from].push_back(to);
+    ++in_degree[to];
+  }
+};
+
+// Emits the real cells of a frontier (nodes below n) as one level, unless it
+// has none.
+void emit_level(const Work& w, std::span<const std::uint32_t> frontier, std::uint32_t n,
+                std::vector<std::vector<CellId>>& out) {
+  std::vector<CellId> level;
+  for (std::uint32_t v : frontier)
+    if (v < n) level.push_back(w.node_cells[v]);
+  if (!level.empty()) out.push_back(std::move(level));
+}
+
+// Tarjan's search over the nodes of `rest`, iteratively; components in
+// completion order.
+std::vector<std::vector<std::uint32_t>> strongly_connected(const Work& w, const std::vector<std::uint32_t>& rest,
+                                                           const std::vector<bool>& in_rest) {
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> index;
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> lowlink;
+  absl::flat_hash_set<std::uint32_t> on_stack;
+  std::vector<std::uint32_t> stack;
+  struct Frame {
+    std::uint32_t node;
+    std::vector<std::uint32_t> succ;
+    std::size_t cursor = 0;
+  };
+  std::vector<Frame> frames;
+  std::vector<std::vector<std::uint32_t>> components;
+  std::uint32_t counter = 0;
+  auto get = [](const absl::flat_hash_map<std::uint32_t, std::uint32_t>& m, std::uint32_t k) {
+    auto it = m.find(k);
+    if (it == m.end()) vek::panic(kNoEntry);
+    return it->second;
+  };
+  auto visit = [&](std::uint32_t v) {
+    index[v] = counter;
+    lowlink[v] = counter;
+    ++counter;
+    stack.push_back(v);
+    on_stack.insert(v);
+    Frame f{v, {}, 0};
+    for (std::uint32_t s : w.successors[v])
+      if (in_rest[s]) f.succ.push_back(s);
+    frames.push_back(std::move(f));
+  };
+  for (std::uint32_t root : rest) {
+    if (index.contains(root)) continue;
+    visit(root);
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      if (top.cursor < top.succ.size()) {
+        const std::uint32_t next = top.succ[top.cursor++];
+        if (!index.contains(next)) {
+          visit(next);
+        } else if (on_stack.contains(next)) {
+          const std::uint32_t node = top.node;
+          lowlink[node] = std::min(get(lowlink, node), get(index, next));
+        }
+        continue;
+      }
+      const std::uint32_t node = top.node;
+      frames.pop_back();
+      const std::uint32_t low = get(lowlink, node);
+      if (!frames.empty()) {
+        const std::uint32_t parent = frames.back().node;
+        lowlink[parent] = std::min(get(lowlink, parent), low);
+      }
+      if (low == get(index, node)) {
+        std::vector<std::uint32_t> component;
+        while (true) {
+          if (stack.empty()) vek::panic(kTarjanUnderflow);
+          const std::uint32_t v = stack.back();
+          stack.pop_back();
+          on_stack.erase(v);
+          component.push_back(v);
+          if (v == node) break;
+        }
+        components.push_back(std::move(component));
+      }
+    }
+  }
+  return components;
+}
+
+}  // namespace
+
+BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet& seeds, const MirrorLookup& mirror,
+                                    bool& unlocated) {
+  BarrierSchedule out;
+  if (seeds.empty()) return out;
+
+  Work w;
+  const std::uint32_t n = to_node(seeds.size());
+  w.node_cells.assign(seeds.begin(), seeds.end());
+  w.node_index.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) w.node_index.emplace(w.node_cells[i], i);
+  w.successors.resize(std::size_t{n} + kSpareNodes);
+  w.in_degree.assign(std::size_t{n} + kSpareNodes, 0);
+  std::size_t next_barrier = n;
+
+  // Cell edges among the seeds.
+  for (std::uint32_t v = 0; v < n; ++v) {
+    const std::vector<Precedent>* list = graph.precedents_of(w.node_cells[v]);
+    if (list == nullptr) continue;
+    for (const Precedent& p : *list) {
+      if (!p.is_cell()) continue;
+      auto u = w.node_index.find(p.cell);
+      if (u != w.node_index.end()) w.edge(u->second, v);
+    }
+  }
+
+  // Positions of the located seeds, per sheet.
+  PositionsBySheet positions;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    const std::optional<CellPlace> place = locate_cell(mirror, w.node_cells[v]);
+    if (!place) {
+      unlocated = true;
+      continue;
+    }
+    positions[place->sheet].push_back(PositionRecord{place->row, place->col, w.node_cells[v]});
+  }
+  for (auto& [sheet, list] : positions) sort_positions(list);
+
+  // Range barriers.
+  std::vector<std::uint32_t> readers;
+  std::vector<std::uint32_t> members;
+  std::vector<bool> is_member;
+  for (const auto& [key, dependents] : graph.range_dependents()) {
+    readers.clear();
+    for (CellId d : dependents) {
+      auto r = w.node_index.find(d);
+      if (r == w.node_index.end()) continue;
+      const std::vector<Precedent>* list = graph.precedents_of(d);
+      if (list == nullptr) continue;
+      for (const Precedent& p : *list) {
+        if (p.is_range() && !p.lookup && p.range == key) {
+          readers.push_back(r->second);
+          break;
+        }
+      }
+    }
+    if (readers.empty()) continue;
+    members.clear();
+    for (const PositionRecord& rec : positions_in_rows(positions, key)) {
+      if (rec.col < key.start_col || rec.col > key.end_col) continue;
+      members.push_back(w.node_index.at(rec.cell));
+    }
+    if (members.empty()) continue;
+    absl::flat_hash_set<std::uint32_t> member_set(members.begin(), members.end());
+    bool has_outside = false;
+    for (std::uint32_t r : readers) {
+      if (!member_set.contains(r)) {
+        has_outside = true;
+        continue;
+      }
+      for (std::uint32_t m : members) w.edge(m, r);
+    }
+    if (!has_outside) continue;
+    const std::uint32_t b = to_node(next_barrier);
+    if (w.successors.size() <= b) {
+      w.successors.resize(std::size_t{b} + kSpareNodes);
+      w.in_degree.resize(std::size_t{b} + kSpareNodes, 0);
+    }
+    for (std::uint32_t m : members) w.edge(m, b);
+    for (std::uint32_t r : readers)
+      if (!member_set.contains(r)) w.edge(b, r);
+    ++next_barrier;
+  }
+  const std::size_t total = next_barrier;
+  w.successors.resize(total);
+  w.in_degree.resize(total);
+
+  // Levels (Kahn), real nodes emitted.
+  std::vector<std::uint32_t> degree = w.in_degree;
+  std::vector<std::uint32_t> frontier;
+  for (std::size_t v = 0; v < total; ++v)
+    if (degree[v] == 0) frontier.push_back(static_cast<std::uint32_t>(v));
+  std::size_t processed = 0;
+  std::vector<std::uint32_t> next;
+  while (!frontier.empty()) {
+    next.clear();
+    for (std::uint32_t u : frontier) {
+      for (std::uint32_t s : w.successors[u])
+        if (--degree[s] == 0) next.push_back(s);
+    }
+    emit_level(w, frontier, n, out.levels);
+    processed += frontier.size();
+    std::swap(frontier, next);
+  }
+  if (processed == total) return out;
+
+  // What is left holds the circles and what reads them.
+  std::vector<std::uint32_t> rest;
+  std::vector<bool> in_rest(total, false);
+  for (std::size_t v = 0; v < total; ++v) {
+    if (degree[v] > 0) {
+      rest.push_back(static_cast<std::uint32_t>(v));
+      in_rest[v] = true;
+    }
+  }
+  std::vector<bool> circular(total, false);
+  for (const std::vector<std::uint32_t>& component : strongly_connected(w, rest, in_rest)) {
+    bool is_circle = component.size() >= 2;
+    if (!is_circle) {
+      const std::uint32_t v = component.front();
+      for (std::uint32_t s : w.successors[v]) is_circle = is_circle || s == v;
+    }
+    if (!is_circle) continue;
+    std::vector<CellId> cells;
+    for (std::uint32_t v : component) {
+      circular[v] = true;
+      if (v < n) cells.push_back(w.node_cells[v]);
+    }
+    if (!cells.empty()) out.cycles.push_back(std::move(cells));
+  }
+
+  // Blocked levels: Kahn over the rest without the circles.
+  absl::flat_hash_map<std::uint32_t, std::uint32_t> counts;
+  for (std::uint32_t v : rest)
+    if (!circular[v]) counts.emplace(v, 0);
+  for (const auto& [v, c] : counts) {
+    for (std::uint32_t s : w.successors[v]) {
+      auto it = counts.find(s);
+      if (it != counts.end()) ++it->second;
+    }
+  }
+  frontier.clear();
+  for (const auto& [v, c] : counts)
+    if (c == 0) frontier.push_back(v);
+  while (!frontier.empty()) {
+    next.clear();
+    for (std::uint32_t u : frontier) {
+      for (std::uint32_t s : w.successors[u]) {
+        auto it = counts.find(s);
+        if (it != counts.end() && --it->second == 0) next.push_back(s);
+      }
+    }
+    emit_level(w, frontier, n, out.blocked_levels);
+    std::swap(frontier, next);
+  }
+  return out;
+}
+
+}  // namespace vek::graph
