@@ -13,8 +13,7 @@ struct StorageEngine::State {
   document::GridIndexMap grids;
   std::vector<SheetId> sheet_ids;
   absl::flat_hash_map<SheetId, std::vector<MergeIndexEntry>> merges;
-  absl::flat_hash_map<CellId, std::string> formula_texts;
-  absl::flat_hash_map<CellId, std::string> identity_formula_texts;
+  FormulaState formulas;
   CfResultCache cf_results;
   ViewportRegistry viewports;
 };
@@ -34,6 +33,8 @@ const std::shared_ptr<types::CellIdAllocator>& StorageEngine::shared_allocator()
   return s_->allocator;
 }
 Mirror& StorageEngine::mirror() noexcept { return s_->mirror; }
+FormulaState& StorageEngine::formulas() noexcept { return s_->formulas; }
+const FormulaState& StorageEngine::formulas() const noexcept { return s_->formulas; }
 CfResultCache& StorageEngine::cf_results() noexcept { return s_->cf_results; }
 const CfResultCache& StorageEngine::cf_results() const noexcept { return s_->cf_results; }
 ViewportRegistry& StorageEngine::viewports() noexcept { return s_->viewports; }
@@ -60,19 +61,19 @@ void StorageEngine::set_merges(SheetId sheet, std::vector<MergeIndexEntry> merge
 }
 
 void StorageEngine::set_formula_text(CellId cell, std::string text) {
-  s_->formula_texts.insert_or_assign(cell, std::move(text));
+  s_->formulas.source_texts.insert_or_assign(cell, std::move(text));
 }
 void StorageEngine::set_identity_formula_text(CellId cell, std::string text) {
-  s_->identity_formula_texts.insert_or_assign(cell, std::move(text));
+  s_->formulas.canonical_texts.insert_or_assign(cell, std::move(text));
 }
 void StorageEngine::erase_formula_texts(CellId cell) {
-  s_->formula_texts.erase(cell);
-  s_->identity_formula_texts.erase(cell);
+  s_->formulas.source_texts.erase(cell);
+  s_->formulas.canonical_texts.erase(cell);
 }
 
 std::optional<std::string_view> StorageEngine::formula_text_for_cell(CellId cell) const {
-  if (auto it = s_->formula_texts.find(cell); it != s_->formula_texts.end()) return std::string_view(it->second);
-  if (auto it = s_->identity_formula_texts.find(cell); it != s_->identity_formula_texts.end())
+  if (auto it = s_->formulas.source_texts.find(cell); it != s_->formulas.source_texts.end()) return std::string_view(it->second);
+  if (auto it = s_->formulas.canonical_texts.find(cell); it != s_->formulas.canonical_texts.end())
     return std::string_view(it->second);
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "absl/container/flat_hash_map.h"
+#include "vek/engine/formula_state.hpp"
 #include "vek/engine/mirror.hpp"
 #include "vek/functions/eval_access.hpp"
 #include "vek/parser/ast.hpp"
@@ -35,8 +36,6 @@ class SortedRangeCache;
 // first error among its values.
 using SortedNumbers = std::expected<functions::SortedNumbers, CellErrorKind>;
 
-// cell id -> formula text
-using FormulaTextMap = absl::flat_hash_map<CellId, std::string>;
 
 struct FormulaRecord;
 using FormulaMap = absl::flat_hash_map<CellId, FormulaRecord>;

@@ -14,6 +14,7 @@
 #include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/workbook_doc.hpp"
 #include "vek/engine/cf_results.hpp"
+#include "vek/engine/formula_state.hpp"
 #include "vek/engine/mirror.hpp"
 #include "vek/engine/viewport_registry.hpp"
 #include "vek/types/cell_id_allocator.hpp"
@@ -42,6 +43,10 @@ class StorageEngine {
   const std::shared_ptr<types::CellIdAllocator>& shared_allocator() const noexcept;
   Mirror& mirror() noexcept;
   const Mirror& mirror() const noexcept;
+  // The formula map, the formula texts, the dependency graph and the state
+  // recalculation keeps.
+  FormulaState& formulas() noexcept;
+  const FormulaState& formulas() const noexcept;
 
   // Each sheet's grid index.
   document::GridIndexMap& grid_indexes() noexcept;
@@ -55,8 +60,8 @@ class StorageEngine {
   std::span<const MergeIndexEntry> merges(SheetId sheet) const;
   void set_merges(SheetId sheet, std::vector<MergeIndexEntry> merges);
 
-  // The formula texts of cells: the primary text, and the text rendered from
-  // the identity form (consulted second).
+  // The formula texts of cells: the source text, and the canonical text
+  // rendered from the identity form (consulted second).
   void set_formula_text(CellId cell, std::string text);
   void set_identity_formula_text(CellId cell, std::string text);
   void erase_formula_texts(CellId cell);

@@ -1,0 +1,44 @@
+#pragma once
+// Where a formula cell receives its value during recalculation: the cell's
+// tree is evaluated over the mirror, an array result spills into the cells
+// around it (or collapses, or fails with #SPILL!), the value is stored and
+// what changed is reported.
+#include <span>
+#include <vector>
+
+#include "vek/engine/recalc_records.hpp"
+#include "vek/engine/storage_engine.hpp"
+
+namespace vek::engine {
+
+// The lists a batch appends to.
+struct EvalOutput {
+  std::vector<CellChange>& changes;
+  std::vector<ProjectionChange>& projections;
+  std::vector<RecalcError>& errors;
+  std::vector<RegistrationChange>& registrations;
+  RecalcMetrics& metrics;
+};
+
+// Batches below this size are evaluated on the engine thread.
+inline constexpr std::size_t kParallelLevelCells = 500;
+
+// One after another; each cell sees the values stored before it.
+void evaluate_cells_sequential(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out);
+// All against the mirror as it stands, on the pool; the results are then
+// applied in batch order. For cells none of which reads another.
+void evaluate_cells_parallel(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out);
+
+// Spills, collapses or blocks an array value of `cell` (rewriting `value`)
+// and keeps the mirror's spill registrations in step.
+void apply_spill(StorageEngine& engine, CellId cell, SheetId sheet, CellValue& value,
+                 std::vector<ProjectionChange>& projections, std::vector<RegistrationChange>& registrations);
+
+// The cleared-cells report of a registered spill area: every cell but the
+// anchor, empty; none when the area has no other cell.
+std::optional<ProjectionChange> projection_spill_cells(const ProjectionRegistration& registration);
+
+// The anchor's current spill registration.
+std::optional<ProjectionRegistration> projection_registration(const Mirror& mirror, CellId anchor);
+
+}  // namespace vek::engine

@@ -1,0 +1,229 @@
+#include "vek/engine/cell_evaluation.hpp"
+
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
+#include "recalc_context.hpp"
+#include "vek/engine/evaluator.hpp"
+
+namespace vek::engine {
+namespace {
+
+struct Evaluated {
+  CellId cell;
+  SheetId sheet;
+  std::optional<std::string> error;
+  CellValue value;
+};
+
+std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell) {
+  const FormulaState& fs = engine.formulas();
+  auto it = fs.parsed_formulas.find(cell);
+  if (it == fs.parsed_formulas.end()) return std::nullopt;
+  const Mirror& mirror = engine.mirror();
+  const std::optional<SheetId> sheet = mirror.sheet_of_cell(cell);
+  if (!sheet) return std::nullopt;
+  // Hold the tree: a registration during the batch cannot free it.
+  const std::shared_ptr<const parser::Ast> tree = it->second.tree;
+  const RecalcContext ctx(mirror, fs, engine.sheet_ids(), cell, *sheet);
+  std::expected<CellValue, types::ComputeError> result = sync_block_on(tree->root(), ctx);
+  if (result) return Evaluated{cell, *sheet, std::nullopt, std::move(*result)};
+  return Evaluated{cell, *sheet, result.error().to_string(), CellValue::error(CellErrorKind::Calc)};
+}
+
+bool absent(const CellValue* v) { return v == nullptr || v->is_null(); }
+
+void apply_result(StorageEngine& engine, Evaluated& r, EvalOutput& out) {
+  ++out.metrics.cellsEvaluated;
+  if (r.error || r.value.is_error()) ++out.metrics.cellsWithErrors;
+  if (r.error) out.errors.push_back(RecalcError{r.cell.to_hex(), r.sheet.to_hex(), *r.error});
+  Mirror& mirror = engine.mirror();
+  apply_spill(engine, r.cell, r.sheet, r.value, out.projections, out.registrations);
+  CellValue shown;
+  const bool is_array = r.value.is_array();
+  if (is_array) {
+    const types::CellArray& a = r.value.as_array();
+    if (a.cols() >= 1 && a.size() >= a.cols()) shown = a.data()[0];
+  } else {
+    shown = r.value.is_null() ? CellValue::number(0) : r.value;
+  }
+  const CellValue* old = mirror.get_value_by_cell_id(r.cell);
+  std::optional<CellValue> old_value;
+  if (!absent(old)) old_value = *old;
+  const bool changed = !old_value || !cell_values_equal(*old_value, shown);
+  mirror.store_computed_value(r.cell, shown);
+  if (is_array) mirror.set_record_value(r.cell, std::move(r.value));
+  if (!changed) return;
+  if (std::optional<CellChange> c = make_cell_change(mirror, r.cell, shown)) {
+    c->oldValue = old_value ? std::move(*old_value) : CellValue();
+    out.changes.push_back(std::move(*c));
+  }
+}
+
+// Releases the anchor's registered area: the registration goes, the area
+// (but the anchor) is emptied and reported.
+void release_area(Mirror& mirror, CellId anchor, std::vector<ProjectionChange>& projections) {
+  const std::optional<ProjectionRegistration> old = projection_registration(mirror, anchor);
+  if (!old) return;
+  mirror.remove_projection(anchor);
+  mirror.clear_spill_area(old->sheet, old->start_row, old->start_col, old->rows, old->cols);
+  if (auto report = projection_spill_cells(*old)) projections.push_back(std::move(*report));
+}
+
+bool inside(const MergedArea& m, std::uint64_t row, std::uint64_t col) {
+  return m.start_row <= row && row <= m.end_row && m.start_col <= col && col <= m.end_col;
+}
+
+}  // namespace
+
+std::optional<ProjectionRegistration> projection_registration(const Mirror& mirror, CellId anchor) {
+  const std::optional<ProjectionRect> rect = mirror.projection_of(anchor);
+  if (!rect) return std::nullopt;
+  const std::optional<SheetId> sheet = mirror.sheet_of_cell(anchor);
+  return ProjectionRegistration{anchor, sheet.value_or(SheetId{}), rect->start_row, rect->start_col, rect->rows,
+                                rect->cols};
+}
+
+std::optional<ProjectionChange> projection_spill_cells(const ProjectionRegistration& reg) {
+  ProjectionChange change;
+  change.sourceCellId = reg.anchor.to_hex();
+  change.sheetId = reg.sheet.to_hex();
+  for (std::uint32_t i = 0; i < reg.rows; ++i) {
+    for (std::uint32_t j = 0; j < reg.cols; ++j) {
+      if (i == 0 && j == 0) continue;
+      change.projectionCells.push_back(ProjectionCell{change.sourceCellId, reg.start_row + i, reg.start_col + j, {}});
+    }
+  }
+  if (change.projectionCells.empty()) return std::nullopt;
+  return change;
+}
+
+void apply_spill(StorageEngine& engine, CellId cell, SheetId sheet, CellValue& value,
+                 std::vector<ProjectionChange>& projections, std::vector<RegistrationChange>& registrations) {
+  Mirror& mirror = engine.mirror();
+  const std::optional<ProjectionRegistration> before = projection_registration(mirror, cell);
+  auto finish = [&] {
+    const std::optional<ProjectionRegistration> after = projection_registration(mirror, cell);
+    if (!before && !after) return;
+    if (before && after && *before == *after) return;
+    registrations.push_back(RegistrationChange{before, after});
+  };
+  if (!value.is_array()) {
+    release_area(mirror, cell, projections);
+    return finish();
+  }
+  const types::CellArray& array = value.as_array();
+  const std::size_t cols = array.cols();
+  const std::size_t rows = array.rows();
+  if (cols == 0 || rows == 0) return finish();
+  if (rows == 1 && cols == 1) {
+    CellValue single = array.data()[0];
+    value = std::move(single);
+    release_area(mirror, cell, projections);
+    return finish();
+  }
+  bool spills = false;
+  bool is_cse = false;
+  if (mirror.is_array_formula_anchor(cell)) {
+    spills = !mirror.is_single_cell_array_formula(cell);
+    is_cse = spills;
+  } else if (!mirror.is_single_cell_array_formula(cell)) {
+    auto it = engine.formulas().parsed_formulas.find(cell);
+    spills = it != engine.formulas().parsed_formulas.end() && it->second.array_result;
+  }
+  if (!spills) {
+    release_area(mirror, cell, projections);
+    CellValue first = array.data()[0];
+    value = std::move(first);
+    return finish();
+  }
+  const std::optional<GridPosition> at = mirror.cell_position(cell);
+  if (!at) return finish();
+  std::vector<MergedArea> merges;
+  for (const MergedArea& m : mirror.merged_areas(sheet))
+    if (m.start_row != m.end_row || m.start_col != m.end_col) merges.push_back(m);
+
+  std::optional<CellId> blocker;
+  for (std::size_t i = 0; i < rows && !blocker; ++i) {
+    for (std::size_t j = 0; j < cols && !blocker; ++j) {
+      if (i == 0 && j == 0) continue;
+      const std::uint64_t r64 = std::uint64_t{at->row} + i;
+      const std::uint64_t c64 = std::uint64_t{at->col} + j;
+      const auto r = static_cast<std::uint32_t>(r64);
+      const auto c = static_cast<std::uint32_t>(c64);
+      if (const std::optional<ProjectionHit> hit = mirror.find_projection_at(sheet, r, c)) {
+        if (hit->anchor != cell) blocker = hit->anchor;
+        continue;
+      }
+      const std::optional<CellId> id = mirror.cell_id_or_virtual_at(sheet, r, c);
+      if (id) {
+        const CellValue* held = mirror.raw_value_by_cell_id(*id);
+        if (!absent(held) || mirror.find_cell_record(*id) != nullptr) {
+          blocker = *id;
+          continue;
+        }
+      }
+      for (const MergedArea& m : merges) {
+        if (!inside(m, r64, c64)) continue;
+        if (id) {
+          blocker = *id;
+        } else if (auto top_left = mirror.cell_id_or_virtual_at(sheet, m.start_row, m.start_col)) {
+          blocker = *top_left;
+        } else {
+          blocker = cell;
+        }
+        break;
+      }
+    }
+  }
+  FormulaState& fs = engine.formulas();
+  if (blocker) {
+    release_area(mirror, cell, projections);
+    value = CellValue::error(CellErrorKind::Spill);
+    fs.spill_blockers.insert_or_assign(*blocker, cell);
+    return finish();
+  }
+  const auto n_rows = static_cast<std::uint32_t>(rows);
+  const auto n_cols = static_cast<std::uint32_t>(cols);
+  if (before && (before->start_row != at->row || before->start_col != at->col || before->rows != n_rows ||
+                 before->cols != n_cols)) {
+    mirror.clear_spill_area(before->sheet, before->start_row, before->start_col, before->rows, before->cols);
+    if (auto report = projection_spill_cells(*before)) projections.push_back(std::move(*report));
+  }
+  mirror.register_projection(sheet, ProjectionRect{cell, at->row, at->col, n_rows, n_cols});
+  mirror.materialize_array_projection(sheet, at->row, at->col, value);
+  ProjectionChange change;
+  change.sourceCellId = cell.to_hex();
+  change.sheetId = sheet.to_hex();
+  change.isCse = is_cse;
+  for (std::uint32_t i = 0; i < n_rows; ++i) {
+    for (std::uint32_t j = 0; j < n_cols; ++j) {
+      if (i == 0 && j == 0) continue;
+      change.projectionCells.push_back(
+          ProjectionCell{change.sourceCellId, at->row + i, at->col + j, array.data()[std::size_t{i} * cols + j]});
+    }
+  }
+  if (!change.projectionCells.empty()) projections.push_back(std::move(change));
+  absl::erase_if(fs.spill_blockers, [&](const auto& entry) { return entry.second == cell; });
+  finish();
+}
+
+void evaluate_cells_sequential(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out) {
+  for (CellId cell : cells) {
+    std::optional<Evaluated> r = evaluate_one(engine, cell);
+    if (r) apply_result(engine, *r, out);
+  }
+}
+
+void evaluate_cells_parallel(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out) {
+  std::vector<std::optional<Evaluated>> results(cells.size());
+  const StorageEngine& shared = engine;
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size()), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) results[i] = evaluate_one(shared, cells[i]);
+    });
+  });
+  for (std::optional<Evaluated>& r : results)
+    if (r) apply_result(engine, *r, out);
+}
+
+}  // namespace vek::engine
