@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "recalc_fixture.hpp"
+#include "vek/graph/affected_cells.hpp"
+
+namespace vek::engine {
+namespace {
+
+using recalc_testing::Book;
+
+CellValue num(double x) { return CellValue::number(x); }
+CellValue err(CellErrorKind k) { return CellValue::error(k); }
+
+// The incremental road of a cell edit: the edited cells and everything
+// they affect, in order.
+RecalcResult recalc_after(Book& book, std::vector<CellId> edited) {
+  auto [order, flag] = graph::affected_cells_in_order(book.formulas().graph, edited, book.mirror());
+  return run_incremental_recalc(book.engine(), order);
+}
+
+TEST(Recalculation, FullAndIncremental) {
+  Book book;
+  book.value("A1", 2);
+  book.formula("A2", "=A1*10");
+  book.formula("A3", "=SUM(A1:A2)");
+  book.formula("B1", "=A3-A2");
+  RecalcResult full = run_full_recalc(book.engine());
+  EXPECT_EQ(book.at("A2"), num(20));
+  EXPECT_EQ(book.at("A3"), num(22));
+  EXPECT_EQ(book.at("B1"), num(2));
+  EXPECT_EQ(full.changedCells.size(), 3u);
+  EXPECT_EQ(full.metrics.topoLevels, 3u);
+  EXPECT_EQ(full.metrics.cellsEvaluated, 3u);
+
+  book.value("A1", 5);
+  RecalcResult inc = recalc_after(book, {book.id("A1")});
+  EXPECT_EQ(book.at("A3"), num(55));
+  EXPECT_EQ(book.at("B1"), num(5));
+  EXPECT_EQ(inc.changedCells.size(), 3u);
+  EXPECT_EQ(inc.metrics.totalDepEdges, book.formulas().graph.total_edges());
+  EXPECT_EQ(inc.changedCells[0].oldValue, num(20));
+
+  // Nothing to do: no changes, the graph figures still reported.
+  RecalcResult none = run_incremental_recalc(book.engine(), {});
+  EXPECT_TRUE(none.changedCells.empty());
+  EXPECT_EQ(none.metrics.maxDepsPerCell, book.formulas().graph.max_precedents());
+  EXPECT_EQ(none.metrics.cellsEvaluated, 0u);
+}
+
+TEST(Recalculation, EmptyResultBecomesZeroAndErrorsAreCounted) {
+  Book book;
+  book.formula("A1", "=B9");
+  book.formula("A2", "=1/0");
+  RecalcResult r = run_full_recalc(book.engine());
+  EXPECT_EQ(book.at("A1"), num(0));
+  EXPECT_EQ(book.at("A2"), err(CellErrorKind::Div0));
+  EXPECT_EQ(r.metrics.cellsWithErrors, 1u);
+}
+
+TEST(Recalculation, Spills) {
+  Book book;
+  const CellId a1 = book.formula("A1", "={1,2;3,4;5,6}");
+  RecalcResult r = run_full_recalc(book.engine());
+  EXPECT_EQ(book.at("A1"), num(1));
+  EXPECT_EQ(book.at("B3"), num(6));
+  ASSERT_EQ(r.projectionChanges.size(), 1u);
+  EXPECT_EQ(r.projectionChanges[0].projectionCells.size(), 5u);
+  EXPECT_EQ(r.projectionChanges[0].projectionCells[0].cellId, a1.to_hex());
+  ASSERT_TRUE(book.mirror().projection_of(a1).has_value());
+  EXPECT_EQ(book.mirror().projection_of(a1)->rows, 3u);
+
+  // Reading a spilled cell follows the spill.
+  book.formula("D1", "=B3*2");
+  run_incremental_recalc(book.engine(), std::vector<CellId>{book.id("D1")});
+  EXPECT_EQ(book.at("D1"), num(12));
+
+  // Shrinking to 2 x 2 clears the old area and reports the change of shape.
+  book.formula("A1", "={1,2;3,4}");
+  std::vector<RegistrationChange> regs;
+  std::vector<CellChange> changes;
+  std::vector<ProjectionChange> projections;
+  std::vector<RecalcError> errors;
+  RecalcMetrics metrics;
+  stamp_epoch(book.engine());
+  evaluate_cells_sequential(book.engine(), std::vector<CellId>{a1},
+                            EvalOutput{changes, projections, errors, regs, metrics});
+  ASSERT_EQ(regs.size(), 1u);
+  ASSERT_TRUE(regs[0].before && regs[0].after);
+  EXPECT_EQ(regs[0].before->rows, 3u);
+  EXPECT_EQ(regs[0].after->rows, 2u);
+  EXPECT_EQ(projections.size(), 2u);  // the cleared old area, the new one
+  EXPECT_EQ(book.at("B3"), CellValue());
+
+  // A value in the target area (outside the anchor's own area) blocks the
+  // spill and releases the old area.
+  book.value("B3", 9);
+  book.formula("A1", "={1,2;3,4;5,6}");
+  regs.clear();
+  projections.clear();
+  evaluate_cells_sequential(book.engine(), std::vector<CellId>{a1},
+                            EvalOutput{changes, projections, errors, regs, metrics});
+  EXPECT_EQ(book.at("A1"), err(CellErrorKind::Spill));
+  EXPECT_EQ(book.formulas().spill_blockers.at(book.id("B3")), a1);
+  EXPECT_EQ(book.at("B2"), CellValue());
+  EXPECT_FALSE(book.mirror().projection_of(a1).has_value());
+
+  // A merged range of more than one cell blocks; one of a single cell not.
+  for (const auto& [area, blocked] : std::vector<std::pair<MergedArea, bool>>{{MergedArea{2, 0, 2, 0}, false},
+                                                                               {MergedArea{2, 0, 3, 1}, true}}) {
+    Book merged;
+    merged.formula("A1", "={1;2;3}");
+    merged.mirror().set_merged_areas(merged.sheet(), {area});
+    run_full_recalc(merged.engine());
+    EXPECT_EQ(merged.at("A1"), blocked ? err(CellErrorKind::Spill) : num(1));
+  }
+}
+
+TEST(Recalculation, CircularReferences) {
+  struct Case {
+    const char* name;
+    const char* formula;
+    bool iterative;
+    std::uint32_t max_iterations;
+    double expected;
+    bool converged;
+    std::uint32_t iterations;
+    std::optional<double> max_delta;
+  };
+  const std::vector<Case> cases = {
+      {"x = x/2 + 1 converges to 2", "=A1/2+1", true, 100, 2.0, true, 0, std::nullopt},
+      {"x = x + 1 stops after 100 sweeps", "=A1+1", true, 100, 100.0, false, 100, 1.0},
+      {"no sweep at all", "=A1+1", true, 0, 0.0, false, 0, std::numeric_limits<double>::max()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Book book;
+    book.formulas().calculation = CalculationSettings{c.iterative, c.max_iterations, 0.001};
+    book.formula("A1", c.formula, 0, /*skip_check=*/true);
+    RecalcResult r = run_full_recalc(book.engine());
+    EXPECT_TRUE(r.metrics.hasCircularRefs);
+    EXPECT_EQ(r.metrics.circularCellCount, 1u);
+    EXPECT_EQ(r.metrics.iterativeConverged, c.converged);
+    if (c.converged) {
+      EXPECT_NEAR(book.number("A1"), c.expected, 0.01);
+    } else {
+      EXPECT_EQ(book.number("A1"), c.expected);
+      EXPECT_EQ(r.metrics.iterativeIterations, c.iterations);
+      EXPECT_EQ(r.metrics.iterativeMaxDelta, c.max_delta);
+    }
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].error, kCircularMessage);
+  }
+  // maxIterations 0: the largest finite number in the wire form.
+  Book book;
+  book.formulas().calculation = CalculationSettings{true, 0, 0.001};
+  book.formula("A1", "=A1+1", 0, true);
+  const std::string json = to_json(run_full_recalc(book.engine()));
+  EXPECT_NE(json.find("\"iterativeMaxDelta\":1.7976931348623157e+308"), std::string::npos) << json;
+
+  // Without iterative calculation an empty circular cell shows the circle
+  // error; its reader is evaluated after it.
+  Book pair;
+  pair.formula("A1", "=B1", 0, true);
+  pair.formula("B1", "=A1", 0, true);
+  pair.formula("C1", "=A1", 0, true);
+  RecalcResult r = run_full_recalc(pair.engine());
+  EXPECT_EQ(pair.at("A1"), err(CellErrorKind::Circ));
+  EXPECT_EQ(r.metrics.circularCellCount, 2u);
+  EXPECT_FALSE(r.metrics.iterativeMaxDelta.has_value());
+  EXPECT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.metrics.cellsEvaluated, 0u);
+
+  // The incremental road reaches the same circle through its main pass.
+  pair.value("D1", 1);
+  RecalcResult inc = run_incremental_recalc(pair.engine(), std::vector<CellId>{pair.id("A1"), pair.id("B1")});
+  EXPECT_TRUE(inc.metrics.hasCircularRefs);
+  EXPECT_EQ(inc.metrics.circularCellCount, 2u);
+}
+
+Deadline far_future() { return RecalcClock::now() + std::chrono::hours(24 * 365 * 2); }
+
+TEST(Recalculation, Timeout) {
+  Book book;
+  book.value("A1", 1);
+  book.formula("A2", "=A1+1");
+  book.formula("A3", "=A2+1");
+  stamp_epoch(book.engine());
+  RecalcMetrics metrics;
+  const std::vector<CellId> cells = {book.id("A2"), book.id("A3")};
+  PassOutput out = topo_evaluation_pass(book.engine(), cells, RecalcClock::now() - std::chrono::seconds(1), metrics);
+  EXPECT_TRUE(metrics.timedOut);
+  EXPECT_EQ(book.at("A3"), err(CellErrorKind::Calc));
+  ASSERT_EQ(out.errors.size(), 2u);
+  EXPECT_EQ(out.errors[0].error, kTimeoutMessage);
+  EXPECT_EQ(out.changed_cells.size(), 2u);
+
+  // The full driver's deadline comes from the engine's time limit; a clock
+  // that jumps past it times the pass out.
+  set_recalc_clock(+[] {
+    static int calls = 0;
+    return ++calls <= 1 ? RecalcClock::now() : far_future();
+  });
+  book.formulas().time_limit = std::chrono::seconds(1);
+  RecalcResult r = run_full_recalc(book.engine());
+  set_recalc_clock(nullptr);
+  EXPECT_TRUE(r.metrics.timedOut);
+  EXPECT_NE(to_json(r).find("\"timedOut\":true"), std::string::npos);
+}
+
+TEST(Recalculation, ResultJsonForm) {
+  Book book;
+  book.value("A1", 1);
+  book.formula("A2", "=A1+1");
+  const std::string json = to_json(run_full_recalc(book.engine()));
+  std::vector<std::string> keys = {"\"changedCells\"", "\"projectionChanges\"", "\"errors\"",
+                                   "\"validationAnnotations\"", "\"metrics\""};
+  for (const char* k : {"cellsEvaluated", "cellsSkippedClean", "cellsWithErrors", "topoLevels", "maxDepsPerCell",
+                        "totalDepEdges", "rangeScans", "rangeScanTotalCells", "rangeScanMaxCells", "cacheHits",
+                        "cacheMisses", "cacheRebuilds", "cacheEvictions", "aggPrepassGroups", "aggPrepassCells",
+                        "levelsParallel", "levelsSequential", "parallelBatchCells", "hashmapInserts",
+                        "hashmapCapacityGrows", "projectionsRegistered", "projectionsMaterialized",
+                        "projectionConflicts", "timedOut", "hasCircularRefs", "iterativeConverged",
+                        "iterativeIterations", "iterativeMaxDelta", "circularCellCount"})
+    keys.push_back("\"" + std::string(k) + "\"");
+  std::size_t at = 0;
+  for (const std::string& k : keys) {
+    const std::size_t found = json.find(k, at);
+    ASSERT_NE(found, std::string::npos) << k << " in " << json;
+    at = found;
+  }
+  EXPECT_NE(json.find("\"iterativeMaxDelta\":null"), std::string::npos);
+  EXPECT_EQ(json.find("oldValues"), std::string::npos);
+  EXPECT_NE(json.find("\"cellId\":\"" + book.id("A2").to_hex() + "\",\"sheetId\""), std::string::npos);
+}
+
+TEST(Recalculation, ParallelLevelsMatchSequential) {
+  // 600 independent formulas over one column: one level, on the pool.
+  Book book;
+  for (int r = 1; r <= 600; ++r) book.value("A" + std::to_string(r), r);
+  for (int r = 1; r <= 600; ++r) book.formula("B" + std::to_string(r), "=A" + std::to_string(r) + "*2+1");
+  RecalcResult r = run_full_recalc(book.engine());
+  EXPECT_EQ(r.metrics.levelsParallel, 1u);
+  EXPECT_EQ(r.metrics.parallelBatchCells, 600u);
+  for (int i = 1; i <= 600; i += 37) EXPECT_EQ(book.at("B" + std::to_string(i)), num(2.0 * i + 1));
+  // 499 run on the engine thread.
+  Book small;
+  for (int i = 1; i <= 499; ++i) small.formula("B" + std::to_string(i), "=" + std::to_string(i));
+  EXPECT_EQ(run_full_recalc(small.engine()).metrics.levelsSequential, 1u);
+}
+
+// Random workbooks: after random edits, the incremental road gives what a
+// fresh full recalculation gives.
+TEST(Recalculation, IncrementalEqualsFull) {
+  std::mt19937 rng(14);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    Book book;
+    const int rows = 30;
+    auto name = [](char col, int row) { return std::string(1, col) + std::to_string(row); };
+    for (int r = 1; r <= rows; ++r) book.value(name('A', r), static_cast<double>(rng() % 50));
+    std::vector<std::string> formulas;
+    for (int r = 1; r <= rows; ++r) {
+      const int a = 1 + static_cast<int>(rng() % rows);
+      const int b = 1 + static_cast<int>(rng() % rows);
+      std::string f;
+      switch (rng() % 5) {
+        case 0: f = "=" + name('A', a) + "+1"; break;
+        case 1: f = "=SUM(" + name('A', std::min(a, b)) + ":" + name('A', std::max(a, b)) + ")"; break;
+        case 2: f = r > 1 ? "=" + name('B', 1 + static_cast<int>(rng() % (r - 1))) + "*2" : "=1"; break;
+        case 3: f = "=INDEX(A1:A30," + std::to_string(a) + ")+" + name('A', b); break;
+        default: f = "=SUM(A1:A30)-" + name('A', a); break;
+      }
+      formulas.push_back(f);
+      book.formula(name('B', r), f);
+    }
+    run_full_recalc(book.engine());
+    for (int edit = 0; edit < 5; ++edit) {
+      const std::string cell = name('A', 1 + static_cast<int>(rng() % rows));
+      book.value(cell, static_cast<double>(rng() % 100));
+      recalc_after(book, {book.id(cell)});
+    }
+    std::vector<CellValue> incremental;
+    for (int r = 1; r <= rows; ++r) incremental.push_back(book.at(name('B', r)));
+    run_full_recalc(book.engine());
+    for (int r = 1; r <= rows; ++r) EXPECT_EQ(book.at(name('B', r)), incremental[r - 1]) << formulas[r - 1];
+  }
+}
+
+}  // namespace
+}  // namespace vek::engine
