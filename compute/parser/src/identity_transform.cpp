@@ -430,15 +430,12 @@ std::expected<void, FormulaParseError> identity_walk(const ASTNode& node, Identi
   return done;
 }
 
-std::expected<types::IdentityFormula, FormulaParseError> formula_to_identity(std::string_view text,
-                                                                             IdentityLayout& layout,
-                                                                             bool prefer_axis_ids) {
-  auto parsed = parse_formula(text);
-  if (!parsed) return std::unexpected(std::move(parsed.error().error));
-  const ASTNode& root = parsed->ast.root();
+std::expected<types::IdentityFormula, FormulaParseError> ast_to_identity_formula(const ASTNode& root,
+                                                                                 IdentityLayout& layout,
+                                                                                 bool prefer_axis_ids,
+                                                                                 SheetId context_sheet) {
   types::IdentityFormula formula;
-  if (auto walked = identity_walk(root, layout, prefer_axis_ids, layout.current_sheet(), formula.refs,
-                                  formula.template_text);
+  if (auto walked = identity_walk(root, layout, prefer_axis_ids, context_sheet, formula.refs, formula.template_text);
       !walked) {
     return std::unexpected(std::move(walked.error()));
   }
@@ -448,6 +445,14 @@ std::expected<types::IdentityFormula, FormulaParseError> formula_to_identity(std
   formula.is_volatile = flags.is_volatile;
   formula.is_aggregate = is_aggregate_call(root);
   return formula;
+}
+
+std::expected<types::IdentityFormula, FormulaParseError> formula_to_identity(std::string_view text,
+                                                                             IdentityLayout& layout,
+                                                                             bool prefer_axis_ids) {
+  auto parsed = parse_formula(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error().error));
+  return ast_to_identity_formula(parsed->ast.root(), layout, prefer_axis_ids, layout.current_sheet());
 }
 
 std::string to_a1_text(const types::IdentityFormula& formula, const types::IdentityTargetResolver& resolver,

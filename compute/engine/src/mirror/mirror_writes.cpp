@@ -268,6 +268,13 @@ const DefinedNameEntry* Mirror::resolve_defined_name(std::string_view name, std:
   return nullptr;
 }
 
+std::vector<Mirror::DefinedNameListing> Mirror::defined_names() const {
+  std::vector<DefinedNameListing> out;
+  for (const auto& [scope, names] : s_->names.entries)
+    for (const auto& [key, entry] : names) out.push_back(DefinedNameListing{scope, key, entry.formula_text});
+  return out;
+}
+
 std::vector<NameScope> Mirror::scopes_defining_name(std::string_view name) const {
   std::vector<NameScope> out;
   for (const auto& [scope, names] : s_->names.entries)

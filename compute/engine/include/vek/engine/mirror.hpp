@@ -428,6 +428,13 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   void remove_defined_name(const NameScope& scope, std::string_view name);
   // The entry under the name in the first scope that has it.
   const DefinedNameEntry* resolve_defined_name(std::string_view name, std::span<const NameScope> scopes) const;
+  // Every defined name: its scope, its key and its definition text.
+  struct DefinedNameListing {
+    NameScope scope;
+    std::string name;
+    std::optional<std::string> formula_text;
+  };
+  std::vector<DefinedNameListing> defined_names() const;
   // The scopes whose names include `name` (already lower-cased).
   std::vector<NameScope> scopes_defining_name(std::string_view name) const;
 

@@ -38,6 +38,12 @@ std::expected<types::IdentityFormula, FormulaParseError> formula_to_identity(std
                                                                              IdentityLayout& layout,
                                                                              bool prefer_axis_ids);
 
+// The identity form of a tree parsed elsewhere, with its function flags.
+std::expected<types::IdentityFormula, FormulaParseError> ast_to_identity_formula(const ASTNode& root,
+                                                                                 IdentityLayout& layout,
+                                                                                 bool prefer_axis_ids,
+                                                                                 SheetId context_sheet);
+
 // The walk under formula_to_identity, for a tree parsed elsewhere: appends
 // the template text and the bound references. On failure both are left as
 // they were.
