@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "absl/container/flat_hash_map.h"
+#include "data_tables.hpp"
 #include "recalc_context.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/engine/evaluator.hpp"
@@ -91,6 +92,27 @@ void evaluate_levels(StorageEngine& engine, const std::vector<std::vector<CellId
   }
 }
 
+// Stores a value settled outside the evaluators and reports its change.
+void store_settled(StorageEngine& engine, CellId cell, CellValue value, std::vector<CellChange>& changes) {
+  Mirror& mirror = engine.mirror();
+  if (value.is_null()) value = CellValue::number(0);
+  const CellValue* held = mirror.get_value_by_cell_id(cell);
+  const CellValue old = held == nullptr ? CellValue() : *held;
+  mirror.store_computed_value(cell, value);
+  if (!cell_values_equal(old, value))
+    if (auto c = make_cell_change(mirror, cell, value)) changes.push_back(std::move(*c));
+}
+
+// Settles the data-table bodies among `dirty`; answers the settled cells.
+CellSet settle_data_tables(StorageEngine& engine, const CellSet& dirty, std::vector<CellChange>& changes) {
+  CellSet done;
+  for (auto& [cell, value] : evaluate_data_tables(engine, dirty)) {
+    store_settled(engine, cell, std::move(value), changes);
+    done.insert(cell);
+  }
+  return done;
+}
+
 CellValue value_or_empty(const Mirror& mirror, CellId cell) {
   const CellValue* v = mirror.get_value_by_cell_id(cell);
   return v == nullptr ? CellValue() : *v;
@@ -163,6 +185,9 @@ PassOutput topo_evaluation_pass(StorageEngine& engine, std::span<const CellId> c
   std::vector<CellId> seeds;
   for (CellId c : cells)
     if (has_formula(engine, c)) seeds.push_back(c);
+  const CellSet dirty(seeds.begin(), seeds.end());
+  const CellSet done = settle_data_tables(engine, dirty, out.changed_cells);
+  if (!done.empty()) std::erase_if(seeds, [&](CellId c) { return done.contains(c); });
   CellSchedule schedule = schedule_cells(engine.formulas().graph, seeds, engine.mirror());
   metrics.topoLevels = schedule.levels.size();
   out.cyclic_cells = std::move(schedule.cyclic_cells);
@@ -195,6 +220,13 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
   }
   std::erase_if(levels, [](const std::vector<CellId>& l) { return l.empty(); });
   out.changed_cells.reserve(total);
+  CellSet dirty;
+  for (const std::vector<CellId>& level : levels) dirty.insert(level.begin(), level.end());
+  const CellSet done = settle_data_tables(engine, dirty, out.changed_cells);
+  if (!done.empty()) {
+    for (std::vector<CellId>& level : levels) std::erase_if(level, [&](CellId c) { return done.contains(c); });
+    std::erase_if(levels, [](const std::vector<CellId>& l) { return l.empty(); });
+  }
   metrics.topoLevels = levels.size();
   evaluate_levels(engine, levels, deadline, out, metrics);
   count_projections(out, metrics);

@@ -290,3 +290,76 @@ TEST(Recalculation, IncrementalEqualsFull) {
 
 }  // namespace
 }  // namespace vek::engine
+
+namespace vek::engine {
+namespace {
+
+TEST(Recalculation, DataTableBody) {
+  struct Case {
+    const char* name;
+    bool row_input, col_input;
+    std::vector<std::pair<const char*, double>> expected;  // body cells
+  };
+  const std::vector<Case> cases = {
+      {"two inputs", true, true, {{"B2", 20}, {"C2", 30}, {"D2", 40}, {"B3", 30}, {"C3", 40}, {"D3", 50}}},
+      {"the row input only: the first body column", true, false, {{"B2", 17}, {"B3", 27}}},
+      {"the column input only: the first body row", false, true, {{"B2", 60}, {"C2", 70}, {"D2", 80}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recalc_testing::Book book;
+    book.value("E1", 5);  // the input of the header column
+    book.value("E2", 7);  // the input of the header row
+    book.formula("F1", "=E1*10+E2");
+    book.formula("A1", "=F1");
+    for (const auto& [at, v] : std::vector<std::pair<const char*, double>>{{"A2", 1}, {"A3", 2}, {"B1", 10}, {"C1", 20}, {"D1", 30}})
+      book.value(at, v);
+    for (const char* at : {"B2", "C2", "D2", "B3", "C3", "D3"}) book.formula(at, "=TABLE(E1,E2)");
+    document::DataTableRegionDef region;
+    region.sheet = book.sheet().to_hex();
+    region.start_row = 1;
+    region.start_col = 1;
+    region.end_row = 2;
+    region.end_col = 3;
+    if (c.row_input) region.row_input_ref = document::CellRef(book.id("E1"));
+    if (c.col_input) region.col_input_ref = document::CellRef(book.id("E2"));
+    book.mirror().register_data_table_region(region);
+    ::testing::internal::CaptureStderr();
+    run_full_recalc(book.engine());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    for (const auto& [at, v] : c.expected) EXPECT_EQ(book.at(at), CellValue::number(v)) << at;
+    EXPECT_EQ(book.at("E1"), CellValue::number(5));
+    EXPECT_EQ(book.at("F1"), CellValue::number(57));
+  }
+}
+
+}  // namespace
+}  // namespace vek::engine
+
+namespace vek::engine {
+namespace {
+
+TEST(Recalculation, SpillChangesReachTheirReaders) {
+  recalc_testing::Book book;
+  const CellId a1 = book.formula("A1", "={1;2;3}");
+  book.formula("C1", "=SUM(A4:A10)");
+  book.formula("C2", "=SUM(A2:A3)");
+  run_full_recalc(book.engine());
+  EXPECT_EQ(book.at("C1"), CellValue::number(0));
+  EXPECT_EQ(book.at("C2"), CellValue::number(5));
+  // The spill grows over A4:A5, which only C1's range covers.
+  book.formula("A1", "={1;2;3;4;5}");
+  RecalcResult r = run_incremental_recalc(book.engine(), std::vector<CellId>{a1});
+  EXPECT_EQ(book.at("C1"), CellValue::number(9));
+  bool reported = false;
+  for (const CellChange& c : r.changedCells) reported = reported || c.cellId == book.id("C1").to_hex();
+  EXPECT_TRUE(reported);
+  // And shrinks to nothing: the readers see the cleared cells.
+  book.formula("A1", "=7");
+  run_incremental_recalc(book.engine(), std::vector<CellId>{a1});
+  EXPECT_EQ(book.at("C1"), CellValue::number(0));
+  EXPECT_EQ(book.at("C2"), CellValue::number(0));
+}
+
+}  // namespace
+}  // namespace vek::engine
