@@ -217,6 +217,13 @@ const CellValue* Mirror::get_value_in_sheet(SheetId sheet, CellId id) const {
   return s == nullptr ? nullptr : value_in_sheet(s, s->cells.find(id), id);
 }
 
+std::vector<std::pair<SheetId, CellId>> Mirror::formula_cells() const {
+  std::vector<std::pair<SheetId, CellId>> out;
+  for (const auto& [id, e] : s_->cells)
+    if (e.stored && e.cell.formula != nullptr && s_->slots[e.slot] != nullptr) out.emplace_back(s_->slot_ids[e.slot], id);
+  return out;
+}
+
 const CellValue* Mirror::get_value_by_cell_id(CellId id) const {
   const CellEntry* e = s_->indexed(id);
   if (e == nullptr) return nullptr;

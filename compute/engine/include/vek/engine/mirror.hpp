@@ -290,6 +290,8 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   std::optional<GridPosition> cell_position(CellId id) const;
   // The cell's formula in identity form; none for a literal or unknown cell.
   const types::IdentityFormula* find_cell_record(CellId id) const;
+  // Every cell whose record keeps a formula in identity form, with its sheet.
+  std::vector<std::pair<SheetId, CellId>> formula_cells() const;
   // The stored id at a position, else the virtual id of a position inside a
   // range view; nothing is allocated.
   std::optional<CellId> cell_id_or_virtual_at(SheetId sheet, std::uint32_t row, std::uint32_t col) const;
