@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "absl/container/flat_hash_map.h"
+#include "aggregate_groups.hpp"
 #include "data_tables.hpp"
 #include "recalc_context.hpp"
 #include "vek/document/ids.hpp"
@@ -19,8 +20,6 @@
 
 namespace vek::engine {
 namespace {
-
-using CellSet = absl::flat_hash_set<CellId>;
 
 bool has_formula(const StorageEngine& engine, CellId cell) {
   return engine.formulas().parsed_formulas.contains(cell);
@@ -185,8 +184,29 @@ PassOutput topo_evaluation_pass(StorageEngine& engine, std::span<const CellId> c
   std::vector<CellId> seeds;
   for (CellId c : cells)
     if (has_formula(engine, c)) seeds.push_back(c);
-  const CellSet dirty(seeds.begin(), seeds.end());
-  const CellSet done = settle_data_tables(engine, dirty, out.changed_cells);
+  CellSet dirty(seeds.begin(), seeds.end());
+  CellSet fresh;
+  const std::vector<PatternGroup> groups = detect_pattern_groups(engine, dirty);
+  if (!groups.empty()) {
+    // The formulas the groups read are brought up to date first.
+    CellSet group_cells;
+    for (const PatternGroup& g : groups) group_cells.insert(g.cells.begin(), g.cells.end());
+    const std::vector<CellId> closure = collect_group_precedents(engine, group_cells, {});
+    EvalOutput sink{out.changed_cells, out.projection_changes, out.errors, out.registration_changes, metrics};
+    for (const std::vector<CellId>& level : schedule_cells(engine.formulas().graph, closure, engine.mirror()).levels)
+      evaluate_cells_sequential(engine, level, sink);
+    fresh.insert(closure.begin(), closure.end());
+  }
+  CellSet done;
+  const auto group_values = prepass_group_values(engine, dirty, fresh);
+  metrics.aggPrepassCells += group_values.size();
+  for (const auto& [cell, value] : group_values) {
+    store_settled(engine, cell, value, out.changed_cells);
+    done.insert(cell);
+    dirty.erase(cell);
+  }
+  const CellSet tables = settle_data_tables(engine, dirty, out.changed_cells);
+  done.insert(tables.begin(), tables.end());
   if (!done.empty()) std::erase_if(seeds, [&](CellId c) { return done.contains(c); });
   CellSchedule schedule = schedule_cells(engine.formulas().graph, seeds, engine.mirror());
   metrics.topoLevels = schedule.levels.size();
@@ -223,12 +243,56 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
   CellSet dirty;
   for (const std::vector<CellId>& level : levels) dirty.insert(level.begin(), level.end());
   const CellSet done = settle_data_tables(engine, dirty, out.changed_cells);
+  for (CellId c : done) dirty.erase(c);
   if (!done.empty()) {
     for (std::vector<CellId>& level : levels) std::erase_if(level, [&](CellId c) { return done.contains(c); });
     std::erase_if(levels, [](const std::vector<CellId>& l) { return l.empty(); });
   }
+  // The group shortcut runs just before the first level that holds a cell
+  // of a group, when everything before it is up to date.
+  absl::flat_hash_map<CellId, std::size_t> level_of;
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    for (CellId c : levels[i]) level_of.emplace(c, i);
+  CellSet group_cells;
+  for (const PatternGroup& g : detect_pattern_groups(engine, dirty)) group_cells.insert(g.cells.begin(), g.cells.end());
+  std::optional<std::size_t> trigger;
+  for (CellId c : group_cells)
+    if (auto it = level_of.find(c); it != level_of.end()) trigger = std::min(trigger.value_or(it->second), it->second);
   metrics.topoLevels = levels.size();
-  evaluate_levels(engine, levels, deadline, out, metrics);
+  CellSet evaluated;
+  EvalOutput sink{out.changed_cells, out.projection_changes, out.errors, out.registration_changes, metrics};
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (trigger && i >= *trigger) {
+      trigger.reset();
+      const std::vector<CellId> closure = collect_group_precedents(engine, group_cells, evaluated);
+      if (!closure.empty()) {
+        evaluate_cells_sequential(engine, closure, sink);
+        evaluated.insert(closure.begin(), closure.end());
+      }
+      if (!engine.formulas().epoch_stamp) vek::panic("SUMIFS cache epoch must be initialized before agg prepass");
+      CellSet pending;
+      for (std::size_t j = i; j < levels.size(); ++j) {
+        std::erase_if(levels[j], [&](CellId c) { return evaluated.contains(c); });
+        pending.insert(levels[j].begin(), levels[j].end());
+      }
+      const auto group_values = prepass_group_values(engine, pending, evaluated);
+      metrics.aggPrepassCells += group_values.size();
+      CellSet settled;
+      for (const auto& [cell, value] : group_values) {
+        store_settled(engine, cell, value, out.changed_cells);
+        settled.insert(cell);
+      }
+      for (std::size_t j = i; j < levels.size(); ++j)
+        std::erase_if(levels[j], [&](CellId c) { return settled.contains(c); });
+    }
+    if (levels[i].empty()) continue;
+    if (deadline_passed(deadline)) {
+      apply_timeout(engine, levels, i, out, metrics);
+      break;
+    }
+    evaluate_batch(engine, levels[i], sink, true);
+    if (trigger) evaluated.insert(levels[i].begin(), levels[i].end());
+  }
   count_projections(out, metrics);
   return out;
 }

@@ -8,6 +8,7 @@
 #include "oneapi/tbb/task_group.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "vek/engine/evaluator.hpp"
+#include "vek/functions/aggregate_pattern.hpp"
 #include "vek/functions/criteria_caches.hpp"
 #include "vek/json/cell_value_json.hpp"
 #include "vek/json/writer.hpp"
@@ -15,11 +16,6 @@
 
 namespace vek::engine {
 namespace {
-
-std::atomic<std::uint64_t>& recalc_epoch_counter() {
-  static auto& counter = *new std::atomic<std::uint64_t>(0);
-  return counter;
-}
 
 std::atomic<ClockFn>& clock_fn() {
   static auto& fn = *new std::atomic<ClockFn>(nullptr);
@@ -125,7 +121,7 @@ void write_metrics(json::Writer& w, const RecalcMetrics& m) {
 
 }  // namespace
 
-std::uint64_t next_recalc_epoch() noexcept { return recalc_epoch_counter().fetch_add(1, std::memory_order_seq_cst); }
+std::uint64_t next_recalc_epoch() noexcept { return functions::RECALC_EPOCH.fetch_add(1, std::memory_order_seq_cst); }
 
 Deadline recalc_now() {
   if (ClockFn fn = clock_fn().load(std::memory_order_acquire)) return fn();

@@ -1,0 +1,49 @@
+#pragma once
+// The aggregate shortcut of the passes: runs of at least eight like
+// criteria aggregates (SUMIFS and its kin) in consecutive rows of one column
+// are computed at once from one scan of their criteria columns. Anything
+// outside the shortcut's assumptions declines, and the cells are then
+// evaluated one by one.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "absl/container/flat_hash_set.h"
+#include "vek/engine/storage_engine.hpp"
+#include "vek/functions/aggregate_pattern.hpp"
+
+namespace vek::engine {
+
+using functions::AggregateCall;
+using functions::AggregatePattern;
+using CellSet = absl::flat_hash_set<CellId>;
+
+std::optional<AggregateCall> recognize_aggregate_call(const parser::ASTNode& node, const Mirror& mirror);
+std::optional<AggregatePattern> match_aggregate_pattern(const parser::ASTNode& tree, const Mirror& mirror);
+
+struct PatternGroup {
+  AggregatePattern pattern;
+  SheetId sheet;
+  std::vector<CellId> cells;  // row order
+  std::uint32_t column = 0;
+  std::uint32_t first_row = 0;
+  std::uint32_t end_row = 0;
+};
+
+// Runs of eight or more, in (sheet, column, row) order.
+std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, const absl::flat_hash_set<CellId>& cells);
+// The formula cells the groups read, directly or further back, in discovery
+// order; expansion stops once 10,000 cells are collected.
+std::vector<CellId> collect_group_precedents(const StorageEngine& engine, const absl::flat_hash_set<CellId>& group_cells,
+                                             const absl::flat_hash_set<CellId>& excluded);
+CellValue apply_arithmetic_tail(const CellValue& value, const AggregatePattern& pattern, const Mirror& mirror);
+// The values of every formula of the group, or none when the group declines.
+std::optional<std::vector<std::pair<CellId, CellValue>>> evaluate_pattern_group(const StorageEngine& engine,
+                                                                               const PatternGroup& group,
+                                                                               const absl::flat_hash_set<CellId>& fresh);
+// The values of every group among `pending` that does not decline.
+std::vector<std::pair<CellId, CellValue>> prepass_group_values(const StorageEngine& engine,
+                                                               const absl::flat_hash_set<CellId>& pending,
+                                                               const absl::flat_hash_set<CellId>& fresh);
+
+}  // namespace vek::engine

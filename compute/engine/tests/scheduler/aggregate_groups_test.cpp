@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "../../src/scheduler/aggregate_groups.hpp"
+#include "recalc_fixture.hpp"
+#include "vek/engine/reference_extraction.hpp"
+#include "vek/graph/affected_cells.hpp"
+
+namespace vek::engine {
+namespace {
+
+using recalc_testing::Book;
+
+TEST(AggregateGroups, Recognition) {
+  struct Case {
+    const char* formula;
+    bool pattern;
+  };
+  const std::vector<Case> cases = {
+      {"=SUMIFS(C:C,A:A,\"x\",B:B,E2)", true}, {"=SUMIF(A2:A100,\">5\")", true}, {"=sumifs(C:C,A:A,1)", true},
+      {"=COUNTIF(A:B,1)", false},              {"=COUNTIF(A1,1)", false},          {"=COUNTIF(1:1,1)", false},
+      {"=COUNTIFS(A:A)", false},               {"=SUMIFS(C:C,A:A)", false},        {"=COUNTIF(A:A,1,2)", false},
+      {"=COUNTIF(A:A,B2+1)", false},           {"=COUNTIF(A:A,\">=\"&B2)", true},  {"=COUNTIF(A:A,\">=\"&$B$2)", false},
+      {"=SUMIFS(C:C,A:A,E1)*2", true},         {"=2*SUMIFS(C:C,A:A,E1)", false},   {"=SUMIFS(C:C,A:A,E1)+$D$1", true},
+      {"=SUMIFS(C:C,A:A,E1)+D1", false},
+  };
+  Book book;
+  const GraphReferenceResolver resolver(book.mirror(), book.sheet());
+  for (const Case& c : cases) {
+    auto parsed = parser::parse_formula(c.formula, &resolver);
+    ASSERT_TRUE(parsed.has_value()) << c.formula;
+    EXPECT_EQ(match_aggregate_pattern(parsed->ast.root(), book.mirror()).has_value(), c.pattern) << c.formula;
+  }
+}
+
+// A column of like SUMIFS-style formulas computed by the shortcut gives what
+// one-by-one evaluation gives.
+TEST(AggregateGroups, ShortcutEqualsOneByOne) {
+  const std::vector<std::string> formulas = {
+      "SUMIFS($B:$B,$A:$A,E{r})",        "COUNTIFS($A:$A,E{r},$B:$B,\">3\")", "AVERAGEIFS($B:$B,$A:$A,E{r})",
+      "MAXIFS($B$1:$B$40,$A$1:$A$40,E{r})", "MINIFS($B:$B,$A:$A,E{r})",       "SUMIF($A:$A,E{r},$B:$B)/$F$1",
+      "COUNTIF($A:$A,E{r})",               "SUMIFS($B:$B,$A:$A,$E$3)*2"};
+  std::mt19937 rng(12);
+  for (const std::string& f : formulas) {
+    SCOPED_TRACE(f);
+    Book grouped, single;
+    const auto seed = rng();
+    for (Book* b : {&grouped, &single}) {
+      std::mt19937 local(seed);
+      for (int r = 1; r <= 40; ++r) {
+        const char* keys[] = {"a", "B", "c", "A"};
+        b->value("A" + std::to_string(r), CellValue::from_text(keys[local() % 4]));
+        if (local() % 5 != 0) b->value("B" + std::to_string(r), static_cast<double>(local() % 10));
+      }
+      for (int r = 1; r <= 12; ++r) b->value("E" + std::to_string(r), CellValue::from_text(r % 3 == 0 ? "x" : "a"));
+      b->value("F1", 4);
+    }
+    for (int r = 1; r <= 12; ++r) {
+      std::string text = f;
+      if (const auto at = text.find("{r}"); at != std::string::npos) text.replace(at, 3, std::to_string(r));
+      grouped.formula("C" + std::to_string(r), "=" + text);
+      single.formula("C" + std::to_string(r), "=0+" + text);
+    }
+    const RecalcResult g = run_full_recalc(grouped.engine());
+    const RecalcResult s = run_full_recalc(single.engine());
+    EXPECT_EQ(g.metrics.aggPrepassCells, 12u);
+    EXPECT_EQ(s.metrics.aggPrepassCells, 0u);
+    for (int r = 1; r <= 12; ++r) {
+      const CellValue a = grouped.at("C" + std::to_string(r));
+      const CellValue b = single.at("C" + std::to_string(r));
+      if (a.is_number() && b.is_number()) {
+        EXPECT_NEAR(a.as_number(), b.as_number(), 1e-9) << r;
+      } else {
+        EXPECT_EQ(a, b) << r;
+      }
+    }
+  }
+}
+
+TEST(AggregateGroups, SevenFormulasAndPendingInputs) {
+  Book book;
+  for (int r = 1; r <= 10; ++r) {
+    book.value("A" + std::to_string(r), CellValue::from_text("k"));
+    book.value("E" + std::to_string(r), CellValue::from_text("k"));
+  }
+  // B holds formulas: the group waits for them (the closure evaluates them).
+  for (int r = 1; r <= 10; ++r) book.formula("B" + std::to_string(r), "=" + std::to_string(r));
+  for (int r = 1; r <= 7; ++r) book.formula("C" + std::to_string(r), "=SUMIFS($B:$B,$A:$A,E" + std::to_string(r) + ")");
+  EXPECT_EQ(run_full_recalc(book.engine()).metrics.aggPrepassCells, 0u);
+  EXPECT_EQ(book.at("C1"), CellValue::number(55));
+  book.formula("C8", "=SUMIFS($B:$B,$A:$A,E8)");
+  const RecalcResult r = run_full_recalc(book.engine());
+  EXPECT_EQ(r.metrics.aggPrepassCells, 8u);
+  EXPECT_EQ(book.at("C8"), CellValue::number(55));
+  // The incremental road: an edit of a B cell reaches the group through its
+  // ranges, and the closure brings B up to date first.
+  book.formula("B2", "=100");
+  auto [order, flag] = graph::affected_cells_in_order(book.formulas().graph, std::vector<CellId>{book.id("B2")},
+                                                      book.mirror());
+  const RecalcResult inc = run_incremental_recalc(book.engine(), order);
+  EXPECT_EQ(book.at("C3"), CellValue::number(153));
+  EXPECT_EQ(inc.metrics.aggPrepassCells, 8u);
+}
+
+}  // namespace
+}  // namespace vek::engine
