@@ -15,6 +15,7 @@
 #include "vek/engine/graph_build.hpp"
 #include "vek/engine/recalc_passes.hpp"
 #include "vek/graph/affected_cells.hpp"
+#include "vek/graph/barrier_graph.hpp"
 
 namespace {
 
@@ -79,6 +80,29 @@ void BM_ChainBuildAndFullRecalc(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChainBuildAndFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The parts of a full recalculation of the chain: ordering, evaluation.
+void BM_ChainPhases(benchmark::State& state) {
+  auto engine = chain(kCells);
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    const auto& g = engine->formulas().graph;
+    bool unlocated = false;
+    auto schedule = vek::graph::BarrierGraph::build(g, g.registered_cells(), engine->mirror(), unlocated);
+    auto t1 = std::chrono::steady_clock::now();
+    std::vector<CellChange> changes;
+    std::vector<ProjectionChange> projections;
+    std::vector<RecalcError> errors;
+    std::vector<RegistrationChange> registrations;
+    RecalcMetrics metrics;
+    for (const auto& level : schedule.levels)
+      evaluate_cells_sequential(*engine, level, EvalOutput{changes, projections, errors, registrations, metrics});
+    auto t2 = std::chrono::steady_clock::now();
+    state.counters["order_s"] = std::chrono::duration<double>(t1 - t0).count();
+    state.counters["evaluate_s"] = std::chrono::duration<double>(t2 - t1).count();
+  }
+}
+BENCHMARK(BM_ChainPhases)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ChainEditFirstCell(benchmark::State& state) {
   auto engine = chain(kCells);

@@ -125,14 +125,18 @@ std::optional<How> classify_criterion(const ASTNode& node, const Mirror& mirror)
 }
 
 std::optional<AggregateKind> kind_of(std::string_view name) {
-  const std::string upper = types::unicode_uppercase(name);
+  // Every name of the family is 5 to 10 letters long and ends in IF or IFS.
+  if (name.size() < 5 || name.size() > 10) return std::nullopt;
+  const char last = types::ascii_upper(name.back());
+  if (last != 'F' && last != 'S' && types::is_ascii(name)) return std::nullopt;
+  const std::string upper = types::is_ascii(name) ? std::string(name) : types::unicode_uppercase(name);
   static constexpr std::pair<std::string_view, AggregateKind> kNames[] = {
       {"COUNTIF", AggregateKind::CountIf},     {"COUNTIFS", AggregateKind::CountIfs},
       {"SUMIF", AggregateKind::SumIf},         {"SUMIFS", AggregateKind::SumIfs},
       {"AVERAGEIF", AggregateKind::AverageIf}, {"AVERAGEIFS", AggregateKind::AverageIfs},
       {"MAXIFS", AggregateKind::MaxIfs},       {"MINIFS", AggregateKind::MinIfs}};
   for (const auto& [n, k] : kNames)
-    if (upper == n) return k;
+    if (types::eq_ignore_ascii_case(upper, n)) return k;
   return std::nullopt;
 }
 
@@ -275,10 +279,10 @@ std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, con
   for (CellId c : cells) {
     auto it = formulas.find(c);
     if (it == formulas.end()) continue;
+    std::optional<AggregatePattern> p = match_aggregate_pattern(it->second.tree->root(), mirror);
+    if (!p) continue;
     const std::optional<graph::CellPlace> at = graph::locate_cell(mirror, c);
-    if (!at) continue;
-    if (auto p = match_aggregate_pattern(it->second.tree->root(), mirror))
-      candidates.push_back(Candidate{std::move(*p), c, at->sheet, at->row, at->col});
+    if (at) candidates.push_back(Candidate{std::move(*p), c, at->sheet, at->row, at->col});
   }
   std::vector<PatternGroup> groups;
   if (candidates.empty()) return groups;

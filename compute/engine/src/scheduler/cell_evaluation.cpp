@@ -108,6 +108,7 @@ void apply_spill(StorageEngine& engine, CellId cell, SheetId sheet, CellValue& v
     registrations.push_back(RegistrationChange{before, after});
   };
   if (!value.is_array()) {
+    if (!before) return;  // nothing spilled, nothing to release
     release_area(mirror, cell, projections);
     return finish();
   }

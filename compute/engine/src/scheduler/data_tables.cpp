@@ -207,8 +207,10 @@ std::vector<std::pair<CellId, CellValue>> evaluate_data_tables(StorageEngine& en
                                                               const absl::flat_hash_set<CellId>& cells) {
   FormulaState& fs = engine.formulas();
   std::vector<std::pair<CellId, CellValue>> results;
-  if (fs.in_data_table_evaluation || cells.empty() || fs.parsed_formulas.empty()) return results;
   const Mirror& mirror = engine.mirror();
+  if (fs.in_data_table_evaluation || cells.empty() || fs.parsed_formulas.empty() ||
+      mirror.data_table_regions().empty())
+    return results;
   std::vector<DataTableRegionDef> regions;
   for (CellId c : cells) {
     auto it = fs.parsed_formulas.find(c);

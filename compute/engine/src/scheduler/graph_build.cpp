@@ -66,6 +66,7 @@ struct FormulaAnalysis {
   std::string source_text;
   std::optional<types::IdentityFormula> identity;
   std::vector<graph::RangeKey> areas;
+  std::string canonical;
 };
 
 FormulaAnalysis analyse(const Mirror& mirror, std::span<const SheetId> order, PendingFormula& pending,
@@ -125,6 +126,18 @@ void build_dependency_graph_parallel(StorageEngine& engine, std::vector<PendingF
     mirror.write_cell(key.sheet, id, key.row, key.col, MirrorCell());
   });
 
+  // The texts printed from the identity forms, once every allocated cell
+  // stands in the mirror (only read here).
+  {
+    const Mirror& reading = mirror;
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(std::size_t{0}, results.size(), [&](std::size_t i) {
+        FormulaAnalysis& a = results[i];
+        if (a.tree) a.canonical = a.identity ? identity_text(reading, a.sheet, *a.identity) : a.source_text;
+      });
+    });
+  }
+
   std::vector<std::pair<CellId, std::vector<graph::Precedent>>> lists;
   lists.reserve(results.size());
   graph::CellSet volatile_cells;
@@ -135,7 +148,7 @@ void build_dependency_graph_parallel(StorageEngine& engine, std::vector<PendingF
       fs.source_texts.insert_or_assign(a.cell, std::move(a.source_text));
       continue;
     }
-    std::string canonical = a.identity ? identity_text(mirror, a.sheet, *a.identity) : a.source_text;
+    std::string canonical = std::move(a.canonical);
     mirror.set_cell_formula_record(a.cell, std::move(a.identity));
     lists.emplace_back(a.cell, std::move(a.precedents));
     fs.watch_index.set_keys(a.cell, std::move(a.watch_keys));

@@ -133,6 +133,7 @@ void clear_thread_caches() {
 }  // namespace
 
 bool sort_by_position(const Mirror& mirror, std::vector<CellId>& cells) {
+  if (cells.size() == 1) return !graph::locate_cell(mirror, cells[0]).has_value();
   struct Keyed {
     bool located;
     types::U128 sheet;
@@ -165,9 +166,12 @@ CellSchedule schedule_cells(const graph::DependencyGraph& graph, std::span<const
   if (cells.empty()) return out;
   const graph::CellSet seeds(cells.begin(), cells.end());
   graph::BarrierSchedule s = graph::BarrierGraph::build(graph, seeds, mirror, out.unlocated);
+  out.levels.reserve(s.levels.size() + s.blocked_levels.size());
   for (auto* lists : {&s.levels, &s.blocked_levels}) {
     for (std::vector<CellId>& level : *lists) {
-      out.unlocated = sort_by_position(mirror, level) || out.unlocated;
+      // A level of one cell is in order; the build already flagged it when
+      // the mirror cannot place it.
+      if (level.size() > 1) out.unlocated = sort_by_position(mirror, level) || out.unlocated;
       out.levels.push_back(std::move(level));
     }
   }
@@ -255,15 +259,16 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
     for (CellId c : levels[i]) level_of.emplace(c, i);
   CellSet group_cells;
   for (const PatternGroup& g : detect_pattern_groups(engine, dirty)) group_cells.insert(g.cells.begin(), g.cells.end());
-  std::optional<std::size_t> trigger;
+  constexpr std::size_t kNoTrigger = std::numeric_limits<std::size_t>::max();
+  std::size_t trigger = kNoTrigger;
   for (CellId c : group_cells)
-    if (auto it = level_of.find(c); it != level_of.end()) trigger = std::min(trigger.value_or(it->second), it->second);
+    if (auto it = level_of.find(c); it != level_of.end()) trigger = std::min(trigger, it->second);
   metrics.topoLevels = levels.size();
   CellSet evaluated;
   EvalOutput sink{out.changed_cells, out.projection_changes, out.errors, out.registration_changes, metrics};
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    if (trigger && i >= *trigger) {
-      trigger.reset();
+    if (trigger != kNoTrigger && i >= trigger) {
+      trigger = kNoTrigger;
       const std::vector<CellId> closure = collect_group_precedents(engine, group_cells, evaluated);
       if (!closure.empty()) {
         evaluate_cells_sequential(engine, closure, sink);
@@ -291,7 +296,7 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
       break;
     }
     evaluate_batch(engine, levels[i], sink, true);
-    if (trigger) evaluated.insert(levels[i].begin(), levels[i].end());
+    if (trigger != kNoTrigger) evaluated.insert(levels[i].begin(), levels[i].end());
   }
   count_projections(out, metrics);
   return out;
@@ -798,7 +803,7 @@ RecalcResult run_full_recalc(StorageEngine& engine) {
   auto finish = [&](std::vector<CellChange>& changes, std::vector<ProjectionChange>& projections,
                     std::vector<RecalcError>& errors, const std::vector<RegistrationChange>& registrations,
                     RecalcMetrics& metrics) {
-    if (!deadline_passed(deadline)) {
+    if (!deadline_passed(deadline) && !engine.formulas().graph.lookup_ranges().empty()) {
       const ChangedPositions written = changed_positions(changes, projections);
       FixupOutput fix = selective_fixup(engine, metrics, nullptr, written);
       append(changes, std::move(fix.changed_cells));
@@ -849,7 +854,8 @@ RecalcResult run_incremental_recalc(StorageEngine& engine, std::span<const CellI
     run.metrics.hasCircularRefs = circles.metrics.hasCircularRefs;
     run.metrics.iterativeConverged = circles.metrics.iterativeConverged;
   }
-  if (!deadline_passed(deadline)) {
+  // Without lookup ranges the fix-up has nothing to do.
+  if (!deadline_passed(deadline) && !engine.formulas().graph.lookup_ranges().empty()) {
     const CellSet restriction(cells.begin(), cells.end());
     const ChangedPositions written = changed_positions(run.changes, run.projections);
     FixupOutput fix = selective_fixup(engine, run.metrics, &restriction, written);

@@ -228,7 +228,7 @@ std::optional<CellChange> make_cell_change(const Mirror& mirror, CellId cell, co
   c.cellId = cell.to_hex();
   c.sheetId = sheet->to_hex();
   c.value = value;
-  c.position = mirror.cell_position(cell);
+  c.position = mirror.cell_position(*sheet, cell);
   return c;
 }
 
