@@ -235,6 +235,45 @@ TEST(Recalculation, ResultJsonForm) {
   EXPECT_NE(json.find("\"cellId\":\"" + book.id("A2").to_hex() + "\",\"sheetId\""), std::string::npos);
 }
 
+// One level of 600 generated formulas, evaluated on the pool and one by
+// one, stores the same values.
+TEST(Recalculation, ParallelEvaluationEqualsSequential) {
+  std::mt19937 rng(7);
+  const char* shapes[] = {"=A{r}*2+1", "=SUM(A1:A50)-A{r}", "=IF(A{r}>20,\"big\",A{r})", "=A{r}/(A{r}-7)",
+                          "={1,2}*A{r}", "=COUNTIFS(A1:A60,\">\"&A{r})"};
+  std::vector<std::string> texts;
+  for (int r = 1; r <= 600; ++r) {
+    std::string t = shapes[rng() % 6];
+    for (auto at = t.find("{r}"); at != std::string::npos; at = t.find("{r}"))
+      t.replace(at, 3, std::to_string(1 + rng() % 60));
+    texts.push_back(t);
+  }
+  std::vector<std::vector<CellValue>> results;
+  for (bool parallel : {true, false}) {
+    Book book;
+    for (int r = 1; r <= 60; ++r) book.value("A" + std::to_string(r), static_cast<double>(r % 13));
+    std::vector<CellId> cells;
+    for (int r = 1; r <= 600; ++r) cells.push_back(book.formula("C" + std::to_string(r), texts[r - 1]));
+    std::vector<CellChange> changes;
+    std::vector<ProjectionChange> projections;
+    std::vector<RecalcError> errors;
+    std::vector<RegistrationChange> registrations;
+    RecalcMetrics metrics;
+    stamp_epoch(book.engine());
+    EvalOutput out{changes, projections, errors, registrations, metrics};
+    if (parallel) {
+      evaluate_cells_parallel(book.engine(), cells, out);
+    } else {
+      evaluate_cells_sequential(book.engine(), cells, out);
+    }
+    std::vector<CellValue> values;
+    for (int r = 1; r <= 600; ++r) values.push_back(book.at("C" + std::to_string(r)));
+    results.push_back(std::move(values));
+    EXPECT_EQ(metrics.cellsEvaluated, 600u);
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
 TEST(Recalculation, ParallelLevelsMatchSequential) {
   // 600 independent formulas over one column: one level, on the pool.
   Book book;
@@ -275,6 +314,12 @@ TEST(Recalculation, IncrementalEqualsFull) {
       formulas.push_back(f);
       book.formula(name('B', r), f);
     }
+    // A column of like SUMIFS (the group shortcut), a spill and its reader.
+    for (int r = 1; r <= 10; ++r)
+      book.formula(name('D', r), "=SUMIFS($A$1:$A$30,$B$1:$B$30,\">\"&0)+SUMIFS($A:$A,$A:$A,A" + std::to_string(r) + ")");
+    for (int r = 1; r <= 10; ++r) book.formula(name('E', r), "=COUNTIFS($A:$A,A" + std::to_string(r) + ")");
+    book.formula("F1", "=A1:A3*2");
+    book.formula("G1", "=SUM(F1:F3)+F2");
     run_full_recalc(book.engine());
     for (int edit = 0; edit < 5; ++edit) {
       const std::string cell = name('A', 1 + static_cast<int>(rng() % rows));
@@ -282,9 +327,18 @@ TEST(Recalculation, IncrementalEqualsFull) {
       recalc_after(book, {book.id(cell)});
     }
     std::vector<CellValue> incremental;
-    for (int r = 1; r <= rows; ++r) incremental.push_back(book.at(name('B', r)));
+    const std::string columns = "BDEFG";
+    auto snapshot = [&] {
+      std::vector<CellValue> out;
+      for (char col : columns)
+        for (int r = 1; r <= rows; ++r) out.push_back(book.at(name(col, r)));
+      return out;
+    };
+    incremental = snapshot();
     run_full_recalc(book.engine());
-    for (int r = 1; r <= rows; ++r) EXPECT_EQ(book.at(name('B', r)), incremental[r - 1]) << formulas[r - 1];
+    const std::vector<CellValue> full = snapshot();
+    for (std::size_t i = 0; i < full.size(); ++i)
+      EXPECT_EQ(incremental[i], full[i]) << name(columns[i / rows], static_cast<int>(i % rows) + 1);
   }
 }
 
