@@ -25,11 +25,6 @@ bool is_table_call(const FormulaRecord& record) {
   return f != nullptr && f->name.text().size() == 5 && types::eq_ignore_ascii_case(f->name.text(), "table");
 }
 
-void clear_caches() {
-  subexpr_cache_clear();
-  functions::function_caches_clear();
-}
-
 struct Job {
   std::shared_ptr<const parser::Ast> tree;
   CellId cell;
@@ -40,11 +35,6 @@ CellValue evaluate_tree(const StorageEngine& engine, const parser::Ast& tree, Ce
   const RecalcContext ctx(engine.mirror(), engine.formulas(), engine.sheet_ids(), cell, sheet);
   auto r = sync_block_on(tree.root(), ctx);
   return r ? std::move(*r) : CellValue::error(CellErrorKind::Calc);
-}
-
-CellValue current_value(const Mirror& mirror, CellId cell) {
-  const CellValue* v = mirror.get_value_by_cell_id(cell);
-  return v == nullptr ? CellValue() : *v;
 }
 
 std::optional<CellId> input_cell(const Mirror& mirror, SheetId sheet, const std::optional<document::CellRef>& ref) {
@@ -123,7 +113,7 @@ class RegionEvaluation {
       for (const CellValue& u : column_headers) matrix.push_back({evaluate({{*row_input, u}}, *templ)});
     }
     for (const auto& [cell, value] : snapshot_) mirror_.store_computed_value(cell, value);
-    clear_caches();
+    clear_thread_evaluation_caches();
     for (std::size_t i = 0; i < matrix.size() && i < body.size(); ++i)
       for (std::size_t j = 0; j < matrix[i].size() && j < body[i].size(); ++j)
         if (body[i][j]) results.emplace_back(*body[i][j], std::move(matrix[i][j]));
@@ -170,24 +160,24 @@ class RegionEvaluation {
         if (input_set.contains(c)) continue;
         auto it = formulas.find(c);
         if (it == formulas.end() || is_table_call(it->second)) continue;
-        snapshot_.emplace_back(c, current_value(mirror_, c));
+        snapshot_.emplace_back(c, computed_value(mirror_, c));
         recompute.insert(c);
         if (auto at = graph::locate_cell(mirror_, c)) jobs.push_back(Job{it->second.tree, c, at->sheet});
       }
       if (!jobs.empty()) jobs_.push_back(std::move(jobs));
     }
-    for (CellId c : inputs) snapshot_.emplace_back(c, current_value(mirror_, c));
-    if (!recompute.contains(template_cell)) snapshot_.emplace_back(template_cell, current_value(mirror_, template_cell));
+    for (CellId c : inputs) snapshot_.emplace_back(c, computed_value(mirror_, c));
+    if (!recompute.contains(template_cell)) snapshot_.emplace_back(template_cell, computed_value(mirror_, template_cell));
   }
 
   CellValue evaluate(const std::vector<std::pair<CellId, CellValue>>& overrides,
                      const std::pair<CellId, std::shared_ptr<const parser::Ast>>& templ) {
     for (const auto& [cell, value] : overrides) mirror_.store_computed_value(cell, value);
-    clear_caches();
+    clear_thread_evaluation_caches();
     for (const std::vector<Job>& level : jobs_) {
       for (const Job& job : level) {
         mirror_.store_computed_value(job.cell, evaluate_tree(engine_, *job.tree, job.cell, job.sheet));
-        clear_caches();
+        clear_thread_evaluation_caches();
       }
     }
     return evaluate_tree(engine_, *templ.second, templ.first, sheet_);

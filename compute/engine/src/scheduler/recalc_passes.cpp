@@ -36,6 +36,13 @@ void append(std::vector<T>& to, std::vector<T>&& from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+void append(std::vector<CellChange>& changes, std::vector<ProjectionChange>& projections,
+            std::vector<RecalcError>& errors, FixupOutput&& more) {
+  append(changes, std::move(more.changed_cells));
+  append(projections, std::move(more.projection_changes));
+  append(errors, std::move(more.errors));
+}
+
 // Evaluates one batch, choosing the pool for batches of 500 cells or more.
 void evaluate_batch(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out, bool count_level) {
   if (cells.size() < kParallelLevelCells) {
@@ -95,8 +102,7 @@ void evaluate_levels(StorageEngine& engine, const std::vector<std::vector<CellId
 void store_settled(StorageEngine& engine, CellId cell, CellValue value, std::vector<CellChange>& changes) {
   Mirror& mirror = engine.mirror();
   if (value.is_null()) value = CellValue::number(0);
-  const CellValue* held = mirror.get_value_by_cell_id(cell);
-  const CellValue old = held == nullptr ? CellValue() : *held;
+  const CellValue old = computed_value(mirror, cell);
   mirror.store_computed_value(cell, value);
   if (!cell_values_equal(old, value))
     if (auto c = make_cell_change(mirror, cell, value)) changes.push_back(std::move(*c));
@@ -112,22 +118,12 @@ CellSet settle_data_tables(StorageEngine& engine, const CellSet& dirty, std::vec
   return done;
 }
 
-CellValue value_or_empty(const Mirror& mirror, CellId cell) {
-  const CellValue* v = mirror.get_value_by_cell_id(cell);
-  return v == nullptr ? CellValue() : *v;
-}
-
 // Replaces the earlier reports of cells that `later` reports again.
 void merge_changes(std::vector<CellChange>& changes, std::vector<CellChange>&& later) {
   absl::flat_hash_set<std::string> ids;
   for (const CellChange& c : later) ids.insert(c.cellId);
   std::erase_if(changes, [&](const CellChange& c) { return ids.contains(c.cellId); });
   append(changes, std::move(later));
-}
-
-void clear_thread_caches() {
-  functions::function_caches_clear();
-  subexpr_cache_clear();
 }
 
 }  // namespace
@@ -431,10 +427,7 @@ FixupOutput propagate_spill_changes(StorageEngine& engine, const std::vector<Reg
   out.projection_changes = std::move(pass.projection_changes);
   out.errors = std::move(pass.errors);
   if (!pass.registration_changes.empty()) {
-    FixupOutput inner = propagate_spill_changes(engine, pass.registration_changes, deadline, depth + 1);
-    append(out.changed_cells, std::move(inner.changed_cells));
-    append(out.projection_changes, std::move(inner.projection_changes));
-    append(out.errors, std::move(inner.errors));
+    append(out.changed_cells, out.projection_changes, out.errors, propagate_spill_changes(engine, pass.registration_changes, deadline, depth + 1));
   }
   return out;
 }
@@ -479,7 +472,7 @@ IterationOutcome iterate_cycle(StorageEngine& engine, const std::vector<CellId>&
   std::uint32_t stall = 0;
   for (std::uint32_t k = 1;; ++k) {
     if (recalc_now() > budget) return {previous, k, false};
-    clear_thread_caches();
+    clear_thread_evaluation_caches();
     for (CellId c : cells) {
       const CellValue* v = mirror.get_value_by_cell_id(c);
       if (v != nullptr && v->is_error()) mirror.store_computed_value(c, CellValue::number(0));
@@ -490,7 +483,7 @@ IterationOutcome iterate_cycle(StorageEngine& engine, const std::vector<CellId>&
       if (it == fs.parsed_formulas.end()) continue;
       const std::optional<SheetId> sheet = mirror.sheet_of_cell(c);
       if (!sheet) continue;
-      const CellValue old = value_or_empty(mirror, c);
+      const CellValue old = computed_value(mirror, c);
       const std::shared_ptr<const parser::Ast> tree = it->second.tree;
       const RecalcContext ctx(mirror, fs, engine.sheet_ids(), c, *sheet);
       auto result = sync_block_on(tree->root(), ctx);
@@ -548,7 +541,7 @@ void record_final_values(const Mirror& mirror, std::vector<CellChange>& changes,
   std::erase_if(changes, [&](const CellChange& c) { return ids.contains(c.cellId); });
   for (CellId c : cells) {
     if (skip.contains(c)) continue;
-    if (auto change = make_cell_change(mirror, c, value_or_empty(mirror, c))) changes.push_back(std::move(*change));
+    if (auto change = make_cell_change(mirror, c, computed_value(mirror, c))) changes.push_back(std::move(*change));
   }
 }
 
@@ -570,20 +563,28 @@ struct CircleResult {
   std::size_t circular_count = 0;
 };
 
+// Iterates the circle (with the upstream cells among `downstream`) or marks
+// its empty cells.
+void settle_circle(StorageEngine& engine, const std::vector<CellId>& cells, const CellSet& circular,
+                   const std::vector<CellId>& downstream, CircleResult& r) {
+  Mirror& mirror = engine.mirror();
+  if (engine.formulas().calculation.enableIterativeCalculation) {
+    const std::vector<CellId> list = extend_with_upstream(engine, cells, circular, downstream);
+    seed_iteration(mirror, cells);
+    r.outcome = iterate_cycle(engine, list);
+    record_final_values(mirror, r.changes, list, circular);
+  } else {
+    mark_circular(mirror, cells);
+  }
+}
+
 // Settles the circle and reports its cells (steps shared by both forms).
 void settle_and_report(StorageEngine& engine, const CellSet& circular, const std::vector<CellId>& circular_order,
                        const std::vector<CellId>& downstream, CircleResult& r) {
   Mirror& mirror = engine.mirror();
-  if (engine.formulas().calculation.enableIterativeCalculation) {
-    const std::vector<CellId> list = extend_with_upstream(engine, circular_order, circular, downstream);
-    seed_iteration(mirror, circular_order);
-    r.outcome = iterate_cycle(engine, list);
-    record_final_values(mirror, r.changes, list, circular);
-  } else {
-    mark_circular(mirror, circular_order);
-  }
+  settle_circle(engine, circular_order, circular, downstream, r);
   for (CellId c : circular_order) {
-    CellValue v = value_or_empty(mirror, c);
+    CellValue v = computed_value(mirror, c);
     if (v.is_null()) v = CellValue::error(CellErrorKind::Circ);
     if (auto sheet = mirror.sheet_of_cell(c))
       r.errors.push_back(RecalcError{c.to_hex(), sheet->to_hex(), std::string(kCircularMessage)});
@@ -713,7 +714,7 @@ std::vector<CellId> order_cycle_cells(const StorageEngine& engine, const CellSet
 RecalcResult run_recalc_passes(StorageEngine& engine, const std::vector<std::vector<CellId>>& groups,
                                Deadline deadline) {
   stamp_epoch(engine);
-  clear_thread_caches();
+  clear_thread_evaluation_caches();
   Mirror& mirror = engine.mirror();
   const FormulaState& fs = engine.formulas();
   CellSet circular;
@@ -727,7 +728,7 @@ RecalcResult run_recalc_passes(StorageEngine& engine, const std::vector<std::vec
   if (!ordered.empty() && !non_circular_keys.empty())
     std::erase_if(ordered, [&](CellId c) { return circular.contains(c) || !has_formula(engine, c); });
 
-  clear_thread_caches();
+  clear_thread_evaluation_caches();
   CircleResult r;
   RecalcMetrics scratch;
   PassOutput main = topo_evaluation_pass(engine, ordered, deadline, scratch);
@@ -738,7 +739,7 @@ RecalcResult run_recalc_passes(StorageEngine& engine, const std::vector<std::vec
   const std::vector<CellId> downstream = downstream_of(engine, circular);
   settle_and_report(engine, circular, circular_order, downstream, r);
 
-  clear_thread_caches();
+  clear_thread_evaluation_caches();
   std::vector<CellId> late;
   if (!downstream.empty()) {
     PassOutput after = topo_evaluation_pass(engine, downstream, deadline, scratch);
@@ -753,20 +754,10 @@ RecalcResult run_recalc_passes(StorageEngine& engine, const std::vector<std::vec
       if (v == nullptr || v->is_null()) mirror.store_computed_value(c, CellValue::number(0));
     }
     const std::vector<CellId> all(circular.begin(), circular.end());
-    if (fs.calculation.enableIterativeCalculation) {
-      const std::vector<CellId> list = extend_with_upstream(engine, all, circular, downstream);
-      seed_iteration(mirror, all);
-      r.outcome = iterate_cycle(engine, list);
-      record_final_values(mirror, r.changes, list, circular);
-    } else {
-      mark_circular(mirror, all);
-    }
+    settle_circle(engine, all, circular, downstream, r);
   }
   if (!r.registrations.empty()) {
-    FixupOutput spills = propagate_spill_changes(engine, r.registrations, deadline, 0);
-    append(r.changes, std::move(spills.changed_cells));
-    append(r.projections, std::move(spills.projection_changes));
-    append(r.errors, std::move(spills.errors));
+    append(r.changes, r.projections, r.errors, propagate_spill_changes(engine, r.registrations, deadline, 0));
   }
   r.circular_count = circular.size();
   return new_recalc_result(std::move(r.changes), std::move(r.projections), std::move(r.errors), circle_metrics(r));
@@ -805,16 +796,10 @@ RecalcResult run_full_recalc(StorageEngine& engine) {
                     RecalcMetrics& metrics) {
     if (!deadline_passed(deadline) && !engine.formulas().graph.lookup_ranges().empty()) {
       const ChangedPositions written = changed_positions(changes, projections);
-      FixupOutput fix = selective_fixup(engine, metrics, nullptr, written);
-      append(changes, std::move(fix.changed_cells));
-      append(projections, std::move(fix.projection_changes));
-      append(errors, std::move(fix.errors));
+      append(changes, projections, errors, selective_fixup(engine, metrics, nullptr, written));
     }
     if (!registrations.empty()) {
-      FixupOutput spills = propagate_spill_changes(engine, registrations, deadline, 0);
-      append(changes, std::move(spills.changed_cells));
-      append(projections, std::move(spills.projection_changes));
-      append(errors, std::move(spills.errors));
+      append(changes, projections, errors, propagate_spill_changes(engine, registrations, deadline, 0));
     }
   };
 
@@ -858,16 +843,10 @@ RecalcResult run_incremental_recalc(StorageEngine& engine, std::span<const CellI
   if (!deadline_passed(deadline) && !engine.formulas().graph.lookup_ranges().empty()) {
     const CellSet restriction(cells.begin(), cells.end());
     const ChangedPositions written = changed_positions(run.changes, run.projections);
-    FixupOutput fix = selective_fixup(engine, run.metrics, &restriction, written);
-    append(run.changes, std::move(fix.changed_cells));
-    append(run.projections, std::move(fix.projection_changes));
-    append(run.errors, std::move(fix.errors));
+    append(run.changes, run.projections, run.errors, selective_fixup(engine, run.metrics, &restriction, written));
   }
   if (!pass.registration_changes.empty()) {
-    FixupOutput spills = propagate_spill_changes(engine, pass.registration_changes, deadline, 0);
-    append(run.changes, std::move(spills.changed_cells));
-    append(run.projections, std::move(spills.projection_changes));
-    append(run.errors, std::move(spills.errors));
+    append(run.changes, run.projections, run.errors, propagate_spill_changes(engine, pass.registration_changes, deadline, 0));
   }
   return close_recalc(engine, std::move(run));
 }

@@ -30,11 +30,6 @@ void sort_unique(std::vector<std::uint32_t>& rows) {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 }
 
-void clear_thread_caches() {
-  functions::function_caches_clear();
-  subexpr_cache_clear();
-}
-
 void write_change(json::Writer& w, const CellChange& c) {
   w.begin_object();
   w.key("cellId");
@@ -251,19 +246,29 @@ ChangedPositions changed_positions(const std::vector<CellChange>& changes,
 }
 
 void clear_evaluation_caches() {
-  clear_thread_caches();
+  clear_thread_evaluation_caches();
   // One job on every pool thread; the arena waits for all of them.
   const int threads = tbb::this_task_arena::max_concurrency();
   std::atomic<int> arrived{0};
   tbb::this_task_arena::isolate([&] {
     tbb::parallel_for(0, threads, [&](int) {
-      clear_thread_caches();
+      clear_thread_evaluation_caches();
       // Hold each job until every thread has one, so no thread runs two.
       arrived.fetch_add(1);
       const auto give_up = RecalcClock::now() + std::chrono::milliseconds(10);
       while (arrived.load() < threads && RecalcClock::now() < give_up) std::this_thread::yield();
     }, tbb::static_partitioner());
   });
+}
+
+void clear_thread_evaluation_caches() {
+  functions::function_caches_clear();
+  subexpr_cache_clear();
+}
+
+CellValue computed_value(const Mirror& mirror, CellId cell) {
+  const CellValue* v = mirror.get_value_by_cell_id(cell);
+  return v == nullptr ? CellValue() : *v;
 }
 
 bool cell_values_equal(const CellValue& a, const CellValue& b) {

@@ -22,6 +22,16 @@ inline GridPosition a1(std::string_view text) {
   return GridPosition{row, col};
 }
 
+// The lists a batch of evaluations appends to.
+struct Sink {
+  std::vector<CellChange> changes;
+  std::vector<ProjectionChange> projections;
+  std::vector<RecalcError> errors;
+  std::vector<RegistrationChange> registrations;
+  RecalcMetrics metrics;
+  EvalOutput out() { return EvalOutput{changes, projections, errors, registrations, metrics}; }
+};
+
 class Book {
  public:
   explicit Book(std::size_t sheets = 1)

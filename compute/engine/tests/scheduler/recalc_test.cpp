@@ -78,14 +78,11 @@ TEST(Recalculation, Spills) {
 
   // Shrinking to 2 x 2 clears the old area and reports the change of shape.
   book.formula("A1", "={1,2;3,4}");
-  std::vector<RegistrationChange> regs;
-  std::vector<CellChange> changes;
-  std::vector<ProjectionChange> projections;
-  std::vector<RecalcError> errors;
-  RecalcMetrics metrics;
+  recalc_testing::Sink sink;
+  std::vector<RegistrationChange>& regs = sink.registrations;
+  std::vector<ProjectionChange>& projections = sink.projections;
   stamp_epoch(book.engine());
-  evaluate_cells_sequential(book.engine(), std::vector<CellId>{a1},
-                            EvalOutput{changes, projections, errors, regs, metrics});
+  evaluate_cells_sequential(book.engine(), std::vector<CellId>{a1}, sink.out());
   ASSERT_EQ(regs.size(), 1u);
   ASSERT_TRUE(regs[0].before && regs[0].after);
   EXPECT_EQ(regs[0].before->rows, 3u);
@@ -99,8 +96,7 @@ TEST(Recalculation, Spills) {
   book.formula("A1", "={1,2;3,4;5,6}");
   regs.clear();
   projections.clear();
-  evaluate_cells_sequential(book.engine(), std::vector<CellId>{a1},
-                            EvalOutput{changes, projections, errors, regs, metrics});
+  evaluate_cells_sequential(book.engine(), std::vector<CellId>{a1}, sink.out());
   EXPECT_EQ(book.at("A1"), err(CellErrorKind::Spill));
   EXPECT_EQ(book.formulas().spill_blockers.at(book.id("B3")), a1);
   EXPECT_EQ(book.at("B2"), CellValue());
@@ -254,22 +250,17 @@ TEST(Recalculation, ParallelEvaluationEqualsSequential) {
     for (int r = 1; r <= 60; ++r) book.value("A" + std::to_string(r), static_cast<double>(r % 13));
     std::vector<CellId> cells;
     for (int r = 1; r <= 600; ++r) cells.push_back(book.formula("C" + std::to_string(r), texts[r - 1]));
-    std::vector<CellChange> changes;
-    std::vector<ProjectionChange> projections;
-    std::vector<RecalcError> errors;
-    std::vector<RegistrationChange> registrations;
-    RecalcMetrics metrics;
+    recalc_testing::Sink sink;
     stamp_epoch(book.engine());
-    EvalOutput out{changes, projections, errors, registrations, metrics};
     if (parallel) {
-      evaluate_cells_parallel(book.engine(), cells, out);
+      evaluate_cells_parallel(book.engine(), cells, sink.out());
     } else {
-      evaluate_cells_sequential(book.engine(), cells, out);
+      evaluate_cells_sequential(book.engine(), cells, sink.out());
     }
     std::vector<CellValue> values;
     for (int r = 1; r <= 600; ++r) values.push_back(book.at("C" + std::to_string(r)));
     results.push_back(std::move(values));
-    EXPECT_EQ(metrics.cellsEvaluated, 600u);
+    EXPECT_EQ(sink.metrics.cellsEvaluated, 600u);
   }
   EXPECT_EQ(results[0], results[1]);
 }

@@ -134,6 +134,11 @@ ChangedPositions changed_positions(const std::vector<CellChange>& changes,
 
 // Empties the per-thread evaluation caches here and on every pool thread.
 void clear_evaluation_caches();
+// Empties the calling thread's evaluation caches only.
+void clear_thread_evaluation_caches();
+
+// The cell's computed value as the passes read it: Empty when it has none.
+CellValue computed_value(const Mirror& mirror, CellId cell);
 
 // Numbers equal or both NaN, texts byte for byte, booleans, errors without
 // messages of one kind, empties, arrays of one shape with equal elements.
