@@ -21,12 +21,30 @@ std::uint32_t to_node(std::size_t n) {
 struct Work {
   std::vector<CellId> node_cells;
   absl::flat_hash_map<CellId, std::uint32_t> node_index;
-  std::vector<std::vector<std::uint32_t>> successors;
+  // Edges as they are found, then in compressed form: the successors of u
+  // are targets[offsets[u] .. offsets[u + 1]), in the order they were found.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint32_t> targets;
   std::vector<std::uint32_t> in_degree;
 
-  void edge(std::uint32_t from, std::uint32_t to) {
-    successors[from].push_back(to);
-    ++in_degree[to];
+  void edge(std::uint32_t from, std::uint32_t to) { edges.emplace_back(from, to); }
+  void compress(std::size_t nodes) {
+    offsets.assign(nodes + 1, 0);
+    in_degree.assign(nodes, 0);
+    for (const auto& [from, to] : edges) {
+      ++offsets[from + 1];
+      ++in_degree[to];
+    }
+    for (std::size_t i = 0; i < nodes; ++i) offsets[i + 1] += offsets[i];
+    targets.resize(edges.size());
+    std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+    for (const auto& [from, to] : edges) targets[next[from]++] = to;
+    edges.clear();
+    edges.shrink_to_fit();
+  }
+  std::span<const std::uint32_t> successors(std::uint32_t u) const {
+    return {targets.data() + offsets[u], targets.data() + offsets[u + 1]};
   }
 };
 
@@ -68,7 +86,7 @@ std::vector<std::vector<std::uint32_t>> strongly_connected(const Work& w, const 
     stack.push_back(v);
     on_stack.insert(v);
     Frame f{v, {}, 0};
-    for (std::uint32_t s : w.successors[v])
+    for (std::uint32_t s : w.successors(v))
       if (in_rest[s]) f.succ.push_back(s);
     frames.push_back(std::move(f));
   };
@@ -123,8 +141,7 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
   w.node_cells.assign(seeds.begin(), seeds.end());
   w.node_index.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) w.node_index.emplace(w.node_cells[i], i);
-  w.successors.resize(std::size_t{n} + kSpareNodes);
-  w.in_degree.assign(std::size_t{n} + kSpareNodes, 0);
+  w.edges.reserve(std::size_t{n} + kSpareNodes);
   std::size_t next_barrier = n;
 
   // Cell edges among the seeds.
@@ -186,18 +203,13 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
     }
     if (!has_outside) continue;
     const std::uint32_t b = to_node(next_barrier);
-    if (w.successors.size() <= b) {
-      w.successors.resize(std::size_t{b} + kSpareNodes);
-      w.in_degree.resize(std::size_t{b} + kSpareNodes, 0);
-    }
     for (std::uint32_t m : members) w.edge(m, b);
     for (std::uint32_t r : readers)
       if (!member_set.contains(r)) w.edge(b, r);
     ++next_barrier;
   }
   const std::size_t total = next_barrier;
-  w.successors.resize(total);
-  w.in_degree.resize(total);
+  w.compress(total);
 
   // Levels (Kahn), real nodes emitted.
   std::vector<std::uint32_t> degree = w.in_degree;
@@ -209,7 +221,7 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
   while (!frontier.empty()) {
     next.clear();
     for (std::uint32_t u : frontier) {
-      for (std::uint32_t s : w.successors[u])
+      for (std::uint32_t s : w.successors(u))
         if (--degree[s] == 0) next.push_back(s);
     }
     emit_level(w, frontier, n, out.levels);
@@ -232,7 +244,7 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
     bool is_circle = component.size() >= 2;
     if (!is_circle) {
       const std::uint32_t v = component.front();
-      for (std::uint32_t s : w.successors[v]) is_circle = is_circle || s == v;
+      for (std::uint32_t s : w.successors(v)) is_circle = is_circle || s == v;
     }
     if (!is_circle) continue;
     std::vector<CellId> cells;
@@ -248,7 +260,7 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
   for (std::uint32_t v : rest)
     if (!circular[v]) counts.emplace(v, 0);
   for (const auto& [v, c] : counts) {
-    for (std::uint32_t s : w.successors[v]) {
+    for (std::uint32_t s : w.successors(v)) {
       auto it = counts.find(s);
       if (it != counts.end()) ++it->second;
     }
@@ -259,7 +271,7 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
   while (!frontier.empty()) {
     next.clear();
     for (std::uint32_t u : frontier) {
-      for (std::uint32_t s : w.successors[u]) {
+      for (std::uint32_t s : w.successors(u)) {
         auto it = counts.find(s);
         if (it != counts.end() && --it->second == 0) next.push_back(s);
       }
