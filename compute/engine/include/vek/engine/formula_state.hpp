@@ -14,21 +14,13 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
 #include "vek/graph/dependency_graph.hpp"
+#include "vek/engine/formula_record.hpp"
 #include "vek/graph/formula_watch_index.hpp"
 #include "vek/parser/ast.hpp"
 #include "vek/types/ids.hpp"
 
 namespace vek::engine {
 
-// One formula cell (or defined name) of the formula map: its tree, shared
-// with evaluations that are still reading it, and whether it can yield an
-// array that spills.
-struct FormulaRecord {
-  std::shared_ptr<const parser::Ast> tree;
-  bool array_result = false;
-};
-
-using FormulaMap = absl::flat_hash_map<types::CellId, FormulaRecord>;
 using FormulaTextMap = absl::flat_hash_map<types::CellId, std::string>;
 using ReadRangeMap = absl::flat_hash_map<types::CellId, std::vector<graph::RangeKey>>;
 
