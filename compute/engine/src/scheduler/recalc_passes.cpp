@@ -250,15 +250,13 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
   }
   // The group shortcut runs just before the first level that holds a cell
   // of a group, when everything before it is up to date.
-  absl::flat_hash_map<CellId, std::size_t> level_of;
-  for (std::size_t i = 0; i < levels.size(); ++i)
-    for (CellId c : levels[i]) level_of.emplace(c, i);
   CellSet group_cells;
   for (const PatternGroup& g : detect_pattern_groups(engine, dirty)) group_cells.insert(g.cells.begin(), g.cells.end());
   constexpr std::size_t kNoTrigger = std::numeric_limits<std::size_t>::max();
   std::size_t trigger = kNoTrigger;
-  for (CellId c : group_cells)
-    if (auto it = level_of.find(c); it != level_of.end()) trigger = std::min(trigger, it->second);
+  for (std::size_t i = 0; i < levels.size() && trigger == kNoTrigger && !group_cells.empty(); ++i)
+    for (CellId c : levels[i])
+      if (group_cells.contains(c)) trigger = i;
   metrics.topoLevels = levels.size();
   CellSet evaluated;
   EvalOutput sink{out.changed_cells, out.projection_changes, out.errors, out.registration_changes, metrics};
