@@ -758,7 +758,8 @@ RecalcResult run_recalc_passes(StorageEngine& engine, const std::vector<std::vec
     append(r.changes, r.projections, r.errors, propagate_spill_changes(engine, r.registrations, deadline, 0));
   }
   r.circular_count = circular.size();
-  return new_recalc_result(std::move(r.changes), std::move(r.projections), std::move(r.errors), circle_metrics(r));
+  const RecalcMetrics metrics = circle_metrics(r);
+  return new_recalc_result(std::move(r.changes), std::move(r.projections), std::move(r.errors), metrics);
 }
 
 RecalcResult run_full_recalc(StorageEngine& engine) {
@@ -814,7 +815,8 @@ RecalcResult run_full_recalc(StorageEngine& engine) {
                                              std::move(schedule.blocked_levels), deadline);
   RecalcMetrics scratch;
   finish(r.changes, r.projections, r.errors, r.registrations, scratch);
-  return new_recalc_result(std::move(r.changes), std::move(r.projections), std::move(r.errors), circle_metrics(r));
+  const RecalcMetrics metrics = circle_metrics(r);
+  return new_recalc_result(std::move(r.changes), std::move(r.projections), std::move(r.errors), metrics);
 }
 
 RecalcResult run_incremental_recalc(StorageEngine& engine, std::span<const CellId> cells) {
