@@ -13,16 +13,7 @@
 namespace vek::engine {
 namespace {
 
-struct PositionKey {
-  SheetId sheet;
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-  friend bool operator==(const PositionKey&, const PositionKey&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const PositionKey& k) {
-    return H::combine(std::move(h), k.sheet, k.row, k.col);
-  }
-};
+using PositionKey = graph::SheetPosition;
 
 // Ids the build allocated for referenced positions without one: exactly one
 // id per position, whichever worker reaches it first.

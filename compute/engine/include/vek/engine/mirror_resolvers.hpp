@@ -47,7 +47,7 @@ class MirrorDependencyResolver {
   CellId cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col);
 
  private:
-  using Key = graph::PositionPrecedent;
+  using Key = graph::SheetPosition;
   static constexpr std::size_t kShards = 16;
   struct Shard {
     std::mutex lock;

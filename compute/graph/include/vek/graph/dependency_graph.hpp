@@ -22,6 +22,18 @@ namespace vek::graph {
 using types::CellId;
 using types::SheetId;
 
+// A position on a sheet, as a hash key.
+struct SheetPosition {
+  SheetId sheet;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  friend bool operator==(const SheetPosition&, const SheetPosition&) = default;
+  template <class H>
+  friend H AbslHashValue(H h, const SheetPosition& p) {
+    return H::combine(std::move(h), p.sheet, p.row, p.col);
+  }
+};
+
 // A rectangle on one sheet, both ends inclusive (start <= end on both axes
 // as extraction makes them).
 struct RangeKey {
