@@ -28,6 +28,10 @@ std::optional<std::string> MirrorIdentityResolver::sheet_name(SheetId sheet) con
   return std::string(*n);
 }
 
+std::string identity_text(const Mirror& mirror, SheetId sheet, const types::IdentityFormula& formula) {
+  return parser::to_a1_text(formula, MirrorIdentityResolver(mirror, sheet), types::IdentityDisplayOptions{}, false, {});
+}
+
 CellId MirrorDependencyResolver::cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col) {
   if (auto id = mirror_.cell_id_or_virtual_at(sheet, row, col)) return *id;
   const Key key{sheet, row, col};

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "identity_resolvers.hpp"
 #include "vek/engine/recalc_passes.hpp"
+#include "vek/engine/mirror_resolvers.hpp"
 #include "vek/engine/reference_extraction.hpp"
 #include "vek/parser/formula_flags.hpp"
 
@@ -153,7 +153,7 @@ void refresh_formula_texts(StorageEngine& engine) {
     std::string text = canonical;
     if (source != fs.source_texts.end()) {
       if (auto flags = parser::reference_sheet_flags(source->second, formula->refs.size())) {
-        text = parser::to_a1_text(*formula, MirrorTargetResolver(mirror, sheet), types::IdentityDisplayOptions{}, false,
+        text = parser::to_a1_text(*formula, MirrorIdentityResolver(mirror, sheet), types::IdentityDisplayOptions{}, false,
                                   *flags);
       }
     }

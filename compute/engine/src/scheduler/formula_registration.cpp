@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "identity_resolvers.hpp"
+#include "vek/engine/mirror_resolvers.hpp"
 #include "vek/engine/reference_extraction.hpp"
 #include "vek/graph/cycle_check.hpp"
 #include "vek/parser/identity_transform.hpp"

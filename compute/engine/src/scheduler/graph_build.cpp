@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "absl/container/flat_hash_map.h"
-#include "identity_resolvers.hpp"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
+#include "vek/engine/mirror_resolvers.hpp"
 #include "vek/engine/reference_extraction.hpp"
 #include "vek/parser/identity_transform.hpp"
 #include "vek/parser/parse.hpp"

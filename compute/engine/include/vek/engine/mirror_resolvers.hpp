@@ -1,13 +1,15 @@
 #pragma once
-// The mirror as two lower layers see it. MirrorIdentityResolver prints
+// The mirror as the lower layers see it. MirrorIdentityResolver prints
 // identity formulas: cell ids, row ids and column ids to their current
-// positions, sheets to their names. MirrorDependencyResolver gives every
+// positions, sheets to their names. MirrorIdentityLayout binds a formula's
+// references to ids for its identity form. MirrorDependencyResolver gives every
 // position a formula references a cell id while the dependency graph is
 // built in parallel: the id the mirror has there (a stored or a virtual
 // one), else one id allocated once per position for the life of the
 // resolver; nothing is written into the mirror.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "vek/engine/mirror.hpp"
 #include "vek/graph/dependency_graph.hpp"
+#include "vek/parser/identity_transform.hpp"
 #include "vek/types/cell_id_allocator.hpp"
 #include "vek/types/identity_formula.hpp"
 
@@ -34,6 +37,30 @@ class MirrorIdentityResolver final : public types::IdentityTargetResolver {
  private:
   const Mirror& mirror_;
   SheetId sheet_;
+};
+
+// The formula's text printed from its identity form on its sheet.
+std::string identity_text(const Mirror& mirror, SheetId sheet, const types::IdentityFormula& formula);
+
+// Positions bound to cell ids through `cell_id_at` (which allocates where a
+// position has none); row and column ids and sheet names from the mirror.
+class MirrorIdentityLayout final : public parser::IdentityLayout {
+ public:
+  using CellIdAt = std::function<CellId(SheetId, std::uint32_t, std::uint32_t)>;
+  MirrorIdentityLayout(const Mirror& mirror, SheetId sheet, CellIdAt cell_id_at)
+      : mirror_(mirror), sheet_(sheet), cell_id_at_(std::move(cell_id_at)) {}
+  CellId cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col) override {
+    return cell_id_at_(sheet == SheetId{} ? sheet_ : sheet, row, col);
+  }
+  std::optional<RowId> row_id_at(SheetId sheet, std::uint32_t row) override { return mirror_.row_id_at(sheet, row); }
+  std::optional<ColId> col_id_at(SheetId sheet, std::uint32_t col) override { return mirror_.col_id_at(sheet, col); }
+  std::optional<SheetId> sheet_id_by_name(std::string_view name) override { return mirror_.sheet_id_by_name(name); }
+  SheetId current_sheet() override { return sheet_; }
+
+ private:
+  const Mirror& mirror_;
+  SheetId sheet_;
+  CellIdAt cell_id_at_;
 };
 
 class MirrorDependencyResolver {
