@@ -2,6 +2,7 @@
 // index over a small mirror.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "test_support.hpp"
@@ -326,6 +327,25 @@ TEST(MirrorResolvers, IdsAndTargets) {
   EXPECT_EQ(identity.sheet_name(f.s2), "Sheet2");
   EXPECT_EQ(identity.resolve_row(RowId(99, 99)), std::nullopt);
   EXPECT_EQ(f.wb.mirror().column_values(f.s1, 7), std::nullopt);
+}
+
+TEST(MirrorResolvers, DrainListsEveryAllocatedIdOnce) {
+  Fixture f;
+  types::CellIdAllocator allocator(7);
+  MirrorDependencyResolver resolver(f.wb.mirror(), allocator, 4);
+  resolver.cell_id_at(f.s1, 0, 0);  // the mirror's own id: nothing allocated
+  const CellId a = resolver.cell_id_at(f.s1, 40, 9);
+  const CellId b = resolver.cell_id_at(f.s2, 3, 70);
+  EXPECT_EQ(resolver.cell_id_at(f.s1, 40, 9), a);
+  std::vector<std::pair<graph::SheetPosition, CellId>> seen;
+  resolver.drain_allocated([&](const graph::SheetPosition& at, CellId id) { seen.emplace_back(at, id); });
+  std::sort(seen.begin(), seen.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+  const std::vector<std::pair<graph::SheetPosition, CellId>> want = {
+      {graph::SheetPosition{f.s1, 40, 9}, a}, {graph::SheetPosition{f.s2, 3, 70}, b}};
+  EXPECT_EQ(seen, want);
+  std::size_t again = 0;
+  resolver.drain_allocated([&](const graph::SheetPosition&, CellId) { ++again; });
+  EXPECT_EQ(again, 0u);  // handed on once
 }
 
 }  // namespace

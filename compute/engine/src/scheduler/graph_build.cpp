@@ -1,8 +1,5 @@
 #include "vek/engine/graph_build.hpp"
 
-#include <mutex>
-
-#include "absl/container/flat_hash_map.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
 #include "vek/engine/mirror_resolvers.hpp"
@@ -12,39 +9,6 @@
 
 namespace vek::engine {
 namespace {
-
-using PositionKey = graph::SheetPosition;
-
-// Ids the build allocated for referenced positions without one: exactly one
-// id per position, whichever worker reaches it first.
-class PositionIds {
- public:
-  explicit PositionIds(std::size_t capacity) {
-    for (Shard& s : shards_) s.map.reserve(capacity / kShards + 1);
-  }
-  CellId get_or_allocate(const PositionKey& key, types::CellIdAllocator& allocator) {
-    Shard& s = shards_[absl::HashOf(key) % kShards];
-    std::lock_guard lock(s.mutex);
-    auto [it, inserted] = s.map.try_emplace(key);
-    if (inserted) it->second = allocator.allocate();
-    return it->second;
-  }
-  template <class Fn>
-  void drain(Fn&& fn) {
-    for (Shard& s : shards_) {
-      for (const auto& [key, id] : s.map) fn(key, id);
-      s.map.clear();
-    }
-  }
-
- private:
-  static constexpr std::size_t kShards = 64;
-  struct Shard {
-    std::mutex mutex;
-    absl::flat_hash_map<PositionKey, CellId> map;
-  };
-  std::array<Shard, kShards> shards_;
-};
 
 struct FormulaAnalysis {
   CellId cell;
@@ -61,7 +25,7 @@ struct FormulaAnalysis {
 };
 
 FormulaAnalysis analyse(const Mirror& mirror, std::span<const SheetId> order, PendingFormula& pending,
-                        PositionIds& ids, types::CellIdAllocator& allocator) {
+                        MirrorDependencyResolver& ids) {
   FormulaAnalysis a;
   a.cell = pending.cell;
   a.sheet = pending.sheet;
@@ -76,10 +40,8 @@ FormulaAnalysis analyse(const Mirror& mirror, std::span<const SheetId> order, Pe
   a.precedents = std::move(refs.precedents);
   a.watch_keys = std::move(refs.watch_keys);
   a.is_volatile = refs.is_volatile;
-  MirrorIdentityLayout layout(mirror, a.sheet, [&](SheetId s, std::uint32_t r, std::uint32_t c) {
-    if (const std::optional<CellId> id = mirror.cell_id_or_virtual_at(s, r, c)) return *id;
-    return ids.get_or_allocate(PositionKey{s, r, c}, allocator);
-  });
+  MirrorIdentityLayout layout(mirror, a.sheet,
+                              [&](SheetId s, std::uint32_t r, std::uint32_t c) { return ids.cell_id_at(s, r, c); });
   if (auto identity = parser::ast_to_identity_formula(root, layout, false, a.sheet)) a.identity = std::move(*identity);
   a.array_result = formula_array_flag(root);
   a.areas = area_walk(root, mirror.sheet_of_cell(a.cell), mirror);
@@ -94,21 +56,21 @@ void build_dependency_graph_parallel(StorageEngine& engine, std::vector<PendingF
   FormulaState& fs = engine.formulas();
   const std::vector<SheetId> order(engine.sheet_ids().begin(), engine.sheet_ids().end());
   fs.watch_index.clear();
-  PositionIds ids(pending.size() / 16);
+  // Ids for referenced positions without one: exactly one id per position,
+  // whichever worker reaches it first.
+  MirrorDependencyResolver ids(mirror, engine.allocator(), pending.size() / 16);
   std::vector<FormulaAnalysis> results(pending.size());
   {
     const Mirror& reading = mirror;
-    types::CellIdAllocator& allocator = engine.allocator();
     tbb::this_task_arena::isolate([&] {
-      tbb::parallel_for(std::size_t{0}, pending.size(), [&](std::size_t i) {
-        results[i] = analyse(reading, order, pending[i], ids, allocator);
-      });
+      tbb::parallel_for(std::size_t{0}, pending.size(),
+                        [&](std::size_t i) { results[i] = analyse(reading, order, pending[i], ids); });
     });
   }
   pending.clear();
   pending.shrink_to_fit();
 
-  ids.drain([&](const PositionKey& key, CellId id) {
+  ids.drain_allocated([&](const graph::SheetPosition& key, CellId id) {
     if (mirror.cell_id_or_virtual_at(key.sheet, key.row, key.col)) return;
     if (mirror.find_projection_at(key.sheet, key.row, key.col)) {
       mirror.ensure_cell_entry(key.sheet, key.row, key.col, id);

@@ -65,17 +65,30 @@ class MirrorIdentityLayout final : public parser::IdentityLayout {
 
 class MirrorDependencyResolver {
  public:
-  MirrorDependencyResolver(const Mirror& mirror, types::CellIdAllocator& allocator)
-      : mirror_(mirror), allocator_(allocator) {}
+  // `expected_positions` sizes the maps ahead (a hint only).
+  MirrorDependencyResolver(const Mirror& mirror, types::CellIdAllocator& allocator, std::size_t expected_positions = 0)
+      : mirror_(mirror), allocator_(allocator) {
+    for (Shard& s : shards_) s.ids.reserve(expected_positions / kShards + 1);
+  }
   MirrorDependencyResolver(const MirrorDependencyResolver&) = delete;
   MirrorDependencyResolver& operator=(const MirrorDependencyResolver&) = delete;
 
   // Safe from many threads at once.
   CellId cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col);
 
+  // Hands every id the resolver allocated, with its position, to `fn` once
+  // and forgets them. Not while other threads resolve.
+  template <class Fn>
+  void drain_allocated(Fn&& fn) {
+    for (Shard& s : shards_) {
+      for (const auto& [key, id] : s.ids) fn(key, id);
+      s.ids.clear();
+    }
+  }
+
  private:
   using Key = graph::SheetPosition;
-  static constexpr std::size_t kShards = 16;
+  static constexpr std::size_t kShards = 64;
   struct Shard {
     std::mutex lock;
     absl::flat_hash_map<Key, CellId> ids;
