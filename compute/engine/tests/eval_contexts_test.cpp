@@ -117,9 +117,9 @@ TEST(RangeStore, BuildsOncePerRectangleAndInvalidatesWrittenCells) {
   EXPECT_EQ(&a->as_array(), &b->as_array());  // one shared array
   EXPECT_EQ(store.lazy_count(), 1u);
 
-  const RangeKey wide{f.s1, 0, 0, 4, 2};
-  const RangeKey narrow{f.s1, 0, 0, 4, 0};
-  const RangeKey keys[] = {wide, narrow};
+  const graph::RangeKey wide{f.s1, 0, 0, 4, 2};
+  const graph::RangeKey narrow{f.s1, 0, 0, 4, 0};
+  const graph::RangeKey keys[] = {wide, narrow};
   store.prefill(keys, f.wb.mirror());
   const types::CellArray* before = &store.get_or_build(f.wb.mirror(), wide).as_array();
   store.prefill(keys, f.wb.mirror());
@@ -137,7 +137,7 @@ TEST(RangeStore, BuildShapes) {
   const SheetId missing(7, 7);
   struct Case {
     const char* what;
-    RangeKey key;
+    graph::RangeKey key;
     const char* want;
   } cases[] = {
       {"missing sheet", {missing, 0, 0, 2, 2}, "{}"},
@@ -152,7 +152,7 @@ TEST(RangeStore, BuildShapes) {
 TEST(RangeStore, ConcurrentReadersShareOneArray) {
   Fixture f;
   RangeStore store;
-  const RangeKey key{f.s2, 0, 0, 3, 1};
+  const graph::RangeKey key{f.s2, 0, 0, 3, 1};
   const types::CellArray* seen[2] = {};
   CellValue held[2];
   std::thread t0([&] { held[0] = store.get_or_build(f.wb.mirror(), key); });

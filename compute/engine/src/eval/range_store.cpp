@@ -36,24 +36,24 @@ using Col = SheetColumn;
 
 }  // namespace
 
-CellValue build_range_values(const graph::MirrorLookup& mirror, const RangeKey& key) {
-  if (!mirror.row_extent(key.sheet) || key.bottom < key.top || key.right < key.left)
+CellValue build_range_values(const graph::MirrorLookup& mirror, const graph::RangeKey& key) {
+  if (!mirror.row_extent(key.sheet) || key.end_row < key.start_row || key.end_col < key.start_col)
     return CellValue::from_array(CellArray());
-  const std::size_t rows = std::size_t{key.bottom} - key.top + 1;
-  const std::size_t cols = std::size_t{key.right} - key.left + 1;
+  const std::size_t rows = std::size_t{key.end_row} - key.start_row + 1;
+  const std::size_t cols = std::size_t{key.end_col} - key.start_col + 1;
   std::vector<CellValue> data;
   data.reserve(rows * cols);
   if (cols == 1) {
-    auto list = mirror.column_values(key.sheet, key.left);
+    auto list = mirror.column_values(key.sheet, key.start_col);
     for (std::size_t r = 0; r < rows; ++r)
-      data.push_back(list ? column_cell(*list, static_cast<std::uint32_t>(key.top + r)) : CellValue());
+      data.push_back(list ? column_cell(*list, static_cast<std::uint32_t>(key.start_row + r)) : CellValue());
     return CellValue::new_array(std::move(data), 1);
   }
   if (mirror.sheet_is_empty(key.sheet)) {
     for (std::size_t r = 0; r < rows; ++r) {
       for (std::size_t c = 0; c < cols; ++c) {
-        const CellValue* v = mirror.value_at(key.sheet, static_cast<std::uint32_t>(key.top + r),
-                                             static_cast<std::uint32_t>(key.left + c));
+        const CellValue* v = mirror.value_at(key.sheet, static_cast<std::uint32_t>(key.start_row + r),
+                                             static_cast<std::uint32_t>(key.start_col + c));
         data.push_back(v != nullptr ? *v : CellValue());
       }
     }
@@ -62,29 +62,29 @@ CellValue build_range_values(const graph::MirrorLookup& mirror, const RangeKey& 
   std::vector<std::optional<std::span<const CellValue>>> lists;
   lists.reserve(cols);
   for (std::size_t c = 0; c < cols; ++c)
-    lists.push_back(mirror.column_values(key.sheet, static_cast<std::uint32_t>(key.left + c)));
+    lists.push_back(mirror.column_values(key.sheet, static_cast<std::uint32_t>(key.start_col + c)));
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t c = 0; c < cols; ++c)
-      data.push_back(lists[c] ? column_cell(*lists[c], static_cast<std::uint32_t>(key.top + r)) : CellValue());
+      data.push_back(lists[c] ? column_cell(*lists[c], static_cast<std::uint32_t>(key.start_row + r)) : CellValue());
   return CellValue::new_array(std::move(data), cols);
 }
 
 struct RangeStore::Impl {
   struct Shard {
     mutable std::shared_mutex lock;
-    absl::flat_hash_map<RangeKey, CellValue> map;
+    absl::flat_hash_map<graph::RangeKey, CellValue> map;
   };
-  absl::flat_hash_map<RangeKey, CellValue> prefilled;
+  absl::flat_hash_map<graph::RangeKey, CellValue> prefilled;
   std::array<Shard, kShards> lazy;
   LookupIndexCache indexes;
 
-  Shard& shard_of(const RangeKey& k) { return lazy[absl::Hash<RangeKey>{}(k) % kShards]; }
+  Shard& shard_of(const graph::RangeKey& k) { return lazy[absl::Hash<graph::RangeKey>{}(k) % kShards]; }
 };
 
 RangeStore::RangeStore() : impl_(std::make_unique<Impl>()) {}
 RangeStore::~RangeStore() = default;
 
-CellValue RangeStore::get_or_build(const graph::MirrorLookup& mirror, const RangeKey& key) {
+CellValue RangeStore::get_or_build(const graph::MirrorLookup& mirror, const graph::RangeKey& key) {
   if (auto it = impl_->prefilled.find(key); it != impl_->prefilled.end()) return it->second;
   Impl::Shard& shard = impl_->shard_of(key);
   {
@@ -97,8 +97,8 @@ CellValue RangeStore::get_or_build(const graph::MirrorLookup& mirror, const Rang
   return built;
 }
 
-void RangeStore::prefill(std::span<const RangeKey> keys, const graph::MirrorLookup& mirror) {
-  for (const RangeKey& key : keys)
+void RangeStore::prefill(std::span<const graph::RangeKey> keys, const graph::MirrorLookup& mirror) {
+  for (const graph::RangeKey& key : keys)
     if (!impl_->prefilled.contains(key)) impl_->prefilled.emplace(key, build_range_values(mirror, key));
 }
 
@@ -108,11 +108,11 @@ void RangeStore::invalidate(std::span<const WrittenCell> written) {
   absl::flat_hash_map<Col, std::vector<std::uint32_t>> rows_by_col;
   for (const WrittenCell& w : written) rows_by_col[Col{w.sheet, w.col}].push_back(w.row);
   for (auto& [c, rows] : rows_by_col) std::sort(rows.begin(), rows.end());
-  const auto touched = [&](const RangeKey& k) {
+  const auto touched = [&](const graph::RangeKey& k) {
     for (const auto& [c, rows] : rows_by_col) {
-      if (c.sheet != k.sheet || c.col < k.left || c.col > k.right) continue;
-      auto it = std::lower_bound(rows.begin(), rows.end(), k.top);
-      if (it != rows.end() && *it <= k.bottom) return true;
+      if (c.sheet != k.sheet || c.col < k.start_col || c.col > k.end_col) continue;
+      auto it = std::lower_bound(rows.begin(), rows.end(), k.start_row);
+      if (it != rows.end() && *it <= k.end_row) return true;
     }
     return false;
   };

@@ -97,7 +97,7 @@ std::expected<CellValue, CellErrorKind> MirrorContext::range_values(const CellRe
   if (!rect) return std::unexpected(rect.error());
   if (!*rect) return empty_array();
   const ClampedRect& r = **rect;
-  const RangeKey key{r.sheet, r.top, r.left, r.bottom, r.right};
+  const graph::RangeKey key{r.sheet, r.top, r.left, r.bottom, r.right};
   if (o_.range_store != nullptr) return o_.range_store->get_or_build(mirror_, key);
   return build_range_values(mirror_, key);
 }

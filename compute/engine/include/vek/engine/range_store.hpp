@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 
+#include "vek/graph/dependency_graph.hpp"
 #include "vek/graph/mirror_lookup.hpp"
 #include "vek/types/cell_value.hpp"
 #include "vek/types/ids.hpp"
@@ -19,21 +20,6 @@ namespace vek::engine {
 
 class LookupIndexCache;
 
-// A rectangle to read: inclusive, normalised (top <= bottom, left <= right)
-// and clamped by the reader before the key is made.
-struct RangeKey {
-  types::SheetId sheet;
-  std::uint32_t top = 0;
-  std::uint32_t left = 0;
-  std::uint32_t bottom = 0;
-  std::uint32_t right = 0;
-  friend bool operator==(const RangeKey&, const RangeKey&) = default;
-  template <class H>
-  friend H AbslHashValue(H h, const RangeKey& k) {
-    return H::combine(std::move(h), k.sheet, k.top, k.left, k.bottom, k.right);
-  }
-};
-
 // A cell whose computed value a wave wrote.
 struct WrittenCell {
   types::SheetId sheet;
@@ -41,10 +27,11 @@ struct WrittenCell {
   std::uint32_t row = 0;
 };
 
-// The values of a rectangle as an array value, read from the mirror's column
-// store (the empty value where it holds nothing); the empty array for a sheet
+// The values of a rectangle (normalised and clamped by the reader before the
+// key is made) as an array value, read from the mirror's column store (the
+// empty value where it holds nothing); the empty array for a sheet
 // the mirror does not have or a reversed rectangle.
-types::CellValue build_range_values(const graph::MirrorLookup& mirror, const RangeKey& key);
+types::CellValue build_range_values(const graph::MirrorLookup& mirror, const graph::RangeKey& key);
 
 class RangeStore {
  public:
@@ -56,9 +43,9 @@ class RangeStore {
   // The prefilled array of the key, else the lazily built one (built now,
   // without a lock held, when absent; a race for one key builds it twice and
   // the later insert wins). Safe from many threads during a wave.
-  types::CellValue get_or_build(const graph::MirrorLookup& mirror, const RangeKey& key);
+  types::CellValue get_or_build(const graph::MirrorLookup& mirror, const graph::RangeKey& key);
   // Builds every key the prefilled map lacks. Between waves only.
-  void prefill(std::span<const RangeKey> keys, const graph::MirrorLookup& mirror);
+  void prefill(std::span<const graph::RangeKey> keys, const graph::MirrorLookup& mirror);
   // Drops the entries of both maps whose rectangle holds a written cell, and
   // the lookup indexes of the written columns. Between waves only.
   void invalidate(std::span<const WrittenCell> written);
@@ -75,10 +62,10 @@ class RangeStore {
 };
 
 inline types::CellValue range_store_get_or_build(RangeStore& store, const graph::MirrorLookup& mirror,
-                                                 const RangeKey& key) {
+                                                 const graph::RangeKey& key) {
   return store.get_or_build(mirror, key);
 }
-inline void prefill_range_store(RangeStore& store, std::span<const RangeKey> keys,
+inline void prefill_range_store(RangeStore& store, std::span<const graph::RangeKey> keys,
                                 const graph::MirrorLookup& mirror) {
   store.prefill(keys, mirror);
 }
