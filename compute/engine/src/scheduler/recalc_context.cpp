@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vek/engine/eval_contexts.hpp"
 #include "vek/engine/eval_names.hpp"
 
 namespace vek::engine {
@@ -43,11 +44,7 @@ std::expected<CellValue, CellErrorKind> RecalcContext::range_values(const CellRe
 }
 
 std::vector<SheetId> RecalcContext::sheet_span(SheetId first, SheetId last) const {
-  auto i = std::find(order_.begin(), order_.end(), first);
-  auto j = std::find(order_.begin(), order_.end(), last);
-  if (i == order_.end() || j == order_.end()) return {first};
-  if (j < i) std::swap(i, j);
-  return std::vector<SheetId>(i, j + 1);
+  return sheet_span_in(order_, first, last);
 }
 
 std::vector<std::vector<CellValue>> RecalcContext::table_area_values(const Area& area) const {
