@@ -206,6 +206,11 @@ TEST(FunctionTable, FormulaFlagsCacheAndMemo) {
   EXPECT_EQ(rows_where([](const FunctionRow& r) { return r.has(kDynamicArray); }),
             names("MAP, SORT, SCAN, BYROW, BYCOL, SPLIT, SORTBY, FILTER, UNIQUE, SEQUENCE, RANDARRAY, MAKEARRAY,"
                   "ANCHORARRAY"));
+  // The calls that may spill (what ANCHORARRAY may name): the dynamic-array
+  // names except SPLIT.
+  EXPECT_EQ(rows_where([](const FunctionRow& r) { return r.has(kSpills); }),
+            names("MAP, SORT, SCAN, BYROW, BYCOL, SORTBY, FILTER, UNIQUE, SEQUENCE, RANDARRAY, "
+                  "MAKEARRAY, ANCHORARRAY"));
   // What may not be cached besides the volatile calls: the calls that read
   // the position of the formula's own cell.
   EXPECT_EQ(rows_where([](const FunctionRow& r) { return r.has(kReadsPositionBare); }), names("ROW, COLUMN"));

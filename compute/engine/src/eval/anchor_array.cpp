@@ -1,8 +1,8 @@
 // ANCHORARRAY(A1), the function form of the spill reference A1#: the whole
 // array the formula in A1 spills.
 #include "eval_internal.hpp"
+#include "vek/catalog/function_table.hpp"
 #include "vek/engine/formula_record.hpp"
-#include "vek/types/text.hpp"
 
 namespace vek::engine {
 
@@ -35,13 +35,8 @@ bool expression_can_spill(const ASTNode& node) {
         n = n->as<ASTNode::Paren>().inner;
         continue;
       case NodeKind::Function: {
-        static constexpr std::string_view kSpilling[] = {"MAP",    "SORT",   "SCAN",     "BYROW",    "BYCOL",
-                                                         "SORTBY", "FILTER", "UNIQUE",   "SEQUENCE", "RANDARRAY",
-                                                         "MAKEARRAY", "ANCHORARRAY"};
-        const std::string_view name = n->as<ASTNode::Function>().name.text();
-        for (std::string_view s : kSpilling)
-          if (types::eq_ignore_ascii_case(name, s)) return true;
-        return false;
+        const catalog::FunctionRow* row = n->as<ASTNode::Function>().name.row();
+        return row != nullptr && row->has(catalog::kSpills);
       }
       default:
         return false;

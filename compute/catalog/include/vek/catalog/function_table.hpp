@@ -115,6 +115,9 @@ inline constexpr Traits kReadsPositionBare = 1u << 5;
 // A formula whose top-level expression calls it is an aggregate formula
 // (the subtotals over a range leave such cells out).
 inline constexpr Traits kAggregateFormula = 1u << 6;
+// A call of it may spill, so ANCHORARRAY may name a cell whose formula is
+// such a call.
+inline constexpr Traits kSpills = 1u << 7;
 
 // The road the evaluator takes for a call of the name as written.
 enum class BodyKind : std::uint8_t {
