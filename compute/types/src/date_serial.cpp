@@ -123,6 +123,17 @@ Ymd serial_to_ymd(double serial) {
   return {9999, 12, 31};
 }
 
+namespace {
+
+// The day of the proleptic calendar a day count before 0 names: the days
+// back from 1899-12-31, as date_to_serial counts them (bounded at
+// kMaxSerialDays days back).
+CivilDate civil_day_before_1900(std::int64_t n) {
+  return civil_from_days(kDay18991231 + std::max(n, -kMaxSerialDays));
+}
+
+}  // namespace
+
 double serial_add_months(std::int32_t months, double serial) {
   // A serial before 0 names a day before 1899-12-31 of the proleptic
   // calendar, as date_to_serial counts them (bounded at kMaxSerialDays days
@@ -131,7 +142,7 @@ double serial_add_months(std::int32_t months, double serial) {
   std::uint32_t from_month = 0;
   std::uint32_t from_day = 0;
   if (const std::int64_t n = serial_day_count(serial); n < 0) {
-    const CivilDate c = civil_from_days(kDay18991231 + std::max(n, -kMaxSerialDays));
+    const CivilDate c = civil_day_before_1900(n);
     from_year = c.year;
     from_month = c.month;
     from_day = c.day;
@@ -162,7 +173,7 @@ namespace {
 // serial as serial_to_ymd has them.
 Ymd ymd_for_day_count(double serial) {
   if (const std::int64_t n = serial_day_count(serial); n < 0) {
-    const CivilDate c = civil_from_days(kDay18991231 + std::max(n, -kMaxSerialDays));
+    const CivilDate c = civil_day_before_1900(n);
     if (c.year >= 1) return {static_cast<std::uint32_t>(c.year), c.month, c.day};
   }
   return serial_to_ymd(serial);
