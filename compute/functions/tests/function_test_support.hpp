@@ -1,31 +1,23 @@
 #pragma once
-// Values and calls for the tests of the function bodies: every call goes
-// through the registry's call path, as a formula's call does.
-#include <gtest/gtest.h>
-
+// Short names for the values of the function-body tests, and calls paired
+// with the value they must give; the calls go through function_cases.hpp.
 #include <string_view>
 #include <vector>
 
-#include "vek/functions/call_path.hpp"
-#include "vek/types/cell_value.hpp"
+#include "function_cases.hpp"
 
 namespace vek::functions::testing {
 
-using types::CellErrorKind;
-using types::CellValue;
-
-inline CellValue N(double x) { return CellValue::number(x); }
-inline CellValue T(std::string_view s) { return CellValue::from_text(s); }
-inline CellValue B(bool b) { return CellValue::boolean(b); }
-inline CellValue E(CellErrorKind k) { return CellValue::error(k); }
-inline CellValue E(CellErrorKind k, std::string_view message) { return CellValue::error(k, message); }
-inline CellValue Empty() { return CellValue(); }
+inline CellValue N(double x) { return num(x); }
+inline CellValue T(std::string_view s) { return txt(s); }
+inline CellValue B(bool b) { return boolean(b); }
+inline CellValue E(CellErrorKind k) { return err(k); }
+inline CellValue E(CellErrorKind k, std::string_view message) { return err(k, message); }
+inline CellValue Empty() { return empty(); }
 inline CellValue box(bool value) { return CellValue::control({types::CellControlType::Checkbox, value, value}); }
 inline CellValue row(std::vector<CellValue> values) { return CellValue::single_row_array(std::move(values)); }
 inline CellValue col(std::vector<CellValue> values) { return CellValue::single_column_array(std::move(values)); }
 inline CellValue grid(std::vector<std::vector<CellValue>> rows) { return CellValue::array_from_rows(std::move(rows)); }
-
-inline CellValue call(std::string_view name, std::vector<CellValue> args) { return call_registry_function(name, args); }
 
 // One call and the value it must give, messages included.
 struct CallCase {
