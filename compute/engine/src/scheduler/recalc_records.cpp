@@ -64,6 +64,36 @@ void write_change(json::Writer& w, const CellChange& c) {
   w.end_object();
 }
 
+void write_annotation(json::Writer& w, const ValidationAnnotation& a) {
+  w.begin_object();
+  w.key("cellId");
+  w.string(a.cellId);
+  w.key("sheetId");
+  w.string(a.sheetId);
+  w.key("row");
+  w.u64(a.row);
+  w.key("column");
+  w.u64(a.column);
+  w.key("errors");
+  w.begin_array();
+  for (const ValidationIssue& issue : a.errors) {
+    w.begin_object();
+    w.key("code");
+    w.string(validation_error_code_name(issue.code));
+    w.key("message");
+    w.string(issue.message);
+    w.key("severity");
+    w.string(validation_severity_name(issue.severity));
+    w.end_object();
+  }
+  w.end_array();
+  w.key("expectedType");
+  w.string(a.expectedType);
+  w.key("actualType");
+  w.string(a.actualType);
+  w.end_object();
+}
+
 void write_metrics(json::Writer& w, const RecalcMetrics& m) {
   w.begin_object();
   const std::pair<std::string_view, std::uint64_t> counters[] = {
@@ -158,6 +188,10 @@ std::string to_json(const RecalcResult& result) {
     w.string(p.sourceCellId);
     w.key("sheetId");
     w.string(p.sheetId);
+    if (p.isCse) {
+      w.key("isCse");
+      w.boolean(true);
+    }
     w.key("projectionCells");
     w.begin_array();
     for (const ProjectionCell& c : p.projectionCells) {
@@ -173,10 +207,6 @@ std::string to_json(const RecalcResult& result) {
       w.end_object();
     }
     w.end_array();
-    if (p.isCse) {
-      w.key("isCse");
-      w.boolean(true);
-    }
     w.end_object();
   }
   w.end_array();
@@ -195,7 +225,7 @@ std::string to_json(const RecalcResult& result) {
   w.end_array();
   w.key("validationAnnotations");
   w.begin_array();
-  for (const json::Value& v : result.validationAnnotations) w.value(v);
+  for (const ValidationAnnotation& a : result.validationAnnotations) write_annotation(w, a);
   w.end_array();
   w.key("metrics");
   write_metrics(w, result.metrics);

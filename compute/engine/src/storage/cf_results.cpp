@@ -35,7 +35,17 @@ CfResultCache::~CfResultCache() = default;
 CfResultCache::CfResultCache(CfResultCache&&) noexcept = default;
 CfResultCache& CfResultCache::operator=(CfResultCache&&) noexcept = default;
 
+bool CfResultCache::empty() const noexcept { return impl_->sheets.empty(); }
 bool CfResultCache::has_sheet(SheetId sheet) const { return impl_->sheets.contains(sheet); }
+
+std::vector<CfCellResult> CfResultCache::sheet_results(SheetId sheet) const {
+  std::vector<CfCellResult> out;
+  const auto s = impl_->sheets.find(sheet);
+  if (s == impl_->sheets.end()) return out;
+  out.reserve(s->second.size());
+  for (const auto& [key, result] : s->second) out.push_back(result);
+  return out;
+}
 
 const CfCellResult* CfResultCache::at(SheetId sheet, std::uint32_t row, std::uint32_t col) const {
   const auto s = impl_->sheets.find(sheet);

@@ -3,6 +3,11 @@
 #include "absl/container/flat_hash_map.h"
 #include "vek/document/ids.hpp"
 #include "vek/document/merges.hpp"
+#include "vek/engine/column_schemas.hpp"
+#include "vek/engine/recalc_records.hpp"
+#include "vek/formats/locale.hpp"
+#include "vek/types/panic.hpp"
+#include "style_palettes.hpp"
 
 namespace vek::engine {
 
@@ -16,6 +21,12 @@ struct StorageEngine::State {
   FormulaState formulas;
   CfResultCache cf_results;
   ViewportRegistry viewports;
+  // the answer of an edit
+  bool recalc_dirty = false;
+  std::optional<RecalcResult> pending_changes;
+  std::optional<ColumnSchemaMap> column_schemas;
+  StylePaletteMap style_palettes;
+  formats::LocaleInfo format_locale = formats::LocaleInfo::en_us();
 };
 
 StorageEngine::StorageEngine(document::WorkbookDoc doc, std::shared_ptr<types::CellIdAllocator> allocator)
@@ -40,6 +51,33 @@ const CfResultCache& StorageEngine::cf_results() const noexcept { return s_->cf_
 ViewportRegistry& StorageEngine::viewports() noexcept { return s_->viewports; }
 const ViewportRegistry& StorageEngine::viewports() const noexcept { return s_->viewports; }
 const Mirror& StorageEngine::mirror() const noexcept { return s_->mirror; }
+
+bool StorageEngine::recalc_dirty() const noexcept { return s_->recalc_dirty; }
+void StorageEngine::set_recalc_dirty(bool dirty) noexcept { s_->recalc_dirty = dirty; }
+const RecalcResult* StorageEngine::pending_changes() const noexcept {
+  return s_->pending_changes ? &*s_->pending_changes : nullptr;
+}
+void StorageEngine::set_pending_changes(RecalcResult record) { s_->pending_changes = std::move(record); }
+std::optional<RecalcResult> StorageEngine::take_pending_changes() {
+  std::optional<RecalcResult> out = std::move(s_->pending_changes);
+  s_->pending_changes.reset();
+  return out;
+}
+const ColumnSchemaMap* StorageEngine::column_schemas() const noexcept {
+  return s_->column_schemas ? &*s_->column_schemas : nullptr;
+}
+ColumnSchemaMap& StorageEngine::ensure_column_schemas() {
+  if (!s_->column_schemas) s_->column_schemas.emplace();
+  return *s_->column_schemas;
+}
+StylePaletteMap& StorageEngine::style_palettes() noexcept { return s_->style_palettes; }
+const formats::LocaleInfo& StorageEngine::format_locale() const noexcept { return s_->format_locale; }
+
+StylePaletteMap::Borrow StylePaletteMap::borrow() {
+  if (borrowed_) vek::panic("style palettes already borrowed");
+  borrowed_ = true;
+  return Borrow(*this);
+}
 document::GridIndexMap& StorageEngine::grid_indexes() noexcept { return s_->grids; }
 
 const types::GridIndex* StorageEngine::grid_index(SheetId sheet) const {

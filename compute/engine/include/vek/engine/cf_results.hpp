@@ -32,7 +32,10 @@ class CfResultCache {
   CfResultCache(CfResultCache&&) noexcept;
   CfResultCache& operator=(CfResultCache&&) noexcept;
 
+  bool empty() const noexcept;
   bool has_sheet(SheetId sheet) const;
+  // A copy of the sheet's outcomes, in no particular order.
+  std::vector<cf::CfCellResult> sheet_results(SheetId sheet) const;
   // The cell's outcome; none when the cell has none or the sheet no entry.
   const cf::CfCellResult* at(SheetId sheet, std::uint32_t row, std::uint32_t col) const;
   // A later result for a cell replaces an earlier one.

@@ -11,6 +11,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "vek/engine/storage_engine.hpp"
+#include "vek/engine/validation_issues.hpp"
 #include "vek/json/value.hpp"
 #include "vek/types/cell_value.hpp"
 
@@ -41,6 +42,8 @@ struct CellChange {
   std::optional<std::uint16_t> formatIdx;
   std::uint16_t extraFlags = 0;
 };
+// The name the change records use for a changed cell.
+using ChangedCell = CellChange;
 
 struct RecalcError {
   std::string cellId;
@@ -114,7 +117,7 @@ struct RecalcResult {
   std::vector<CellChange> changedCells;
   std::vector<ProjectionChange> projectionChanges;
   std::vector<RecalcError> errors;
-  std::vector<json::Value> validationAnnotations;
+  std::vector<ValidationAnnotation> validationAnnotations;
   absl::flat_hash_map<std::string, CellValue> oldValues;
 };
 

@@ -20,7 +20,15 @@
 #include "vek/types/cell_id_allocator.hpp"
 #include "vek/types/grid_index.hpp"
 
+namespace vek::formats {
+struct LocaleInfo;
+}
+
 namespace vek::engine {
+
+struct RecalcResult;
+class ColumnSchemaMap;
+class StylePaletteMap;
 
 // A merged area as the merge index keeps it: its top-left cell's id text and
 // its rectangle (twice: as stored and as last laid out; equal when loaded).
@@ -74,6 +82,23 @@ class StorageEngine {
   // The viewports the host shows.
   ViewportRegistry& viewports() noexcept;
   const ViewportRegistry& viewports() const noexcept;
+
+  // ---- the answer of an edit ----
+  // Edits happened since the last full recalculation.
+  bool recalc_dirty() const noexcept;
+  void set_recalc_dirty(bool dirty) noexcept;
+  // The change set of the last completed change record, until the viewport
+  // step takes it.
+  const RecalcResult* pending_changes() const noexcept;
+  void set_pending_changes(RecalcResult record);
+  std::optional<RecalcResult> take_pending_changes();
+  // The column schemas; none until schemas are set.
+  const ColumnSchemaMap* column_schemas() const noexcept;
+  ColumnSchemaMap& ensure_column_schemas();
+  // Each sheet's style palette (behind its borrow flag).
+  StylePaletteMap& style_palettes() noexcept;
+  // The locale numbers and dates are displayed with.
+  const formats::LocaleInfo& format_locale() const noexcept;
 
  private:
   struct State;
