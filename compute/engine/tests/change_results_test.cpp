@@ -11,11 +11,13 @@
 #include "vek/document/range_metadata.hpp"
 #include "vek/document/snapshot_build.hpp"
 #include "vek/engine/change_results.hpp"
+#include "vek/engine/viewport_deltas.hpp"
 
 namespace vek::engine {
 namespace {
 
 using namespace mirror_testing;
+using collab::InEntry;
 using collab::InValue;
 
 const SheetId kSheet{0, 0x5E};
@@ -298,6 +300,141 @@ TEST(ChangeResults, ConditionalFormatChangesBesideTheEdit) {
   EXPECT_EQ(changed.at(kSheet), (std::vector<GridPosition>{{1, 0}}));
   EXPECT_NE(fx.engine.cf_results().at(kSheet, 0, 0), nullptr) << "the cache was refreshed";
   EXPECT_TRUE(gather_cf_changed_cells(fx.engine, record).empty()) << "nothing changed since";
+}
+
+// A delta batch read back: each entry's key, changed-record count and
+// header flags.
+struct BatchEntry {
+  std::string key;
+  std::uint32_t records = 0;
+  std::uint8_t flags = 0;
+  friend bool operator==(const BatchEntry&, const BatchEntry&) = default;
+};
+
+std::vector<BatchEntry> read_batch(const std::vector<std::uint8_t>& b) {
+  std::vector<BatchEntry> out;
+  EXPECT_GE(b.size(), 2u);
+  const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); };
+  const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  const std::uint32_t count = u16(0);
+  std::size_t at = 2;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    BatchEntry e;
+    const std::size_t key_len = b[at++];
+    e.key.assign(reinterpret_cast<const char*>(&b[at]), key_len);
+    at += key_len;
+    const std::uint32_t len = u32(at);
+    at += 4;
+    e.records = u32(at);
+    e.flags = b[at + 10];
+    at += len;
+    out.push_back(std::move(e));
+  }
+  EXPECT_EQ(at, b.size());
+  return out;
+}
+
+const SheetId kOther{0, 0x6E};
+
+void add_viewport(StorageEngine& engine, std::string_view key, SheetId sheet, std::uint32_t r1, std::uint32_t c1,
+                  std::uint32_t r2, std::uint32_t c2) {
+  engine.viewports().entry(key) = RegisteredViewport{sheet, r1, c1, r2, c2, 0};
+}
+
+std::vector<BatchEntry> sorted(std::vector<BatchEntry> v) {
+  std::sort(v.begin(), v.end(), [](const BatchEntry& a, const BatchEntry& b) { return a.key < b.key; });
+  return v;
+}
+
+TEST(ViewportDeltas, OneEntryPerViewportOfTheChangedSheet) {
+  constexpr std::uint8_t kPalette = wire::change_flag::kPalette;
+  Fixture fx;
+  const auto answer = [&](std::vector<ChangedCell> cells) {
+    RecalcResult record;
+    record.changedCells = std::move(cells);
+    build_change_result(fx.engine, record);
+    return read_batch(build_viewport_change_result(fx.engine));
+  };
+  {
+    Fixture bare;
+    RecalcResult record;
+    record.changedCells = {bare.change(bare.a1, 0, 0, 5)};
+    build_change_result(bare.engine, record);
+    EXPECT_EQ(build_viewport_change_result(bare.engine), (std::vector<std::uint8_t>{0, 0})) << "no viewports";
+  }
+  add_viewport(fx.engine, "top", kSheet, 0, 0, 5, 5);
+  add_viewport(fx.engine, "far", kSheet, 100, 0, 130, 5);
+  add_viewport(fx.engine, "elsewhere", kOther, 0, 0, 5, 5);
+  add_viewport(fx.engine, std::string(256, 'k'), kSheet, 0, 0, 5, 5);
+  EXPECT_EQ(sorted(answer({fx.change(fx.a1, 0, 0, 5)})),
+            (std::vector<BatchEntry>{{"far", 0, kPalette}, {"top", 1, kPalette}}))
+      << "the viewport the change misses too; a first style is new; a key the batch cannot carry is left out";
+  EXPECT_EQ(sorted(answer({fx.change(fx.a1, 0, 0, 6)})), (std::vector<BatchEntry>{{"far", 0, 0}, {"top", 1, 0}}))
+      << "the same style again: no palette entries";
+  EXPECT_EQ(sorted(answer({fx.change(fx.a3, 2, 0, 6)})),
+            (std::vector<BatchEntry>{{"far", 0, kPalette}, {"top", 1, kPalette}}))
+      << "A3 has a style of its own (General)";
+
+  ChangedCell elsewhere = fx.change(CellId(7, 7), 1, 1, 3);
+  elsewhere.sheetId = kOther.to_hex();
+  RecalcResult two;
+  two.changedCells = {elsewhere, fx.change(fx.a1, 0, 0, 7)};
+  build_change_result(fx.engine, two);
+  const auto entries = read_batch(build_viewport_change_result(fx.engine));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].key, "elsewhere") << "sheets in order of first appearance";
+  EXPECT_EQ(entries[0].flags, kPalette) << "the other sheet's palette is its own";
+}
+
+TEST(ViewportDeltas, MarkerBitsAndPaletteIndexes) {
+  Fixture fx;
+  {
+    const document::WorkbookDoc& d = fx.engine.doc();
+    auto txn = d.doc->write();
+    const std::string ref = fx.a1.to_hex();
+    const InEntry comment[] = {{document::key::kCommentCellRef, InValue::text(ref)}};
+    document::get_sheet_submap(txn, d.sheets, kSheet, document::key::kComments)->insert(txn, "c1", InValue::map(comment));
+    document::get_sheet_submap(txn, d.sheets, kSheet, document::key::kSparklines)->insert(txn, "idx:0,0", InValue::text("sp"));
+    const InEntry link[] = {{document::key::kHyperlink, InValue::text("https://example.com")}};
+    document::get_sheet_cells_map(txn, d.sheets, kSheet.to_hex())->insert(txn, fx.b1.to_hex(), InValue::map(link));
+  }
+  add_viewport(fx.engine, "v", kSheet, 0, 0, 5, 5);
+  RecalcResult record;
+  record.changedCells = {fx.change(fx.a1, 0, 0, 1), fx.change(fx.b1, 0, 1, 2), fx.change(fx.a2, 1, 0, 3)};
+  record.changedCells[2].formatIdx = 40;
+  const auto entries = read_batch(build_sheet_viewport_deltas(fx.engine, record, kSheet));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].records, 3u);
+  EXPECT_EQ(record.changedCells[0].extraFlags, 0x30) << "a comment and a sparkline";
+  EXPECT_EQ(record.changedCells[1].extraFlags, 0x40) << "a hyperlink";
+  EXPECT_EQ(record.changedCells[0].displayText, "1.00");
+  EXPECT_EQ(record.changedCells[0].formatIdx, 0);
+  EXPECT_EQ(record.changedCells[1].formatIdx, 1);
+  EXPECT_EQ(record.changedCells[2].formatIdx, 40) << "not interned again";
+
+  fx.engine.set_formula_text(fx.a1, "=1+1");
+  std::vector<ChangedCell> again = {fx.change(fx.a1, 0, 0, 2)};
+  mark_cell_flags(fx.engine, again);
+  EXPECT_EQ(again[0].extraFlags, 0x38) << "with a formula";
+}
+
+TEST(ViewportDeltas, ConditionalFormatColoursAndCellsTheyChanged) {
+  Fixture fx;
+  EXPECT_EQ(cf_colour_overrides(fx.engine, kSheet), std::nullopt);
+  fx.add_cf_rule_over_five();
+  add_viewport(fx.engine, "v", kSheet, 0, 0, 5, 5);
+  fx.engine.mirror().store_computed_value(fx.a1, num(9));
+  fx.engine.mirror().store_computed_value(fx.a2, num(8));
+  RecalcResult record;
+  record.changedCells = {fx.change(fx.a1, 0, 0, 9)};
+  build_change_result(fx.engine, record);
+  const auto entries = read_batch(build_viewport_change_result(fx.engine));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].records, 2u) << "A2's outcome changed without an edit";
+  const auto colours = cf_colour_overrides(fx.engine, kSheet);
+  ASSERT_TRUE(colours.has_value());
+  EXPECT_EQ(colours->size(), 2u);
+  EXPECT_EQ(colours->at(GridPosition{0, 0}), 0xFFFF00FFu) << "fill in the low word, no font colour";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "absl/container/node_hash_map.h"
 #include "vek/document/cell_format.hpp"
+#include "vek/engine/change_results.hpp"
 #include "vek/engine/storage_engine.hpp"
 
 namespace vek::engine {
@@ -30,7 +31,19 @@ class ResolvedFormats {
   absl::node_hash_map<std::tuple<SheetId, std::uint32_t, std::uint32_t>, document::CellFormat> formats_;
 };
 
-struct RecalcResult;
+// One answer's shared findings: the resolved formats, and the positions
+// whose conditional-format outcome the completion of the record found
+// changed (its refresh leaves nothing for the viewport step to find).
+class PendingAnswer {
+ public:
+  ResolvedFormats formats;
+  CfChangedCells cf_changed;
+  void clear() {
+    formats.clear();
+    cf_changed.clear();
+  }
+};
+
 
 // Step 3 of completing a change record: every positioned changed cell on a
 // readable sheet id gets its display text.

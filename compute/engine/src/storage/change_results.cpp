@@ -133,9 +133,11 @@ std::vector<ValidationAnnotation> annotate_schema_violations(const Mirror& mirro
 
 void build_change_result(StorageEngine& engine, RecalcResult& record) {
   engine.set_recalc_dirty(true);
-  (void)gather_cf_changed_cells(engine, record);
-  ResolvedFormats formats;
-  fill_display_texts(engine, record, formats);
+  // What is found here serves the viewport step of this answer too.
+  PendingAnswer& answer = engine.pending_answer();
+  answer.clear();
+  answer.cf_changed = gather_cf_changed_cells(engine, record);
+  fill_display_texts(engine, record, answer.formats);
 
   if (const ColumnSchemaMap* schemas = engine.column_schemas()) {
     std::vector<CellId> ids;

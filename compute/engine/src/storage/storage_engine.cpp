@@ -7,6 +7,7 @@
 #include "vek/engine/recalc_records.hpp"
 #include "vek/formats/locale.hpp"
 #include "vek/types/panic.hpp"
+#include "answer_formats.hpp"
 #include "style_palettes.hpp"
 
 namespace vek::engine {
@@ -27,6 +28,7 @@ struct StorageEngine::State {
   std::optional<ColumnSchemaMap> column_schemas;
   StylePaletteMap style_palettes;
   formats::LocaleInfo format_locale = formats::LocaleInfo::en_us();
+  PendingAnswer pending_answer;
 };
 
 StorageEngine::StorageEngine(document::WorkbookDoc doc, std::shared_ptr<types::CellIdAllocator> allocator)
@@ -72,6 +74,7 @@ ColumnSchemaMap& StorageEngine::ensure_column_schemas() {
 }
 StylePaletteMap& StorageEngine::style_palettes() noexcept { return s_->style_palettes; }
 const formats::LocaleInfo& StorageEngine::format_locale() const noexcept { return s_->format_locale; }
+PendingAnswer& StorageEngine::pending_answer() noexcept { return s_->pending_answer; }
 
 StylePaletteMap::Borrow StylePaletteMap::borrow() {
   if (borrowed_) vek::panic("style palettes already borrowed");

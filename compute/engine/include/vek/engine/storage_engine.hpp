@@ -29,6 +29,7 @@ namespace vek::engine {
 struct RecalcResult;
 class ColumnSchemaMap;
 class StylePaletteMap;
+class PendingAnswer;
 
 // A merged area as the merge index keeps it: its top-left cell's id text and
 // its rectangle (twice: as stored and as last laid out; equal when loaded).
@@ -99,6 +100,10 @@ class StorageEngine {
   StylePaletteMap& style_palettes() noexcept;
   // The locale numbers and dates are displayed with.
   const formats::LocaleInfo& format_locale() const noexcept;
+  // What completing the pending change set found that its viewport step
+  // uses again (resolved formats, conditional-format changes); dropped when
+  // the viewport step takes the set.
+  PendingAnswer& pending_answer() noexcept;
 
  private:
   struct State;
