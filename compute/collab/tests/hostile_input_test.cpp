@@ -4,48 +4,10 @@
 // failure part way through leaves a document that takes the update again.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "vek/collab/testing/render.hpp"
-
-// Every allocation of this test program goes through here, so that a test can
-// make the n-th one fail and see the largest one asked for.
-namespace {
-std::atomic<long> g_budget{-1};  // allocations left before one fails; < 0: never
-std::atomic<bool> g_track{false};
-std::atomic<std::size_t> g_largest{0};
-
-void* allocate(std::size_t n) {
-  if (g_budget.load(std::memory_order_relaxed) >= 0 && g_budget.fetch_sub(1) == 0) throw std::bad_alloc();
-  if (g_track.load(std::memory_order_relaxed)) {
-    std::size_t seen = g_largest.load();
-    while (n > seen && !g_largest.compare_exchange_weak(seen, n)) {
-    }
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "vek/testing/failing_allocation.hpp"
 
 namespace vek::collab {
 namespace {
@@ -53,14 +15,17 @@ namespace {
 using testing::apply_bytes;
 using testing::render_doc;
 
-// Runs `fn` with the n-th allocation failing; returns how many of the budget
-// it used (n + 1 when the failure came).
+// Runs `fn` with the n-th allocation failing (none when n < 0); returns how
+// many of the budget it used (n + 1 when the failure came).
 template <class F>
 long with_failing_allocation(long n, F&& fn) {
-  g_budget = n;
+  if (n < 0) {
+    fn();
+    return 0;
+  }
+  vek::testing::FailingAllocation failing(static_cast<std::size_t>(n));
   fn();
-  long left = g_budget.exchange(-1);
-  return left < 0 ? n + 1 : n - left;
+  return failing.fired() ? n + 1 : static_cast<long>(failing.count());
 }
 
 // Updates of five replicas editing maps (two deep, keys short and long) and
@@ -239,31 +204,30 @@ TEST(HostileInput, DeclaredCountsAndLengthsAllocateOnlyForBytesPresent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Doc d(1);
-    g_largest = 0;
-    g_track = true;
-    auto u = Update::decode(c.update);
-    std::string content;
-    std::vector<std::uint8_t> state;
-    if (u) {
-      auto w = d.write();
-      EXPECT_TRUE(w.apply_update(std::move(*u)));
+    std::size_t largest = 0;
+    std::expected<Update, DocError> u;
+    {
+      vek::testing::LargestAllocation watch;
+      u = Update::decode(c.update);
+      if (u) {
+        auto w = d.write();
+        EXPECT_TRUE(w.apply_update(std::move(*u)));
+      }
+      largest = watch.size();
     }
-    g_track = false;
     EXPECT_EQ(u.has_value(), c.decodes) << (u ? "" : u.error().display());
     // The document's storage comes in chunks of up to 1 MiB, whatever the input.
-    EXPECT_LT(g_largest.load(), kChunks + 64 * c.update.size());
+    EXPECT_LT(largest, kChunks + 64 * c.update.size());
     // What applied reads, encodes and loads again.
     Doc again(2);
     apply_bytes(again, d.read().encode_state());
     EXPECT_EQ(render_doc(again), render_doc(d));
   }
   // A state vector that declares more entries than it has bytes for.
-  g_largest = 0;
-  g_track = true;
+  vek::testing::LargestAllocation watch;
   auto sv = StateVector::decode(bytes({kHuge, 1, 1}));
-  g_track = false;
   EXPECT_FALSE(sv);
-  EXPECT_LT(g_largest.load(), 4096u);
+  EXPECT_LT(watch.size(), 4096u);
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ std::expected<void, types::ComputeError> extend_axes(types::GridIndex* grid, col
   row = std::min(row, kMaxRowIndex);
   col = std::min(col, kMaxColIndex);
   if (row < grid->rows.len() && col < grid->cols.len()) return {};
-  const types::AxisExtension added = grid->extend_axes_to(row, col);
+  auto extended = grid->extend_axes_to(row, col);
+  if (!extended) return std::unexpected(std::move(extended.error()));
+  const types::AxisExtension& added = *extended;
   if (added.rows.empty() && added.cols.empty()) return {};
   auto sheet_map = get_sheet_map(txn, sheets, sheet);
   if (!sheet_map) return std::unexpected(sheet_not_found(sheet));
@@ -75,7 +77,7 @@ void register_cell_in_grid(const VirtualCellSource* mirror, SheetId sheet, types
                            std::uint32_t col) {
   if (grid.cell_at(row, col)) return;
   if (mirror == nullptr) return;
-  if (auto id = mirror->virtual_cell_id_at(sheet, row, col)) grid.insert_with_id(*id, row, col);
+  if (auto id = mirror->virtual_cell_id_at(sheet, row, col)) (void)grid.insert_with_id(*id, row, col);
 }
 
 void write_grid_index_entry(collab::WriteTxn& txn, const collab::MapRef& sheets, std::string_view sheet_key,
@@ -125,6 +127,7 @@ std::optional<CellId> ensure_cell_id_at(GridIndexMap& grids, const VirtualCellSo
   auto it = grids.find(sheet);
   if (it == grids.end()) return std::nullopt;
   types::GridIndex& grid = it->second;
+  if (row > kMaxRowIndex || col > kMaxColIndex) return std::nullopt;
   if (!grid.cell_at(row, col)) register_cell_in_grid(mirror, sheet, grid, row, col);
 
   auto txn = wb.doc->write(kOriginUser);
@@ -132,7 +135,7 @@ std::optional<CellId> ensure_cell_id_at(GridIndexMap& grids, const VirtualCellSo
   auto sheet_map = get_sheet_map(txn, wb.sheets, sheet);
   if (!sheet_map || !order_covers(txn, *sheet_map, row, col)) (void)write_axis_identity(&grid, wb.sheets, txn, sheet);
 
-  const CellId id = grid.get_or_allocate(row, col);
+  const CellId id = *grid.get_or_allocate(row, col);  // inside the grid
   auto row_id = grid.rows.row_id_at(sheet, row);
   auto col_id = grid.cols.col_id_at(sheet, col);
   if (row_id && col_id) {

@@ -160,6 +160,9 @@ MergeResult merge_cells(const WorkbookDoc& wb, SheetId sheet, types::GridIndex& 
   if (end_row < start_row || end_col < start_col || (start_row == end_row && start_col == end_col)) {
     return std::nullopt;
   }
+  if (end_row > kMaxRowIndex || end_col > kMaxColIndex) {
+    return std::unexpected(types::cell_position_out_of_bounds(sheet, end_row, end_col));
+  }
   const SmallHex sheet_key = SmallHex::of(sheet);
   auto txn = wb.doc->write(kOriginUser);
   auto merges = get_sheet_merges_map(txn, wb.sheets, sheet_key);
@@ -171,10 +174,12 @@ MergeResult merge_cells(const WorkbookDoc& wb, SheetId sheet, types::GridIndex& 
   });
   if (overlap) return std::nullopt;
 
-  const CellId tl = grid.get_or_allocate(start_row, start_col);
-  const CellId br = grid.get_or_allocate(end_row, end_col);
-  const SmallHex tl_key = SmallHex::of(tl);
-  const SmallHex br_key = SmallHex::of(br);
+  auto tl = grid.get_or_allocate(start_row, start_col);
+  if (!tl) return std::unexpected(std::move(tl.error()));
+  auto br = grid.get_or_allocate(end_row, end_col);
+  if (!br) return std::unexpected(std::move(br.error()));
+  const SmallHex tl_key = SmallHex::of(*tl);
+  const SmallHex br_key = SmallHex::of(*br);
   auto cells = get_sheet_cells_map(txn, wb.sheets, sheet_key);
   for (const auto& [id, row, col] : {std::tuple{tl_key, start_row, start_col}, std::tuple{br_key, end_row, end_col}}) {
     if (cells && !get_map(txn, *cells, id)) blank_cell(txn, *cells, id);

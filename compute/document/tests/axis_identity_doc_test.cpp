@@ -30,7 +30,8 @@ std::size_t map_size(const WorkbookDoc& wb, std::string_view name) {
   return get_nested_map(txn, *get_sheet_map(txn, wb.sheets, kSheet), key::kGridIndex, name)->size(txn);
 }
 
-// A sheet built from a snapshot of 3 rows and 2 columns, its grid index
+// A sheet built from a snapshot of 3 rows and 2 columns with one cell in its
+// last row and column (so that both orders are stored whole), its grid index
 // loaded from the document's orders.
 struct Fixture {
   WorkbookDoc wb = new_workbook_doc(kClient);
@@ -38,7 +39,8 @@ struct Fixture {
   std::shared_ptr<types::CellIdAllocator> allocator = std::make_shared<types::CellIdAllocator>(kClient);
   Fixture() {
     auto s = read_workbook_snapshot(std::string(R"({"sheets":[{"id":")") + kSheetKey +
-                                    R"(","name":"S","rows":3,"cols":2,"cells":[]}]})");
+                                    R"(","name":"S","rows":3,"cols":2,"cells":[)"
+                                    R"({"cellId":"000000000000000000000000000000f1","row":2,"col":1,"value":1}]}]})");
     EXPECT_TRUE(s && build_doc_from_snapshot(wb, *s));
     auto rows = texts(wb, key::kRowOrder);
     auto cols = texts(wb, key::kColOrder);
@@ -75,8 +77,8 @@ TEST(EnsureCellIdAt, ExtendsTheRowOrderAndWritesOneGridEntry) {
   EXPECT_EQ(texts(fx.wb, key::kColOrder).size(), 2u);
   EXPECT_EQ(id->high(), kClient);
   EXPECT_EQ(id->low(), next + 3);  // after the three new rows
-  EXPECT_EQ(map_size(fx.wb, key::kPosToId), 1u);
-  EXPECT_EQ(map_size(fx.wb, key::kIdToPos), 1u);
+  EXPECT_EQ(map_size(fx.wb, key::kPosToId), 2u);  // the fixture's cell and the new one
+  EXPECT_EQ(map_size(fx.wb, key::kIdToPos), 2u);
   EXPECT_EQ(cell_id_at_position(fx.wb, kSheet, 5, 1), id);
 
   auto buffer = std::make_shared<UpdateBuffer>();

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "vek/collab/testing/render.hpp"
+#include "vek/document/axis_identity_doc.hpp"
 #include "vek/document/cells.hpp"
+#include "vek/document/grid_index_doc.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/document/snapshot_build.hpp"
@@ -57,11 +59,15 @@ TEST(BuildDocFromSnapshot, NoSheetsWritesNothing) {
 }
 
 TEST(BuildDocFromSnapshot, GeneratedAxisIdsCountAcrossSheets) {
+  // A cell in the last row and column of each sheet: both orders are stored whole.
   Built b;
   ASSERT_TRUE(build_doc_from_snapshot(
       b.wb, read(std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) +
-                 R"(","name":"A","rows":3,"cols":2,"cells":[]},{"id":")" + std::string(kSheetB) +
-                 R"(","name":"B","rows":3,"cols":2,"cells":[]}]})")));
+                 R"(","name":"A","rows":3,"cols":2,"cells":[)"
+                 R"({"cellId":"000000000000000000000000000000f1","row":2,"col":1,"value":1}]},{"id":")" +
+                 std::string(kSheetB) +
+                 R"(","name":"B","rows":3,"cols":2,"cells":[)"
+                 R"({"cellId":"000000000000000000000000000000f2","row":2,"col":1,"value":1}]}]})")));
   EXPECT_EQ(array_texts(b.wb, kSheetA, key::kRowOrder), (std::vector<std::string>{hex(1), hex(2), hex(3)}));
   EXPECT_EQ(array_texts(b.wb, kSheetA, key::kColOrder), (std::vector<std::string>{hex(4), hex(5)}));
   EXPECT_EQ(array_texts(b.wb, kSheetB, key::kRowOrder), (std::vector<std::string>{hex(6), hex(7), hex(8)}));
@@ -253,6 +259,84 @@ TEST(BuildDocFromSnapshot, TheFullGridIsAcceptedAndACellBeyondTheSheetStaysOutOf
   EXPECT_TRUE(get_map(txn, cells, hex(0xc2)));
   EXPECT_EQ(get_map(txn, grid, key::kPosToId)->size(txn), 0u);
   EXPECT_EQ(get_map(txn, grid, key::kIdToPos)->size(txn), 0u);
+}
+
+// The orders hold the generated ids only as far as the last row and column
+// in use: by a cell placed in the grid index, or named by an identity
+// formula or a stored range. The ids keep their numbering (the second sheet's
+// continue after the first sheet's declared size), and a far position gets
+// its ids when it is first used.
+TEST(BuildDocFromSnapshot, TheStoredOrdersReachOnlyAsFarAsWhatIsInUse) {
+  const std::uint64_t first_col_a = 1048576 + 1;
+  const std::uint64_t first_row_b = 1048576 + 16384 + 1;
+  const std::string sheet_b = std::string(R"({"id":")") + std::string(kSheetB) + R"(","name":"B","rows":50,"cols":50)";
+  struct Case {
+    const char* name;
+    std::string sheet_a_cells;   // the cells of the 1,048,576 x 16,384 sheet A
+    std::string sheet_b_rest;    // what follows sheet B's size
+    std::uint32_t rows_a, cols_a, rows_b, cols_b;
+  };
+  const Case cases[] = {
+      {"two cells", cell_at(0xc1, "0", "0") + "," + cell_at(0xc2, "2", "1"), R"(,"cells":[]})", 3, 2, 0, 0},
+      {"no cells", "", R"(,"cells":[]})", 0, 0, 0, 0},
+      {"a cell beyond the declared size of B takes no ids", "",
+       R"(,"cells":[)" + cell_at(0xc3, "70", "0") + "]}", 0, 0, 0, 0},
+      {"ids named by an identity formula of another sheet", cell_at(0xc1, "0", "0"),
+       R"(,"cells":[{"cellId":")" + hex(0xc4) +
+           R"(","row":0,"col":0,"value":1,"identityFormula":{"template":"SUM({0})+{1}+{2}","refs":[)"
+           R"({"FullRow":{"row_id":")" + hex(10) + R"(","absolute":false}},)"
+           R"({"ColRange":{"start_col_id":")" + hex(first_col_a + 3) + R"(","end_col_id":")" + hex(first_col_a + 4) +
+           R"(","start_absolute":false,"end_absolute":false}},)"
+           R"({"FullRow":{"row_id":")" + hex(first_row_b + 7) + R"(","absolute":true}}],)"
+           R"("is_dynamic_array":false,"is_volatile":false,"is_aggregate":false}}]})",
+       10, 5, 8, 1},
+      {"ids named by a stored range", "",
+       R"(,"cells":[],"ranges":[{"range_id":"0000000000000000000000000000000a","kind":"Data",)"
+       R"("anchor":{"Strict":{"rowIds":[")" + hex(first_row_b + 4) + R"("],"colIds":[]}},"encoding":"None",)"
+       R"("payload":[],"row_ids":[")" + hex(6) + R"("],"col_ids":[]}]})",
+       6, 0, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Built b;
+    const std::string text = std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) +
+                             R"(","name":"A","rows":1048576,"cols":16384,"cells":[)" + c.sheet_a_cells + "]}," +
+                             sheet_b + c.sheet_b_rest + "]}";
+    ASSERT_TRUE(build_doc_from_snapshot(b.wb, read(text)));
+    const auto generated = [](std::uint64_t first, std::uint32_t n) {
+      std::vector<std::string> out;
+      for (std::uint32_t i = 0; i < n; ++i) out.push_back(hex(first + i));
+      return out;
+    };
+    EXPECT_EQ(array_texts(b.wb, kSheetA, key::kRowOrder), generated(1, c.rows_a));
+    EXPECT_EQ(array_texts(b.wb, kSheetA, key::kColOrder), generated(first_col_a, c.cols_a));
+    EXPECT_EQ(array_texts(b.wb, kSheetB, key::kRowOrder), generated(first_row_b, c.rows_b));
+    EXPECT_EQ(array_texts(b.wb, kSheetB, key::kColOrder), generated(first_row_b + 50, c.cols_b));
+  }
+
+  // After the two-cell build: a far position reads as empty, then gets its
+  // ids and its cell when first written, and both cells read back.
+  Built b;
+  ASSERT_TRUE(build_doc_from_snapshot(
+      b.wb, read(std::string(R"({"sheets":[{"id":")") + std::string(kSheetA) +
+                 R"(","name":"A","rows":1048576,"cols":16384,"cells":[)" + cell_at(0xc1, "0", "0") + "," +
+                 cell_at(0xc2, "2", "1") + "]}]}")));
+  EXPECT_FALSE(cell_id_at_position(b.wb, sheet_a(), 70000, 300));
+  auto rows = array_texts(b.wb, kSheetA, key::kRowOrder);
+  auto cols = array_texts(b.wb, kSheetA, key::kColOrder);
+  std::vector<std::string_view> rv(rows.begin(), rows.end()), cv(cols.begin(), cols.end());
+  GridIndexMap grids;
+  grids.emplace(sheet_a(), grid_index_from_hex_ids(sheet_a(), rv, cv, std::make_shared<types::CellIdAllocator>(42)));
+  grids.at(sheet_a()).insert_with_id(CellId{0xc2}, 2, 1).value();
+  const auto far = ensure_cell_id_at(grids, nullptr, b.wb, sheet_a(), 70000, 300);
+  ASSERT_TRUE(far);
+  EXPECT_EQ(cell_id_at_position(b.wb, sheet_a(), 70000, 300), far);
+  EXPECT_EQ(cell_id_at_position(b.wb, sheet_a(), 2, 1), CellId{0xc2});
+  EXPECT_EQ(cell_id_at_position(b.wb, sheet_a(), 0, 0), CellId{0xc1});
+  rows = array_texts(b.wb, kSheetA, key::kRowOrder);
+  ASSERT_EQ(rows.size(), 70001u);
+  EXPECT_EQ(rows[2], hex(3));  // the generated ids stay in front
+  EXPECT_EQ(array_texts(b.wb, kSheetA, key::kColOrder).size(), 301u);
 }
 
 TEST(ReadCellValueField, StoredKinds) {

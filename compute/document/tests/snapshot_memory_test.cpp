@@ -2,13 +2,13 @@
 // fails: the operations answer with an error value that names the failure
 // ("out of memory", after the reader's or parser's prefix where it arose
 // inside one), whichever allocation it is, and a refused build leaves the
-// document as it was.
+// document as it was, also when the allocation fails while it writes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "failing_allocation.hpp"
+#include "vek/testing/failing_allocation.hpp"
 #include "vek/collab/testing/render.hpp"
 #include "vek/document/snapshot.hpp"
 #include "vek/document/snapshot_build.hpp"
@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-using testing::FailingAllocation;
+using vek::testing::FailingAllocation;
 
 // Two sheets with a value, a formula in identity form, a cell beyond the
 // declared size, a range and a data-table region; `last_cell_id` is the id of
@@ -90,6 +90,31 @@ TEST(SnapshotMemory, AFailedAllocationWhileCheckingTheSnapshotWritesNothing) {
   EXPECT_GT(allocations, 0u);
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().to_string().substr(0, 18), "UUID parse error: ");
+}
+
+TEST(SnapshotMemory, AFailedAllocationWhileWritingTakesOutWhatWasWritten) {
+  auto snapshot = read_workbook_snapshot(snapshot_text("000000000000000000000000000000c4"));
+  ASSERT_TRUE(snapshot) << snapshot.error().message();
+  const WorkbookDoc reference = new_workbook_doc(42);
+  ASSERT_TRUE(build_doc_from_snapshot(reference, *snapshot));
+  const std::string want = collab::testing::render_doc(*reference.doc);
+  std::expected<void, types::ComputeError> built;
+  const std::size_t allocations = fail_each_allocation(
+      [] { return new_workbook_doc(42); }, [&](const WorkbookDoc& wb) { built = build_doc_from_snapshot(wb, *snapshot); },
+      [&](const WorkbookDoc& wb, std::size_t n) {
+        ASSERT_FALSE(built) << "allocation " << n;
+        EXPECT_THAT(built.error().to_string(), EndsWith(": out of memory")) << "allocation " << n;
+        EXPECT_EQ(collab::testing::render_doc(*wb.doc), "{}") << "allocation " << n;
+        // The update the build left holds nothing either.
+        collab::Doc replica(7);
+        collab::testing::apply_bytes(replica, wb.doc->read().encode_state());
+        EXPECT_EQ(collab::testing::render_doc(replica), "{}") << "allocation " << n;
+        // And the document takes the snapshot afterwards.
+        ASSERT_TRUE(build_doc_from_snapshot(wb, *snapshot)) << "allocation " << n;
+        EXPECT_EQ(collab::testing::render_doc(*wb.doc), want) << "allocation " << n;
+      });
+  EXPECT_GT(allocations, 50u);
+  ASSERT_TRUE(built);
 }
 
 }  // namespace

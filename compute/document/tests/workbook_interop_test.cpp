@@ -17,6 +17,7 @@
 #include "vek/document/keys.hpp"
 #include "vek/document/merges.hpp"
 #include "vek/document/snapshot_build.hpp"
+#include "vek/types/grid_bounds.hpp"
 
 namespace vek::document {
 namespace {
@@ -234,6 +235,19 @@ TEST(Merges, ReadersAndMerging) {
   EXPECT_EQ(*merge_cells_in_doc(w.wb, kData, grid, 2, 2, 1, 2), std::nullopt);
   EXPECT_EQ(*merge_cells_in_doc(w.wb, kData, grid, 0, 1, 1, 2), std::nullopt);
   EXPECT_FALSE(merge_cells_in_doc(w.wb, SheetId{9}, grid, 0, 0, 1, 1));
+  // A rectangle reaching beyond the grid: refused, no id allocated, nothing written.
+  const std::uint32_t rows_before = grid.rows.len(), cols_before = grid.cols.len();
+  const std::string doc_before = collab::testing::render_doc(*w.wb.doc);
+  const std::uint32_t beyond[][4] = {{0, 0, types::kGridRows, 0}, {0, 0, 0, types::kGridCols},
+                                     {0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+  for (const auto& r : beyond) {
+    auto refused = merge_cells_in_doc(w.wb, kData, grid, r[0], r[1], r[2], r[3]);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), types::cell_position_out_of_bounds(kData, r[2], r[3]).to_string());
+  }
+  EXPECT_EQ(grid.rows.len(), rows_before);
+  EXPECT_EQ(grid.cols.len(), cols_before);
+  EXPECT_EQ(collab::testing::render_doc(*w.wb.doc), doc_before);
   {
     auto txn = w.wb.doc->write();
     auto merges = *get_sheet_submap(txn, w.wb.sheets, kData, key::kMerges);

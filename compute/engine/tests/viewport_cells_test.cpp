@@ -33,10 +33,10 @@ struct Fixture {
     wb.sheets.push_back(snapshot(kSheet, "S", {}, 10, 5));
     EXPECT_TRUE(document::build_doc_from_snapshot(engine.doc(), wb));
     types::GridIndex grid = types::GridIndex::create(kSheet, 10, 5, engine.shared_allocator());
-    a1 = grid.get_or_allocate(0, 0);
-    a2 = grid.get_or_allocate(1, 0);
-    a3 = grid.get_or_allocate(2, 0);
-    b4 = grid.get_or_allocate(3, 1);
+    a1 = grid.get_or_allocate(0, 0).value();
+    a2 = grid.get_or_allocate(1, 0).value();
+    a3 = grid.get_or_allocate(2, 0).value();
+    b4 = grid.get_or_allocate(3, 1).value();
     const std::string col_b = document::SmallHex::of(*grid.cols.col_id_at(kSheet, 1)).to_string();
     engine.grid_indexes().insert_or_assign(kSheet, std::move(grid));
     EXPECT_TRUE(engine.mirror().load_sheet_snapshot(snapshot(

@@ -77,7 +77,7 @@ class Book {
     Layout(Book& book, SheetId current) : book_(book), current_(current) {}
     CellId cell_id_at(SheetId sheet, std::uint32_t row, std::uint32_t col) override {
       ++cell_lookups;
-      return book_.grid(sheet).get_or_allocate(row, col);
+      return book_.grid(sheet).get_or_allocate(row, col).value();
     }
     std::optional<RowId> row_id_at(SheetId sheet, std::uint32_t row) override {
       auto it = book_.sheets_.find(sheet);

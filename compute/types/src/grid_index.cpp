@@ -4,6 +4,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "u128_words.hpp"
+#include "vek/types/grid_bounds.hpp"
 
 namespace vek::types {
 
@@ -68,15 +69,25 @@ GridIndex GridIndex::create(SheetId sheet, std::uint32_t row_count, std::uint32_
   return index;
 }
 
-AxisExtension GridIndex::extend_axes_to(std::uint32_t row, std::uint32_t col) {
-  AxisExtension added;
+std::expected<void, ComputeError> GridIndex::check_axes_can_cover(std::uint32_t row, std::uint32_t col) const {
   const std::uint32_t row_target = count_to_cover(row);
+  const std::uint32_t col_target = count_to_cover(col);
+  if ((row_target > kGridRows && rows.len() < row_target) || (col_target > kGridCols && cols.len() < col_target)) {
+    return std::unexpected(cell_position_out_of_bounds(sheet_id, row, col));
+  }
+  return {};
+}
+
+std::expected<AxisExtension, ComputeError> GridIndex::extend_axes_to(std::uint32_t row, std::uint32_t col) {
+  if (auto ok = check_axes_can_cover(row, col); !ok) return std::unexpected(std::move(ok.error()));
+  const std::uint32_t row_target = count_to_cover(row);
+  const std::uint32_t col_target = count_to_cover(col);
+  AxisExtension added;
   if (const std::uint32_t n = rows.len(); n < row_target) {
     std::vector<U128> ids = fresh_ids(*allocator, row_target - n);
     rows.insert_ids(false, sheet_id, n, ids);
     added.rows = typed<RowId>(ids);
   }
-  const std::uint32_t col_target = count_to_cover(col);
   if (const std::uint32_t n = cols.len(); n < col_target) {
     std::vector<U128> ids = fresh_ids(*allocator, col_target - n);
     cols.insert_ids(true, sheet_id, n, ids);
@@ -85,8 +96,8 @@ AxisExtension GridIndex::extend_axes_to(std::uint32_t row, std::uint32_t col) {
   return added;
 }
 
-CellId GridIndex::get_or_allocate(std::uint32_t row, std::uint32_t col) {
-  extend_axes_to(row, col);
+std::expected<CellId, ComputeError> GridIndex::get_or_allocate(std::uint32_t row, std::uint32_t col) {
+  if (auto extended = extend_axes_to(row, col); !extended) return std::unexpected(std::move(extended.error()));
   Cells& c = own_cells();
   const GridPosition pos{row, col};
   if (auto it = c.pos_to_id.find(pos); it != c.pos_to_id.end()) return it->second;
@@ -96,10 +107,12 @@ CellId GridIndex::get_or_allocate(std::uint32_t row, std::uint32_t col) {
   return id;
 }
 
-std::optional<GridPosition> GridIndex::insert_with_id(CellId id, std::uint32_t row, std::uint32_t col) {
+std::expected<std::optional<GridPosition>, ComputeError> GridIndex::insert_with_id(CellId id, std::uint32_t row,
+                                                                                  std::uint32_t col) {
+  if (auto ok = check_axes_can_cover(row, col); !ok) return std::unexpected(std::move(ok.error()));
   const U128 raw = id.value();
   if (u128_hi(raw) != kVirtualCellIdHigh) allocator->observe(raw);
-  extend_axes_to(row, col);
+  (void)extend_axes_to(row, col);
   Cells& c = own_cells();
   const GridPosition pos{row, col};
   if (auto it = c.pos_to_id.find(pos); it != c.pos_to_id.end() && it->second != id) c.id_to_pos.erase(it->second);

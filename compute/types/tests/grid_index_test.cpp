@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "vek/types/grid_bounds.hpp"
 #include "vek/types/panic.hpp"
 
 namespace vek::types {
@@ -109,7 +110,7 @@ TEST(GridIndex, CreateAllocatesRowsThenColumns) {
 
 TEST(GridIndex, GetOrAllocateExtendsRowsColumnsThenCell) {
   GridIndex index = empty_index();
-  const CellId id = index.get_or_allocate(2, 1);
+  const CellId id = index.get_or_allocate(2, 1).value();
   EXPECT_EQ(lows(index.row_ids()), (std::vector<std::uint64_t>{1, 2, 3}));
   EXPECT_EQ(lows(index.col_ids()), (std::vector<std::uint64_t>{4, 5}));
   EXPECT_EQ(id, CellId(kClient, 6));
@@ -122,13 +123,13 @@ TEST(GridIndex, ExtendAxesReturnsWhatItAppended) {
   GridIndex index = GridIndex::create(kSheet, 2, 2, fresh_allocator());
   // Compact rows of length 0 behave as an empty axis and become explicit.
   index.rows = AxisIdentityStore::from_compact({});
-  AxisExtension added = index.extend_axes_to(1, 3);
+  AxisExtension added = index.extend_axes_to(1, 3).value();
   EXPECT_EQ(lows(added.rows), (std::vector<std::uint64_t>{5, 6}));
   EXPECT_EQ(lows(added.cols), (std::vector<std::uint64_t>{7, 8}));
   EXPECT_FALSE(index.rows.is_compact());
   EXPECT_EQ(index.row_ids(), added.rows);
   EXPECT_EQ(index.col_ids().size(), 4u);
-  added = index.extend_axes_to(0, 0);
+  added = index.extend_axes_to(0, 0).value();
   EXPECT_TRUE(added.rows.empty());
   EXPECT_TRUE(added.cols.empty());
 }
@@ -137,10 +138,52 @@ TEST(GridIndex, ExtendingToTheLastRowTargetsTheLargestLength) {
   GridIndex index = empty_index();
   const AxisIdentitySegment whole{0, AxisIdentityRun{1, 2, 0, kU32Max}};
   index.rows = AxisIdentityStore::from_compact(CompactAxisIdentityStore{{whole}, {}});
-  const AxisExtension added = index.extend_axes_to(kU32Max, 0);
+  const AxisExtension added = index.extend_axes_to(kU32Max, 0).value();
   EXPECT_TRUE(added.rows.empty());
   EXPECT_TRUE(index.rows.is_compact());
   EXPECT_EQ(added.cols.size(), 1u);
+}
+
+// The axes grow only inside the grid: a position beyond it is refused with
+// the cell position error before any id is allocated, by each of the three
+// operations that grow the axes.
+TEST(GridIndex, PositionsBeyondTheGridAreRefusedWithoutAllocating) {
+  struct Case {
+    const char* what;
+    std::uint32_t row;
+    std::uint32_t col;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"last row and column of the grid", kMaxRowIndex, kMaxColIndex, false},
+      {"first row past the grid", kGridRows, 0, true},
+      {"first column past the grid", 0, kGridCols, true},
+      {"largest row index", kU32Max, 0, true},
+      {"largest column index", 0, kU32Max, true},
+  };
+  const std::string want_prefix = "Invalid input: Cell position sheet=00000000000000000000000000000001 row=";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int op = 0; op < 3; ++op) {
+      GridIndex index = empty_index();
+      std::optional<ComputeError> error;
+      if (op == 0) {
+        if (auto r = index.extend_axes_to(c.row, c.col); !r) error = r.error();
+      } else if (op == 1) {
+        if (auto r = index.get_or_allocate(c.row, c.col); !r) error = r.error();
+      } else {
+        if (auto r = index.insert_with_id(CellId(kClient, 7), c.row, c.col); !r) error = r.error();
+      }
+      EXPECT_EQ(error.has_value(), c.refused) << "operation " << op;
+      if (!c.refused) continue;
+      EXPECT_EQ(error->to_string(), cell_position_out_of_bounds(kSheet, c.row, c.col).to_string());
+      EXPECT_EQ(error->to_string().substr(0, want_prefix.size()), want_prefix);
+      EXPECT_EQ(index.rows.len(), 0u);
+      EXPECT_EQ(index.cols.len(), 0u);
+      EXPECT_EQ(index.cell_count(), 0u);
+      EXPECT_EQ(index.allocator->next(), 1u) << "operation " << op;
+    }
+  }
 }
 
 TEST(GridIndex, InsertWithIdKeepsTheMapsInverse) {
@@ -172,7 +215,7 @@ TEST(GridIndex, InsertWithIdKeepsTheMapsInverse) {
 
 TEST(GridIndex, RemoveCell) {
   GridIndex index = empty_index();
-  const CellId id = index.get_or_allocate(0, 0);
+  const CellId id = index.get_or_allocate(0, 0).value();
   index.remove_cell(CellId(kClient, 999));
   EXPECT_EQ(index.cell_count(), 1u);
   index.remove_cell(id);
@@ -183,10 +226,10 @@ TEST(GridIndex, RemoveCell) {
 
 TEST(GridIndex, MoveRowsSwapsCellsOfTwoRowsColumnByColumn) {
   GridIndex g = GridIndex::create(kSheet, 3, 2, fresh_allocator());
-  const CellId a0 = g.get_or_allocate(0, 0);
-  const CellId a1 = g.get_or_allocate(0, 1);
-  const CellId b0 = g.get_or_allocate(1, 0);
-  const CellId c1 = g.get_or_allocate(2, 1);
+  const CellId a0 = g.get_or_allocate(0, 0).value();
+  const CellId a1 = g.get_or_allocate(0, 1).value();
+  const CellId b0 = g.get_or_allocate(1, 0).value();
+  const CellId c1 = g.get_or_allocate(2, 1).value();
   const RowMove moves[] = {{0, 1}, {1, 0}};
   g.move_rows(moves);
   EXPECT_EQ(g.cell_at(1, 0), a0);
@@ -199,8 +242,8 @@ TEST(GridIndex, MoveRowsSwapsCellsOfTwoRowsColumnByColumn) {
 
 TEST(GridIndex, MoveRowsOntoAFixedRowReplacesItsCell) {
   GridIndex g = GridIndex::create(kSheet, 2, 1, fresh_allocator());
-  const CellId top = g.get_or_allocate(0, 0);
-  const CellId bottom = g.get_or_allocate(1, 0);
+  const CellId top = g.get_or_allocate(0, 0).value();
+  const CellId bottom = g.get_or_allocate(1, 0).value();
   const RowMove moves[] = {{0, 1}};
   g.move_rows(moves);
   EXPECT_EQ(g.cell_at(1, 0), top);
@@ -211,7 +254,7 @@ TEST(GridIndex, MoveRowsOntoAFixedRowReplacesItsCell) {
 
 TEST(GridIndex, CellsInRectInclusiveBounds) {
   GridIndex g = GridIndex::create(kSheet, 3, 3, fresh_allocator());
-  const CellId mid = g.get_or_allocate(1, 1);
+  const CellId mid = g.get_or_allocate(1, 1).value();
   g.get_or_allocate(2, 2);
   auto one = g.cells_in_rect(1, 1, 1, 1);
   ASSERT_EQ(one.size(), 1u);
@@ -223,7 +266,7 @@ TEST(GridIndex, CellsInRectInclusiveBounds) {
 // Copies are deep: the copy's cells change apart from the original's.
 TEST(GridIndex, CopiesOwnTheirCells) {
   GridIndex a = GridIndex::create(kSheet, 2, 2, fresh_allocator());
-  const CellId id = a.get_or_allocate(0, 0);
+  const CellId id = a.get_or_allocate(0, 0).value();
   GridIndex b = a;
   b.remove_cell(id);
   b.get_or_allocate(1, 1);

@@ -86,8 +86,8 @@ TEST(SheetNames, UniqueBySheetKey) {
 TEST(StorageEngine, CellKeysMergesAndFormulaTexts) {
   StorageEngine engine = engine_with_sheets();
   types::GridIndex grid = types::GridIndex::create(kData, 5, 5, engine.shared_allocator());
-  const CellId in_grid = grid.get_or_allocate(1, 1);
-  const CellId corner = grid.get_or_allocate(3, 3);
+  const CellId in_grid = grid.get_or_allocate(1, 1).value();
+  const CellId corner = grid.get_or_allocate(3, 3).value();
   engine.grid_indexes().insert_or_assign(kData, std::move(grid));
   ASSERT_TRUE(engine.mirror().load_sheet_snapshot(snapshot(kData, "Data", {cell(CellId{0, 77}, 2, 2, num(1))})));
 

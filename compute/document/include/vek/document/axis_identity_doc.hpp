@@ -35,7 +35,7 @@ using types::kMaxRowIndex;
 // The cell id at a position, created when there is none, with the axis
 // orders and grid-index entries of the document brought up to date in one
 // write transaction with the origin "user"; none when the engine has no grid
-// index for the sheet.
+// index for the sheet or the position lies outside the grid.
 std::optional<CellId> ensure_cell_id_at(GridIndexMap& grids, const VirtualCellSource* mirror, const WorkbookDoc& wb,
                                         SheetId sheet, std::uint32_t row, std::uint32_t col);
 

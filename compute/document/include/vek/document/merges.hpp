@@ -62,7 +62,8 @@ std::vector<MergedRange> read_sheet_merges_in_range(const WorkbookDoc& wb, Sheet
 
 // Merges the rectangle: none when it is reversed, a single cell or meets an
 // existing merge; otherwise the corner ids' texts. `SheetNotFound` when the
-// sheet has no `merges` map.
+// sheet has no `merges` map; the cell position error, with nothing written,
+// when the rectangle reaches beyond the grid.
 std::expected<std::optional<std::pair<std::string, std::string>>, types::ComputeError> merge_cells_in_doc(
     const WorkbookDoc& wb, SheetId sheet, types::GridIndex& grid, std::uint32_t start_row, std::uint32_t start_col,
     std::uint32_t end_row, std::uint32_t end_col);

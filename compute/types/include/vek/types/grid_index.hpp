@@ -2,6 +2,7 @@
 // A sheet's map between 0-based grid positions and ids: its row and column
 // axis stores and the cell ids recorded at positions.
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 
 #include "vek/types/axis_identity.hpp"
 #include "vek/types/cell_id_allocator.hpp"
+#include "vek/types/compute_error.hpp"
 #include "vek/types/grid_position.hpp"
 #include "vek/types/ids.hpp"
 
@@ -53,13 +55,19 @@ class GridIndex {
                           std::shared_ptr<CellIdAllocator> allocator);
 
   // Appends fresh ids until the axes cover (row, col); the row and column
-  // counts saturate at 2^32 - 1.
-  AxisExtension extend_axes_to(std::uint32_t row, std::uint32_t col);
-  // The id recorded at the position, or a fresh one recorded there.
-  CellId get_or_allocate(std::uint32_t row, std::uint32_t col);
+  // counts saturate at 2^32 - 1. The axes grow only inside the sheet's grid
+  // (1,048,576 rows by 16,384 columns): a position whose row or column lies
+  // beyond it and beyond the axis as it stands is refused with the cell
+  // position error, and nothing changes.
+  std::expected<AxisExtension, ComputeError> extend_axes_to(std::uint32_t row, std::uint32_t col);
+  // The id recorded at the position, or a fresh one recorded there; refused
+  // as extend_axes_to refuses.
+  std::expected<CellId, ComputeError> get_or_allocate(std::uint32_t row, std::uint32_t col);
   // Records `id` at the position, moving it from where it was and evicting any
-  // other id there; returns the id's previous position.
-  std::optional<GridPosition> insert_with_id(CellId id, std::uint32_t row, std::uint32_t col);
+  // other id there; returns the id's previous position. Refused as
+  // extend_axes_to refuses.
+  std::expected<std::optional<GridPosition>, ComputeError> insert_with_id(CellId id, std::uint32_t row,
+                                                                          std::uint32_t col);
   // Forgets a cell; an unknown id changes nothing.
   void remove_cell(CellId id);
   // Forgets every cell; the axes stay.
@@ -86,6 +94,8 @@ class GridIndex {
  private:
   struct Cells;
   Cells& own_cells();
+  // Refuses a position the axes would have to grow beyond the grid to cover.
+  std::expected<void, ComputeError> check_axes_can_cover(std::uint32_t row, std::uint32_t col) const;
   // Null until the first cell is recorded.
   std::unique_ptr<Cells> cells_;
 };
