@@ -32,7 +32,7 @@ const Filled& filled() {
     auto* out = new Filled{GridIndex::create(SheetId{1}, kRows, kCols, std::make_shared<CellIdAllocator>(9)), {}, {}};
     std::vector<CellId> all;
     for (std::uint32_t r = 0; r < kRows; ++r)
-      for (std::uint32_t c = 0; c < kCols; ++c) all.push_back(out->index.get_or_allocate(r, c));
+      for (std::uint32_t c = 0; c < kCols; ++c) all.push_back(*out->index.get_or_allocate(r, c));
     std::mt19937 rng(7);
     for (int i = 0; i < 4096; ++i) {
       const bool miss = i % 8 == 0;

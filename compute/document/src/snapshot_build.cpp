@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
+#include <span>
+#include <string>
 #include <type_traits>
 #include <variant>
-#include <set>
 #include <vector>
 
 #include "id_texts.hpp"

@@ -96,12 +96,31 @@ TEST(EnsureCellIdAt, AdoptsTheMirrorsVirtualId) {
   EXPECT_EQ(cell_id_at_position(fx.wb, kSheet, 1, 1), mirror.id);
 }
 
-TEST(EnsureCellIdAt, UnknownSheetOpensNoTransaction) {
-  Fixture fx;
-  auto buffer = std::make_shared<UpdateBuffer>();
-  auto sub = subscribe_update_v1(*fx.wb.doc, buffer);
-  EXPECT_FALSE(ensure_cell_id_at(fx.grids, nullptr, fx.wb, SheetId{3}, 0, 0));
-  EXPECT_EQ(buffer->captured().size(), 0u);
+// No id, no transaction and no axis id for an unknown sheet or a position
+// beyond the grid.
+TEST(EnsureCellIdAt, UnknownSheetOrPositionBeyondTheGridOpensNoTransaction) {
+  struct Case {
+    const char* name;
+    SheetId sheet;
+    std::uint32_t row, col;
+  };
+  const Case cases[] = {
+      {"unknown sheet", SheetId{3}, 0, 0},
+      {"first row past the grid", kSheet, kMaxRowIndex + 1, 0},
+      {"first column past the grid", kSheet, 0, kMaxColIndex + 1},
+      {"largest position", kSheet, 0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx;
+    auto buffer = std::make_shared<UpdateBuffer>();
+    auto sub = subscribe_update_v1(*fx.wb.doc, buffer);
+    const std::uint64_t next = fx.allocator->next();
+    EXPECT_FALSE(ensure_cell_id_at(fx.grids, nullptr, fx.wb, c.sheet, c.row, c.col));
+    EXPECT_EQ(buffer->captured().size(), 0u);
+    EXPECT_EQ(fx.allocator->next(), next);
+    EXPECT_EQ(fx.grids.at(kSheet).rows.len(), 3u);
+  }
 }
 
 TEST(EnsureCellIdAt, CompactAxesAreRewrittenExplicitly) {

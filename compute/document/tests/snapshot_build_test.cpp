@@ -327,7 +327,7 @@ TEST(BuildDocFromSnapshot, TheStoredOrdersReachOnlyAsFarAsWhatIsInUse) {
   std::vector<std::string_view> rv(rows.begin(), rows.end()), cv(cols.begin(), cols.end());
   GridIndexMap grids;
   grids.emplace(sheet_a(), grid_index_from_hex_ids(sheet_a(), rv, cv, std::make_shared<types::CellIdAllocator>(42)));
-  grids.at(sheet_a()).insert_with_id(CellId{0xc2}, 2, 1).value();
+  ASSERT_TRUE(grids.at(sheet_a()).insert_with_id(CellId{0xc2}, 2, 1));
   const auto far = ensure_cell_id_at(grids, nullptr, b.wb, sheet_a(), 70000, 300);
   ASSERT_TRUE(far);
   EXPECT_EQ(cell_id_at_position(b.wb, sheet_a(), 70000, 300), far);

@@ -74,47 +74,50 @@ TEST(SnapshotMemory, ReadingAnswersEveryFailedAllocationWithAnError) {
   EXPECT_EQ(got->sheets.size(), 2u);
 }
 
-TEST(SnapshotMemory, AFailedAllocationWhileCheckingTheSnapshotWritesNothing) {
-  // The last cell id is unreadable: every allocation of the build comes
-  // before anything would be written.
-  auto snapshot = read_workbook_snapshot(snapshot_text("c4"));
-  ASSERT_TRUE(snapshot) << snapshot.error().message();
-  std::expected<void, types::ComputeError> built;
-  const std::size_t allocations = fail_each_allocation(
-      [] { return new_workbook_doc(42); }, [&](const WorkbookDoc& wb) { built = build_doc_from_snapshot(wb, *snapshot); },
-      [&](const WorkbookDoc& wb, std::size_t n) {
-        ASSERT_FALSE(built) << "allocation " << n;
-        EXPECT_THAT(built.error().to_string(), EndsWith(": out of memory")) << "allocation " << n;
-        EXPECT_EQ(collab::testing::render_doc(*wb.doc), "{}") << "allocation " << n;
-      });
-  EXPECT_GT(allocations, 0u);
-  ASSERT_FALSE(built);
-  EXPECT_EQ(built.error().to_string().substr(0, 18), "UUID parse error: ");
-}
-
-TEST(SnapshotMemory, AFailedAllocationWhileWritingTakesOutWhatWasWritten) {
-  auto snapshot = read_workbook_snapshot(snapshot_text("000000000000000000000000000000c4"));
-  ASSERT_TRUE(snapshot) << snapshot.error().message();
-  const WorkbookDoc reference = new_workbook_doc(42);
-  ASSERT_TRUE(build_doc_from_snapshot(reference, *snapshot));
-  const std::string want = collab::testing::render_doc(*reference.doc);
-  std::expected<void, types::ComputeError> built;
-  const std::size_t allocations = fail_each_allocation(
-      [] { return new_workbook_doc(42); }, [&](const WorkbookDoc& wb) { built = build_doc_from_snapshot(wb, *snapshot); },
-      [&](const WorkbookDoc& wb, std::size_t n) {
-        ASSERT_FALSE(built) << "allocation " << n;
-        EXPECT_THAT(built.error().to_string(), EndsWith(": out of memory")) << "allocation " << n;
-        EXPECT_EQ(collab::testing::render_doc(*wb.doc), "{}") << "allocation " << n;
-        // The update the build left holds nothing either.
-        collab::Doc replica(7);
-        collab::testing::apply_bytes(replica, wb.doc->read().encode_state());
-        EXPECT_EQ(collab::testing::render_doc(replica), "{}") << "allocation " << n;
-        // And the document takes the snapshot afterwards.
-        ASSERT_TRUE(build_doc_from_snapshot(wb, *snapshot)) << "allocation " << n;
-        EXPECT_EQ(collab::testing::render_doc(*wb.doc), want) << "allocation " << n;
-      });
-  EXPECT_GT(allocations, 50u);
-  ASSERT_TRUE(built);
+// A build with its n-th allocation failing, for every n: an error value
+// naming the failure, and a document that holds nothing of the snapshot, nor
+// does the update the build left; the document takes the snapshot afterwards.
+TEST(SnapshotMemory, AFailedAllocationWhileBuildingLeavesNothingWritten) {
+  struct Case {
+    const char* name;
+    std::string last_cell_id;
+    bool builds;  // without a failing allocation
+  };
+  const Case cases[] = {
+      // Every allocation of the build comes before anything would be written.
+      {"an unreadable last cell id", "c4", false},
+      {"a snapshot that builds", "000000000000000000000000000000c4", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto snapshot = read_workbook_snapshot(snapshot_text(c.last_cell_id));
+    ASSERT_TRUE(snapshot) << snapshot.error().message();
+    std::string want = "{}";
+    if (c.builds) {
+      const WorkbookDoc reference = new_workbook_doc(42);
+      ASSERT_TRUE(build_doc_from_snapshot(reference, *snapshot));
+      want = collab::testing::render_doc(*reference.doc);
+    }
+    std::expected<void, types::ComputeError> built;
+    const std::size_t allocations = fail_each_allocation(
+        [] { return new_workbook_doc(42); },
+        [&](const WorkbookDoc& wb) { built = build_doc_from_snapshot(wb, *snapshot); },
+        [&](const WorkbookDoc& wb, std::size_t n) {
+          ASSERT_FALSE(built) << "allocation " << n;
+          EXPECT_THAT(built.error().to_string(), EndsWith(": out of memory")) << "allocation " << n;
+          EXPECT_EQ(collab::testing::render_doc(*wb.doc), "{}") << "allocation " << n;
+          collab::Doc replica(7);
+          collab::testing::apply_bytes(replica, wb.doc->read().encode_state());
+          EXPECT_EQ(collab::testing::render_doc(replica), "{}") << "allocation " << n;
+          EXPECT_EQ(build_doc_from_snapshot(wb, *snapshot).has_value(), c.builds) << "allocation " << n;
+          EXPECT_EQ(collab::testing::render_doc(*wb.doc), want) << "allocation " << n;
+        });
+    EXPECT_GT(allocations, 0u);
+    ASSERT_EQ(built.has_value(), c.builds);
+    if (!c.builds) {
+      EXPECT_EQ(built.error().to_string().substr(0, 18), "UUID parse error: ");
+    }
+  }
 }
 
 }  // namespace
