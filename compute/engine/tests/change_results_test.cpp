@@ -32,10 +32,10 @@ struct Fixture {
     wb.sheets.push_back(snapshot(kSheet, "S", {}, 10, 5));
     EXPECT_TRUE(document::build_doc_from_snapshot(engine.doc(), wb));
     types::GridIndex grid = types::GridIndex::create(kSheet, 10, 5, engine.shared_allocator());
-    a1 = grid.get_or_allocate(0, 0);
-    a2 = grid.get_or_allocate(1, 0);
-    a3 = grid.get_or_allocate(2, 0);
-    b1 = grid.get_or_allocate(0, 1);
+    a1 = grid.get_or_allocate(0, 0).value();
+    a2 = grid.get_or_allocate(1, 0).value();
+    a3 = grid.get_or_allocate(2, 0).value();
+    b1 = grid.get_or_allocate(0, 1).value();
     engine.grid_indexes().insert_or_assign(kSheet, std::move(grid));
     EXPECT_TRUE(engine.mirror().load_sheet_snapshot(snapshot(
         kSheet, "S", {cell(a1, 0, 0, num(1)), cell(a2, 1, 0, num(2)), cell(a3, 2, 0, num(3)), cell(b1, 0, 1, num(4))},
