@@ -35,12 +35,14 @@ struct Fixture {
     wb.set(s2, "A4", CellValue::number(-0.0));
     for (const char* a : {"B1", "B2", "B3", "B4"}) wb.set(s2, a, CellValue::from_text(std::string(1, 'a' + (a[1] - '1'))));
     wb.at(s1, "E1");
+    order = {s1, s2};
   }
+  std::vector<SheetId> order;
   MirrorContext context(RangeStore* store = nullptr) const {
     MirrorContext::Options o;
     o.own_cell = wb.current_cell();
     o.current_sheet = s1;
-    o.sheet_order = {s1, s2};
+    o.sheet_order = order;
     o.range_store = store;
     return MirrorContext(wb.mirror(), std::move(o));
   }

@@ -2,7 +2,6 @@
 
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
-#include "recalc_context.hpp"
 #include "vek/engine/evaluator.hpp"
 
 namespace vek::engine {
@@ -24,7 +23,7 @@ std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell) 
   if (!sheet) return std::nullopt;
   // Hold the tree: a registration during the batch cannot free it.
   const std::shared_ptr<const parser::Ast> tree = it->second.tree;
-  const RecalcContext ctx(mirror, fs, engine.sheet_ids(), cell, *sheet);
+  const MirrorContext ctx = recalc_context(engine, cell, *sheet, nullptr);
   std::expected<CellValue, types::ComputeError> result = sync_block_on(tree->root(), ctx);
   if (result) return Evaluated{cell, *sheet, std::nullopt, std::move(*result)};
   return Evaluated{cell, *sheet, result.error().to_string(), CellValue::error(CellErrorKind::Calc)};
@@ -74,6 +73,19 @@ bool inside(const MergedArea& m, std::uint64_t row, std::uint64_t col) {
 }
 
 }  // namespace
+
+MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId sheet, RangeStore* ranges) {
+  const FormulaState& fs = engine.formulas();
+  MirrorContext::Options o;
+  o.own_cell = cell;
+  o.current_sheet = sheet;
+  o.sheet_order = engine.sheet_ids();
+  o.range_store = ranges;
+  o.formulas = &fs.parsed_formulas;
+  o.formula_texts = &fs.source_texts;
+  o.pending_formula_texts = &fs.canonical_texts;
+  return MirrorContext(engine.mirror(), std::move(o));
+}
 
 std::optional<ProjectionRegistration> projection_registration(const Mirror& mirror, CellId anchor) {
   const std::optional<ProjectionRect> rect = mirror.projection_of(anchor);

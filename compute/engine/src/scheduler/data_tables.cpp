@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "recalc_context.hpp"
 #include "vek/engine/evaluator.hpp"
 #include "vek/engine/recalc_passes.hpp"
 #include "vek/functions/criteria_caches.hpp"
@@ -32,7 +31,7 @@ struct Job {
 };
 
 CellValue evaluate_tree(const StorageEngine& engine, const parser::Ast& tree, CellId cell, SheetId sheet) {
-  const RecalcContext ctx(engine.mirror(), engine.formulas(), engine.sheet_ids(), cell, sheet);
+  const MirrorContext ctx = recalc_context(engine, cell, sheet, nullptr);
   auto r = sync_block_on(tree.root(), ctx);
   return r ? std::move(*r) : CellValue::error(CellErrorKind::Calc);
 }

@@ -8,7 +8,6 @@
 #include "absl/container/flat_hash_map.h"
 #include "aggregate_groups.hpp"
 #include "data_tables.hpp"
-#include "recalc_context.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/engine/evaluator.hpp"
 #include "vek/engine/formula_registration.hpp"
@@ -483,7 +482,7 @@ IterationOutcome iterate_cycle(StorageEngine& engine, const std::vector<CellId>&
       if (!sheet) continue;
       const CellValue old = computed_value(mirror, c);
       const std::shared_ptr<const parser::Ast> tree = it->second.tree;
-      const RecalcContext ctx(mirror, fs, engine.sheet_ids(), c, *sheet);
+      const MirrorContext ctx = recalc_context(engine, c, *sheet, nullptr);
       auto result = sync_block_on(tree->root(), ctx);
       if (!result) continue;
       CellValue now = result->is_null() ? CellValue::number(0) : std::move(*result);

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "vek/engine/eval_contexts.hpp"
 #include "vek/engine/recalc_records.hpp"
 #include "vek/engine/storage_engine.hpp"
 
@@ -19,6 +20,11 @@ struct EvalOutput {
   std::vector<RegistrationChange>& registrations;
   RecalcMetrics& metrics;
 };
+
+// The context a formula cell is evaluated in during recalculation: the
+// mirror, the cell and its sheet, the engine's sheet order and formula
+// tables, and the recalculation's range store when one is given.
+MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId sheet, RangeStore* ranges);
 
 // Batches below this size are evaluated on the engine thread.
 inline constexpr std::size_t kParallelLevelCells = 500;

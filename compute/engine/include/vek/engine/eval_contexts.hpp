@@ -2,10 +2,12 @@
 // The two evaluation contexts over the mirror.
 //
 // MirrorContext answers from the computed values: recalculation's cell
-// evaluations (with the caches of the pass), conditional formats and schema
-// constraints (without), the check of a proposed input (with one cell
-// substituted). Rectangles are cut to the sheet's used part and read through
-// the pass's range store when there is one.
+// evaluations (with the caches of the pass and the formula tables), the
+// circular-reference iteration and data tables (the formula tables only),
+// conditional formats and schema constraints (neither), the check of a
+// proposed input (with one cell substituted). Rectangles are cut to the
+// sheet's used part and read through the pass's range store when there is
+// one.
 //
 // OverrideContext evaluates as if some cells held other values (what-if):
 // overridden cells read their override, every formula cell reached is
@@ -15,6 +17,7 @@
 // result caches never serve or keep its values.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
@@ -59,12 +62,18 @@ class MirrorContext final : public EvalContext {
   struct Options {
     CellId own_cell;
     SheetId current_sheet;
-    std::vector<SheetId> sheet_order;
+    // Tab order, for sheet spans; kept alive by the creator while the
+    // context is in use (recalculation hands the engine's own list, so no
+    // copy is made per cell).
+    std::span<const SheetId> sheet_order;
     std::optional<CellSubstitution> substitution;
     // The caches of a recalculation pass (none outside one).
     RangeStore* range_store = nullptr;
     const FormulaMap* formulas = nullptr;
+    // The two cell-to-formula-text maps FORMULATEXT searches, in order: the
+    // texts as written, then the canonical texts.
     const FormulaTextMap* formula_texts = nullptr;
+    const FormulaTextMap* pending_formula_texts = nullptr;
     // The stamp of what the evaluation reads (a recalculation pass's); 0
     // promises nothing.
     std::uint64_t data_epoch = 0;
@@ -89,6 +98,7 @@ class MirrorContext final : public EvalContext {
                                 const CellValue& value, bool exact) const override;
   const Mirror& mirror() const override { return mirror_; }
   const FormulaTextMap* formula_texts() const override { return o_.formula_texts; }
+  const FormulaTextMap* pending_formula_texts() const override { return o_.pending_formula_texts; }
 
   // A cell's computed value by id (the empty value when there is none; no
   // substitution).
