@@ -122,16 +122,63 @@ TEST(RangeStore, BuildsOncePerRectangleAndInvalidatesWrittenCells) {
   const graph::RangeKey wide{f.s1, 0, 0, 4, 2};
   const graph::RangeKey narrow{f.s1, 0, 0, 4, 0};
   const graph::RangeKey keys[] = {wide, narrow};
-  store.prefill(keys, f.wb.mirror());
+  store.prepare_ranges(keys, f.wb.mirror());
   const types::CellArray* before = &store.get_or_build(f.wb.mirror(), wide).as_array();
-  store.prefill(keys, f.wb.mirror());
+  store.prepare_ranges(keys, f.wb.mirror());
   EXPECT_EQ(&store.get_or_build(f.wb.mirror(), wide).as_array(), before);  // not rebuilt
   EXPECT_EQ(store.prefilled_count(), 2u);
 
   const WrittenCell b5[] = {{f.s1, 1, 4}};
-  store.invalidate(b5);
+  store.invalidate_positions(b5);
   EXPECT_EQ(store.prefilled_count(), 1u);  // A1:C5 went, A1:A5 stays
   EXPECT_EQ(store.lazy_count(), 1u);       // A1:A3 stays
+}
+
+// Which written positions drop a prepared rectangle (Sheet1!A2:B4), and what
+// preparing keeps.
+TEST(RangeStore, PrepareAndInvalidatePositions) {
+  Fixture f;
+  const graph::RangeKey key{f.s1, 1, 0, 3, 1};
+  struct Case {
+    const char* what;
+    std::vector<WrittenCell> written;
+    bool kept;
+  } cases[] = {
+      {"nothing written", {}, true},
+      {"one row above", {{f.s1, 0, 0}}, true},
+      {"one row below", {{f.s1, 1, 4}}, true},
+      {"another column", {{f.s1, 2, 2}}, true},
+      {"another sheet", {{f.s2, 0, 2}}, true},
+      {"inside", {{f.s1, 1, 2}}, false},
+      {"inside among others, repeated", {{f.s1, 0, 9}, {f.s1, 0, 3}, {f.s1, 0, 3}, {f.s1, 0, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    RangeStore store;
+    const graph::RangeKey twice[] = {key, key};
+    store.prepare_ranges(twice, f.wb.mirror());
+    EXPECT_EQ(store.prefilled_count(), 1u) << c.what;  // one snapshot for a key named twice
+    store.invalidate_positions(c.written);
+    EXPECT_EQ(store.prefilled_count(), c.kept ? 1u : 0u) << c.what;
+  }
+
+  // A key whose first column lies after its last covers nothing.
+  RangeStore store;
+  const graph::RangeKey reversed{f.s1, 0, 2, 3, 1};
+  (void)store.get_or_build(f.wb.mirror(), reversed);
+  const WrittenCell b2[] = {{f.s1, 1, 1}, {f.s1, 2, 1}};
+  store.invalidate_positions(b2);
+  EXPECT_EQ(store.lazy_count(), 1u);
+
+  // A whole column is prepared as readers key it: cut to the used part.
+  RangeStore column;
+  const graph::RangeKey whole[] = {{f.s1, 0, 0, 4294967295u, 0}};
+  column.prepare_ranges(whole, f.wb.mirror());
+  MirrorContext ctx = f.context(&column);
+  auto v = ctx.range_values(CellRef::positional(f.s1, 0, 0), CellRef::positional(f.s1, 0, 0), RangeType::ColumnRange);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(show(*v), "{1;2;3;<empty>;<empty>}");
+  EXPECT_EQ(column.prefilled_count(), 1u);
+  EXPECT_EQ(column.lazy_count(), 0u);
 }
 
 TEST(RangeStore, BuildShapes) {
@@ -217,7 +264,7 @@ TEST(LookupIndex, CacheAnswersAndBuildsOnce) {
   t1.join();
   EXPECT_EQ(cache.builds(), 2u);
   const WrittenCell written[] = {{f.s2, 1, 0}};
-  store.invalidate(written);
+  store.invalidate_positions(written);
   (void)lookup_column_index(m, &cache, f.s2, 1, CellValue::from_text("c"), 0);
   EXPECT_EQ(cache.builds(), 3u);
 }

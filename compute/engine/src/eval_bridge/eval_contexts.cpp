@@ -39,23 +39,10 @@ std::expected<std::optional<ClampedRect>, CellErrorKind> clamp_range(const EvalC
     r.left = 0;
     r.right = kGridEnd;
   }
-  const Mirror& m = ctx.mirror();
-  const auto rows = m.row_extent(r.sheet);
-  const auto cols = m.col_extent(r.sheet);
-  if (rows && cols) {
-    if (r.bottom >= *rows) {
-      if (*rows == 0) return std::optional<ClampedRect>();
-      r.bottom = *rows - 1;
-    }
-    if (r.right >= *cols) {
-      if (*cols == 0) return std::optional<ClampedRect>();
-      r.right = *cols - 1;
-    }
-    if (r.top > r.bottom || r.left > r.right) return std::optional<ClampedRect>();
-  } else if (r.bottom > kUnknownSheetReadLimit || r.right > kUnknownSheetReadLimit) {
-    return std::optional<ClampedRect>();
-  }
-  return std::optional<ClampedRect>(r);
+  const std::optional<graph::RangeKey> cut =
+      cut_to_used_part(ctx.mirror(), graph::RangeKey{r.sheet, r.top, r.left, r.bottom, r.right});
+  if (!cut) return std::optional<ClampedRect>();
+  return std::optional<ClampedRect>(ClampedRect{cut->sheet, cut->start_row, cut->start_col, cut->end_row, cut->end_col});
 }
 
 // ---------------------------------------------------------------------------

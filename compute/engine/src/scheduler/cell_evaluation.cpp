@@ -1,5 +1,6 @@
 #include "vek/engine/cell_evaluation.hpp"
 
+#include "absl/container/flat_hash_set.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
 #include "vek/engine/evaluator.hpp"
@@ -14,7 +15,7 @@ struct Evaluated {
   CellValue value;
 };
 
-std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell) {
+std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell, RangeStore* ranges) {
   const FormulaState& fs = engine.formulas();
   auto it = fs.parsed_formulas.find(cell);
   if (it == fs.parsed_formulas.end()) return std::nullopt;
@@ -23,7 +24,7 @@ std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell) 
   if (!sheet) return std::nullopt;
   // Hold the tree: a registration during the batch cannot free it.
   const std::shared_ptr<const parser::Ast> tree = it->second.tree;
-  const MirrorContext ctx = recalc_context(engine, cell, *sheet, nullptr);
+  const MirrorContext ctx = recalc_context(engine, cell, *sheet, ranges);
   std::expected<CellValue, types::ComputeError> result = sync_block_on(tree->root(), ctx);
   if (result) return Evaluated{cell, *sheet, std::nullopt, std::move(*result)};
   return Evaluated{cell, *sheet, result.error().to_string(), CellValue::error(CellErrorKind::Calc)};
@@ -31,11 +32,40 @@ std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell) 
 
 bool absent(const CellValue* v) { return v == nullptr || v->is_null(); }
 
-void apply_result(StorageEngine& engine, Evaluated& r, EvalOutput& out) {
+// The rectangles the batch's formulas read, built before it starts.
+void prepare_batch(const StorageEngine& engine, RangeStore& ranges, std::span<const CellId> cells) {
+  const ReadRangeMap& read = engine.formulas().read_ranges;
+  if (read.empty()) return;
+  absl::flat_hash_set<graph::RangeKey> keys;
+  for (CellId c : cells)
+    if (auto it = read.find(c); it != read.end()) keys.insert(it->second.begin(), it->second.end());
+  if (keys.empty()) return;
+  const std::vector<graph::RangeKey> list(keys.begin(), keys.end());
+  ranges.prepare_ranges(list, engine.mirror());
+}
+
+// The spill areas a batch registered, prepared for the formulas that read
+// them next.
+void prepare_spill_areas(const StorageEngine& engine, RangeStore& ranges, std::span<const RegistrationChange> changes) {
+  std::vector<graph::RangeKey> keys;
+  for (const RegistrationChange& c : changes) {
+    if (!c.after) continue;
+    const ProjectionRegistration& a = *c.after;
+    keys.push_back(graph::RangeKey{a.sheet, a.start_row, a.start_col, a.start_row + std::max<std::uint32_t>(a.rows, 1) - 1,
+                                   a.start_col + std::max<std::uint32_t>(a.cols, 1) - 1});
+  }
+  if (!keys.empty()) ranges.prepare_ranges(keys, engine.mirror());
+}
+
+// Stores the result and reports it; the places it wrote (the cell when its
+// value changed, the cells of spill areas written or cleared) are added to
+// `written` when given.
+void apply_result(StorageEngine& engine, Evaluated& r, EvalOutput& out, std::vector<WrittenCell>* written) {
   ++out.metrics.cellsEvaluated;
   if (r.error || r.value.is_error()) ++out.metrics.cellsWithErrors;
   if (r.error) out.errors.push_back(RecalcError{r.cell.to_hex(), r.sheet.to_hex(), *r.error});
   Mirror& mirror = engine.mirror();
+  const std::size_t projections_before = out.projections.size();
   apply_spill(engine, r.cell, r.sheet, r.value, out.projections, out.registrations);
   CellValue shown;
   const bool is_array = r.value.is_array();
@@ -51,6 +81,14 @@ void apply_result(StorageEngine& engine, Evaluated& r, EvalOutput& out) {
   const bool changed = !old_value || !cell_values_equal(*old_value, shown);
   mirror.store_computed_value(r.cell, shown);
   if (is_array) mirror.set_record_value(r.cell, std::move(r.value));
+  if (written != nullptr) {
+    if (changed)
+      if (const std::optional<GridPosition> at = mirror.cell_position(r.cell))
+        written->push_back(WrittenCell{r.sheet, at->col, at->row});
+    for (std::size_t i = projections_before; i < out.projections.size(); ++i)
+      for (const ProjectionCell& p : out.projections[i].projectionCells)
+        written->push_back(WrittenCell{r.sheet, p.col, p.row});
+  }
   if (!changed) return;
   if (std::optional<CellChange> c = make_cell_change(mirror, r.cell, shown)) {
     c->oldValue = old_value ? std::move(*old_value) : CellValue();
@@ -220,23 +258,55 @@ void apply_spill(StorageEngine& engine, CellId cell, SheetId sheet, CellValue& v
   finish();
 }
 
+void forget_written_cell(StorageEngine& engine, CellId cell) {
+  RangeStore* ranges = engine.formulas().range_store;
+  if (ranges == nullptr || ranges->empty()) return;
+  const Mirror& mirror = engine.mirror();
+  const std::optional<SheetId> sheet = mirror.sheet_of_cell(cell);
+  const std::optional<GridPosition> at = mirror.cell_position(cell);
+  if (!sheet || !at) return;
+  const WrittenCell written[] = {{*sheet, at->col, at->row}};
+  ranges->invalidate_positions(written);
+}
+
 void evaluate_cells_sequential(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out) {
+  RangeStore* ranges = engine.formulas().range_store;
+  if (ranges != nullptr) prepare_batch(engine, *ranges, cells);
+  const std::size_t registrations_before = out.registrations.size();
+  std::vector<WrittenCell> written;
   for (CellId cell : cells) {
-    std::optional<Evaluated> r = evaluate_one(engine, cell);
-    if (r) apply_result(engine, *r, out);
+    std::optional<Evaluated> r = evaluate_one(engine, cell, ranges);
+    if (!r) continue;
+    // A later cell of the list reads what this one wrote, in rectangles too.
+    const bool keep_fresh = ranges != nullptr && !ranges->empty();
+    apply_result(engine, *r, out, keep_fresh ? &written : nullptr);
+    if (!written.empty()) {
+      ranges->invalidate_positions(written);
+      written.clear();
+    }
   }
+  if (ranges != nullptr)
+    prepare_spill_areas(engine, *ranges, std::span(out.registrations).subspan(registrations_before));
 }
 
 void evaluate_cells_parallel(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out) {
+  RangeStore* ranges = engine.formulas().range_store;
+  if (ranges != nullptr) prepare_batch(engine, *ranges, cells);
   std::vector<std::optional<Evaluated>> results(cells.size());
   const StorageEngine& shared = engine;
   tbb::this_task_arena::isolate([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size()), [&](const tbb::blocked_range<std::size_t>& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) results[i] = evaluate_one(shared, cells[i]);
+      for (std::size_t i = r.begin(); i != r.end(); ++i) results[i] = evaluate_one(shared, cells[i], ranges);
     });
   });
+  const bool keep_fresh = ranges != nullptr && !ranges->empty();
+  const std::size_t registrations_before = out.registrations.size();
+  std::vector<WrittenCell> written;
   for (std::optional<Evaluated>& r : results)
-    if (r) apply_result(engine, *r, out);
+    if (r) apply_result(engine, *r, out, keep_fresh ? &written : nullptr);
+  if (!written.empty()) ranges->invalidate_positions(written);
+  if (ranges != nullptr)
+    prepare_spill_areas(engine, *ranges, std::span(out.registrations).subspan(registrations_before));
 }
 
 }  // namespace vek::engine

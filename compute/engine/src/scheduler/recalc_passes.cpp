@@ -103,8 +103,9 @@ void store_settled(StorageEngine& engine, CellId cell, CellValue value, std::vec
   if (value.is_null()) value = CellValue::number(0);
   const CellValue old = computed_value(mirror, cell);
   mirror.store_computed_value(cell, value);
-  if (!cell_values_equal(old, value))
-    if (auto c = make_cell_change(mirror, cell, value)) changes.push_back(std::move(*c));
+  if (cell_values_equal(old, value)) return;
+  forget_written_cell(engine, cell);
+  if (auto c = make_cell_change(mirror, cell, value)) changes.push_back(std::move(*c));
 }
 
 // Settles the data-table bodies among `dirty`; answers the settled cells.
@@ -573,6 +574,8 @@ void settle_circle(StorageEngine& engine, const std::vector<CellId>& cells, cons
   } else {
     mark_circular(mirror, cells);
   }
+  // The circle was written outside any batch.
+  if (RangeStore* ranges = engine.formulas().range_store) ranges->clear();
 }
 
 // Settles the circle and reports its cells (steps shared by both forms).
@@ -726,6 +729,7 @@ RecalcResult run_recalc_passes(StorageEngine& engine, const std::vector<std::vec
     std::erase_if(ordered, [&](CellId c) { return circular.contains(c) || !has_formula(engine, c); });
 
   clear_thread_evaluation_caches();
+  const RecalcRangeStore ranges(engine);
   CircleResult r;
   RecalcMetrics scratch;
   PassOutput main = topo_evaluation_pass(engine, ordered, deadline, scratch);
@@ -810,6 +814,7 @@ RecalcResult run_full_recalc(StorageEngine& engine) {
     finish(run.changes, run.projections, run.errors, pass.registration_changes, run.metrics);
     return close_recalc(engine, std::move(run));
   }
+  const RecalcRangeStore ranges(engine);
   CircleResult r = resolve_circles_in_levels(engine, std::move(schedule.levels), schedule.cycles,
                                              std::move(schedule.blocked_levels), deadline);
   RecalcMetrics scratch;

@@ -332,10 +332,21 @@ void stamp_epoch(StorageEngine& engine) {
   fs.epoch_stamp = EpochStamp{fs.token, next_recalc_epoch()};
 }
 
+RecalcRangeStore::RecalcRangeStore(StorageEngine& engine)
+    : formulas_(engine.formulas()), store_(std::make_unique<RangeStore>()), displaced_(formulas_.range_store) {
+  formulas_.range_store = store_.get();
+}
+
+RecalcRangeStore::~RecalcRangeStore() {
+  if (displaced_ != nullptr) displaced_->clear();
+  formulas_.range_store = displaced_;
+}
+
 RecalcRun open_recalc(StorageEngine& engine) {
   stamp_epoch(engine);
   clear_evaluation_caches();
   RecalcRun run;
+  run.ranges = std::make_unique<RecalcRangeStore>(engine);
   const graph::DependencyGraph& g = engine.formulas().graph;
   run.metrics.maxDepsPerCell = g.max_precedents();
   run.metrics.totalDepEdges = g.total_edges();
@@ -354,6 +365,7 @@ RecalcResult close_recalc(StorageEngine& engine, RecalcRun run) {
     }
   }
   run.metrics.hashmapInserts = formulas.size();
+  run.ranges.reset();
   return new_recalc_result(std::move(run.changes), std::move(run.projections), std::move(run.errors), run.metrics);
 }
 

@@ -280,6 +280,67 @@ TEST(Recalculation, ParallelLevelsMatchSequential) {
   EXPECT_EQ(run_full_recalc(small.engine()).metrics.levelsSequential, 1u);
 }
 
+// The recalculation's range store around its batches: a rectangle read
+// after a write inside it sees the written value, whether the write came in
+// an earlier batch or earlier in the same sequential batch.
+TEST(Recalculation, RangeReadAfterAWriteInsideItSeesTheNewValue) {
+  Book book;
+  book.value("A1", 1);
+  book.value("A3", 3);
+  book.value("C1", 1);
+  const CellId a2 = book.formula("A2", "=C1*2");
+  const CellId b1 = book.formula("B1", "=SUM(A1:A3*1)");
+  run_full_recalc(book.engine());
+  ASSERT_EQ(book.at("B1"), num(6));
+  stamp_epoch(book.engine());
+  const RecalcRangeStore ranges(book.engine());
+  recalc_testing::Sink sink;
+  enum class Road { Sequential, Parallel };
+  struct Case {
+    const char* what;
+    double c1;
+    std::vector<std::pair<Road, std::vector<CellId>>> batches;
+  } cases[] = {
+      {"a later batch", 5, {{Road::Sequential, {b1}}, {Road::Sequential, {a2}}, {Road::Sequential, {b1}}}},
+      {"later in one batch", 7, {{Road::Sequential, {a2, b1}}}},
+      {"after a parallel batch", 4, {{Road::Sequential, {b1}}, {Road::Parallel, {a2}}, {Road::Sequential, {b1}}}},
+  };
+  for (const Case& c : cases) {
+    book.value("C1", c.c1);
+    for (const auto& [road, cells] : c.batches) {
+      if (road == Road::Parallel) {
+        evaluate_cells_parallel(book.engine(), cells, sink.out());
+      } else {
+        evaluate_cells_sequential(book.engine(), cells, sink.out());
+      }
+    }
+    EXPECT_EQ(book.at("B1"), num(4 + 2 * c.c1)) << c.what;
+  }
+}
+
+// The rectangle a level's formulas read is prepared once before the level
+// and serves every cell of it, on the engine thread and on the pool.
+TEST(Recalculation, OnePreparedRangeServesALevel) {
+  for (const std::size_t size : {std::size_t{4}, kParallelLevelCells + 100}) {
+    Book book;
+    for (int r = 1; r <= 3; ++r) book.value("A" + std::to_string(r), r);
+    std::vector<CellId> level;
+    for (std::size_t i = 1; i <= size; ++i)
+      level.push_back(book.formula("B" + std::to_string(i), "=SUM(A1:A3*1)*" + std::to_string(i)));
+    stamp_epoch(book.engine());
+    const RecalcRangeStore ranges(book.engine());
+    recalc_testing::Sink sink;
+    if (size < kParallelLevelCells) {
+      evaluate_cells_sequential(book.engine(), level, sink.out());
+    } else {
+      evaluate_cells_parallel(book.engine(), level, sink.out());
+    }
+    EXPECT_EQ(ranges.store().prefilled_count(), 1u) << size;
+    EXPECT_EQ(ranges.store().lazy_count(), 0u) << size;
+    EXPECT_EQ(book.at("B" + std::to_string(size)), num(6.0 * static_cast<double>(size))) << size;
+  }
+}
+
 // Random workbooks: after random edits, the incremental road gives what a
 // fresh full recalculation gives.
 TEST(Recalculation, IncrementalEqualsFull) {
@@ -311,6 +372,9 @@ TEST(Recalculation, IncrementalEqualsFull) {
     for (int r = 1; r <= 10; ++r) book.formula(name('E', r), "=COUNTIFS($A:$A,A" + std::to_string(r) + ")");
     book.formula("F1", "=A1:A3*2");
     book.formula("G1", "=SUM(F1:F3)+F2");
+    // Rectangles of formula cells read through the range store.
+    book.formula("H1", "=SUM(B1:B30*1)");
+    book.formula("H2", "=INDEX(B1:B30,5)+SUM(D1:D10*1)+SUM(F1:F3*1)");
     run_full_recalc(book.engine());
     for (int edit = 0; edit < 5; ++edit) {
       const std::string cell = name('A', 1 + static_cast<int>(rng() % rows));
@@ -318,7 +382,7 @@ TEST(Recalculation, IncrementalEqualsFull) {
       recalc_after(book, {book.id(cell)});
     }
     std::vector<CellValue> incremental;
-    const std::string columns = "BDEFG";
+    const std::string columns = "BDEFGH";
     auto snapshot = [&] {
       std::vector<CellValue> out;
       for (char col : columns)

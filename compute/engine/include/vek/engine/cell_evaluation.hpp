@@ -29,11 +29,20 @@ MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId s
 // Batches below this size are evaluated on the engine thread.
 inline constexpr std::size_t kParallelLevelCells = 500;
 
+// The evaluators read rectangles through the recalculation's range store
+// when one is installed: they prepare the rectangles a batch's formulas read
+// before it and drop what the batch's writes made stale after it (after each
+// cell of a sequential batch, so a later cell sees the earlier ones' values).
+
 // One after another; each cell sees the values stored before it.
 void evaluate_cells_sequential(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out);
 // All against the mirror as it stands, on the pool; the results are then
 // applied in batch order. For cells none of which reads another.
 void evaluate_cells_parallel(StorageEngine& engine, std::span<const CellId> cells, EvalOutput out);
+
+// Drops what the recalculation's range store holds over a cell whose value
+// was stored outside the evaluators.
+void forget_written_cell(StorageEngine& engine, CellId cell);
 
 // Spills, collapses or blocks an array value of `cell` (rewriting `value`)
 // and keeps the mirror's spill registrations in step.

@@ -39,10 +39,6 @@ struct CellSubstitution {
   CellValue value;
 };
 
-// Rectangles of a sheet the mirror does not have are read only within the
-// first kUnknownSheetReadLimit + 1 rows and columns.
-inline constexpr std::uint32_t kUnknownSheetReadLimit = 1000;
-
 // The sheets of a 3-D reference in tab order: from the smaller to the larger
 // position of the two ends; just `first` when either is not in the order.
 std::vector<SheetId> sheet_span_in(std::span<const SheetId> order, SheetId first, SheetId last);

@@ -21,6 +21,8 @@
 
 namespace vek::engine {
 
+class RangeStore;
+
 using FormulaTextMap = absl::flat_hash_map<types::CellId, std::string>;
 using ReadRangeMap = absl::flat_hash_map<types::CellId, std::vector<graph::RangeKey>>;
 
@@ -59,6 +61,9 @@ struct FormulaState {
   // values through full recalculations.
   absl::flat_hash_set<types::SheetId> calculation_off;
   bool in_data_table_evaluation = false;
+  // The range store of the recalculation under way (none outside one),
+  // owned by its `RecalcRangeStore`.
+  RangeStore* range_store = nullptr;
 };
 
 }  // namespace vek::engine

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "vek/engine/range_store.hpp"
 #include "vek/engine/storage_engine.hpp"
 #include "vek/engine/validation_issues.hpp"
 #include "vek/json/value.hpp"
@@ -147,9 +149,28 @@ CellValue computed_value(const Mirror& mirror, CellId cell);
 // messages of one kind, empties, arrays of one shape with equal elements.
 bool cell_values_equal(const CellValue& a, const CellValue& b);
 
+// The range store of one recalculation (or of one pass of it), installed on
+// the engine while it lives: the evaluators read rectangles through it and
+// keep it fresh around every batch. The store it displaces comes back empty,
+// since it knows nothing of the cells written meanwhile.
+class RecalcRangeStore {
+ public:
+  explicit RecalcRangeStore(StorageEngine& engine);
+  ~RecalcRangeStore();
+  RecalcRangeStore(const RecalcRangeStore&) = delete;
+  RecalcRangeStore& operator=(const RecalcRangeStore&) = delete;
+  RangeStore& store() const noexcept { return *store_; }
+
+ private:
+  FormulaState& formulas_;
+  std::unique_ptr<RangeStore> store_;
+  RangeStore* displaced_;
+};
+
 // The state one recalculation opens: a fresh epoch stamped on the engine,
-// cleared caches, zeroed counters, empty lists.
+// cleared caches, zeroed counters, empty lists, an empty range store.
 struct RecalcRun {
+  std::unique_ptr<RecalcRangeStore> ranges;
   RecalcMetrics metrics;
   std::vector<CellChange> changes;
   std::vector<ProjectionChange> projections;
