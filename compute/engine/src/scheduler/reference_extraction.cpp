@@ -7,6 +7,7 @@
 #include "absl/container/flat_hash_set.h"
 #include "absl/hash/hash.h"
 #include "vek/catalog/function_table.hpp"
+#include "vek/table/structured_ref.hpp"
 #include "vek/types/text.hpp"
 
 namespace vek::engine {
@@ -104,9 +105,7 @@ class Extractor {
   }
   void on(const ASTNode::ExternalSheetRef& r) { visit(*r.inner); }
   void on(const ASTNode::ExternalThreeDRef& r) { visit(*r.inner); }
-  // Structured references are bound once the tables' reference resolution
-  // lands with the evaluation contexts.
-  void on(const ASTNode::StructuredRef&) {}
+  void on(const ASTNode::StructuredRef& r) { structured_rule(r); }
   void on(const ASTNode::BinaryOp& b) {
     if (b.op == parser::BinaryOperator::Intersect) {
       intersection(b);
@@ -198,14 +197,41 @@ class Extractor {
     const std::uint64_t cells =
         (std::uint64_t{key.end_row} - key.start_row + 1) * (std::uint64_t{key.end_col} - key.start_col + 1);
     if (cells >= kExpandBelow) return;
-    for (std::uint32_t r = key.start_row; r <= key.end_row; ++r) {
-      for (std::uint32_t c = key.start_col; c <= key.end_col; ++c) {
-        if (const std::optional<CellId> id = mirror_.cell_id_or_virtual_at(key.sheet, r, c)) {
-          add_cell(*id);
-        } else if (const std::optional<ProjectionHit> hit = mirror_.find_projection_at(key.sheet, r, c)) {
-          add_cell(hit->anchor);
-        }
-      }
+    for (std::uint32_t r = key.start_row; r <= key.end_row; ++r)
+      for (std::uint32_t c = key.start_col; c <= key.end_col; ++c) add_cell_at(key.sheet, r, c);
+  }
+
+  // The cell at a place of an expanded area: its id (or virtual id), else
+  // the anchor of a spill over it.
+  void add_cell_at(SheetId sheet, std::uint32_t row, std::uint32_t col) {
+    if (const std::optional<CellId> id = mirror_.cell_id_or_virtual_at(sheet, row, col)) {
+      add_cell(*id);
+    } else if (const std::optional<ProjectionHit> hit = mirror_.find_projection_at(sheet, row, col)) {
+      add_cell(hit->anchor);
+    }
+  }
+
+  // A table reference: each area it resolves to reads the rectangle from
+  // its first to its last listed column, expanded into cells (of the listed
+  // columns only) below 256 cells unless it is a lookup table.
+  void structured_rule(const ASTNode::StructuredRef& ref) {
+    const std::span<const types::TableDef> tables = mirror_.tables();
+    const auto table = std::find_if(tables.begin(), tables.end(), [&](const types::TableDef& t) {
+      return types::eq_ignore_ascii_case(t.name, ref.table_name);
+    });
+    if (table == tables.end()) return;
+    const auto areas =
+        table::resolve_structured_ref(std::span(ref.specifiers.data(), ref.specifiers.size()), *table, row_);
+    if (!areas) return;
+    for (const table::StructuredArea& a : *areas) {
+      if (a.columns.empty() || a.first_row > a.last_row) continue;
+      const auto [lo, hi] = std::minmax_element(a.columns.begin(), a.columns.end());
+      precedents_.push_back(
+          Precedent::of_range(RangeKey{table->sheet_id, a.first_row, *lo, a.last_row, *hi}, lookup_));
+      const std::uint64_t cells = (std::uint64_t{a.last_row} - a.first_row + 1) * a.columns.size();
+      if (lookup_ || cells >= kExpandBelow) continue;
+      for (std::uint64_t r = a.first_row; r <= a.last_row; ++r)
+        for (std::uint32_t c : a.columns) add_cell_at(table->sheet_id, static_cast<std::uint32_t>(r), c);
     }
   }
 

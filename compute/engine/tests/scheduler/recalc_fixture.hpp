@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../mirror/mirror_fixtures.hpp"
 #include "vek/engine/formula_registration.hpp"
@@ -75,6 +76,27 @@ class Book {
   double number(std::string_view where) const {
     const CellValue v = at(where);
     return v.is_number() ? v.as_number() : -999999;
+  }
+  // A table with a header row over first..last of the first sheet, its
+  // headers written as the column names.
+  void table(std::string name, std::string_view first, std::string_view last, const std::vector<std::string>& columns) {
+    const GridPosition a = a1(first);
+    const GridPosition b = a1(last);
+    types::TableDef t;
+    t.name = std::move(name);
+    t.sheet_id = sheet();
+    t.start_row = a.row;
+    t.start_col = a.col;
+    t.end_row = b.row;
+    t.end_col = b.col;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      t.columns.push_back(types::TableColumn{.name = columns[i]});
+      const CellId c = mirror().get_or_create_cell_id(sheet(), a.row, a.col + static_cast<std::uint32_t>(i),
+                                                      engine_.allocator());
+      mirror().write_cell(sheet(), c, a.row, a.col + static_cast<std::uint32_t>(i),
+                          MirrorCell(CellValue::from_text(columns[i])));
+    }
+    mirror().register_table(t);
   }
 
  private:

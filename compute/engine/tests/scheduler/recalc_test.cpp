@@ -341,6 +341,27 @@ TEST(Recalculation, OnePreparedRangeServesALevel) {
   }
 }
 
+// A formula reading a table column depends on the column's cells: editing
+// one recalculates it.
+TEST(Recalculation, EditingATableColumnRecalculatesItsReaders) {
+  Book book;
+  book.table("T1", "A1", "B4", {"Price", "Qty"});
+  for (int r = 2; r <= 4; ++r) {
+    book.value("A" + std::to_string(r), r);
+    book.value("B" + std::to_string(r), 10);
+  }
+  book.formula("D1", "=SUM(T1[Price])");
+  book.formula("D2", "=SUMPRODUCT(T1[Price],T1[Qty])");
+  run_full_recalc(book.engine());
+  ASSERT_EQ(book.at("D1"), num(9));
+  ASSERT_EQ(book.at("D2"), num(90));
+  book.value("A3", 30);
+  RecalcResult r = recalc_after(book, {book.id("A3")});
+  EXPECT_EQ(book.at("D1"), num(36));
+  EXPECT_EQ(book.at("D2"), num(360));
+  EXPECT_EQ(r.changedCells.size(), 2u);
+}
+
 // Random workbooks: after random edits, the incremental road gives what a
 // fresh full recalculation gives.
 TEST(Recalculation, IncrementalEqualsFull) {

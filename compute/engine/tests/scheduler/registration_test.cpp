@@ -155,6 +155,35 @@ TEST(ReferenceExtraction, Precedents) {
   }
 }
 
+// Table references read the cells of the columns they name: T1 over A1:C4
+// (headers Price, Qty, Total; data rows 2 to 4), the formula in row 3.
+TEST(ReferenceExtraction, StructuredReferences) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"=SUM(T1[Price])", {"[1,0:3,0]", "cell 1,0", "cell 2,0", "cell 3,0"}},
+      {"=SUM(t1[[Price]:[Qty]])", {"[1,0:3,1]", "cell 1,0", "cell 1,1", "cell 2,0", "cell 2,1", "cell 3,0", "cell 3,1"}},
+      {"=SUM(T1[[#Headers],[Qty]])", {"[0,1:0,1]", "cell 0,1"}},
+      {"=T1[@Qty]*2", {"[2,1:2,1]", "cell 2,1"}},
+      {"=INDEX(T1[Total],1)", {"?[1,2:3,2]"}},  // a lookup table is not expanded
+      {"=SUM(T2[Price])", {}},                  // no such table
+      {"=SUM(T1[Nope])", {}},                   // no such column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Book book;
+    book.table("T1", "A1", "C4", {"Price", "Qty", "Total"});
+    for (const char* at : {"A2", "A3", "A4", "B2", "B3", "B4", "C2", "C3", "C4"}) book.value(at, 1);
+    GraphReferenceResolver resolver(book.mirror(), book.sheet());
+    auto parsed = parser::parse_formula(c.text, &resolver);
+    ASSERT_TRUE(parsed.has_value());
+    ExtractionResult r = extract_references(parsed->ast.root(), book.sheet(), book.mirror(), book.engine().sheet_ids(), 2);
+    EXPECT_EQ(describe(book, r.precedents), c.expected);
+  }
+}
+
 TEST(ReferenceExtraction, WatchKeysThreeDAndAreas) {
   Book book(3);
   book.value("B7", 5);
