@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "recalc_fixture.hpp"
+#include "vek/engine/evaluator.hpp"
 #include "vek/graph/affected_cells.hpp"
 
 namespace vek::engine {
@@ -315,6 +317,67 @@ TEST(Recalculation, RangeReadAfterAWriteInsideItSeesTheNewValue) {
       }
     }
     EXPECT_EQ(book.at("B1"), num(4 + 2 * c.c1)) << c.what;
+  }
+}
+
+// Random batches of writers (column A) and readers (rectangles and lookups
+// over column A) under one range store, with edits of the writers' inputs
+// (column D, read only cell by cell) between them: after every batch the
+// readers, evaluated through the store, give what the mirror gives read
+// without it.
+TEST(Recalculation, RangeStoreNeverServesAStaleValue) {
+  std::mt19937 rng(12);
+  const int rows = 20;
+  auto at = [](char col, int row) { return std::string(1, col) + std::to_string(row); };
+  Book book;
+  std::vector<CellId> writers;
+  std::vector<CellId> readers;
+  for (int r = 1; r <= rows; ++r) {
+    book.value(at('D', r), r);
+    writers.push_back(book.formula(at('A', r), "=" + at('D', r) + "*2"));
+  }
+  for (int i = 1; i <= 30; ++i) {
+    const int a = 1 + static_cast<int>(rng() % rows);
+    const int b = 1 + static_cast<int>(rng() % rows);
+    std::string f;
+    switch (i % 3) {
+      case 0: f = "=SUM(" + at('A', std::min(a, b)) + ":" + at('A', std::max(a, b)) + "*1)"; break;
+      case 1: f = "=IFERROR(MATCH(D" + std::to_string(a) + "*2,A1:A20,0),-1)"; break;
+      default: f = "=SUMPRODUCT(A1:A20,A1:A20)+INDEX(A1:A20," + std::to_string(b) + ")"; break;
+    }
+    readers.push_back(book.formula(at('B', i), f));
+  }
+  run_full_recalc(book.engine());
+  stamp_epoch(book.engine());
+  const RecalcRangeStore ranges(book.engine());
+  recalc_testing::Sink sink;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    for (int e = 0; e < 3; ++e) book.value(at('D', 1 + static_cast<int>(rng() % rows)), static_cast<double>(rng() % 40));
+    std::vector<CellId> batch;
+    for (CellId w : writers)
+      if (rng() % 2 == 0) batch.push_back(w);
+    const bool mixed = rng() % 3 == 0;
+    if (mixed) {
+      for (CellId r : readers)
+        if (rng() % 2 == 0) batch.push_back(r);
+      std::shuffle(batch.begin(), batch.end(), rng);
+    }
+    if (!mixed && rng() % 2 == 0) {
+      evaluate_cells_parallel(book.engine(), batch, sink.out());
+    } else {
+      evaluate_cells_sequential(book.engine(), batch, sink.out());
+    }
+    evaluate_cells_sequential(book.engine(), readers, sink.out());
+    for (CellId r : readers) {
+      const SheetId sheet = book.sheet();
+      const MirrorContext plain = recalc_context(book.engine(), r, sheet, nullptr);
+      auto want = sync_block_on(book.formulas().parsed_formulas.at(r).tree->root(), plain);
+      ASSERT_TRUE(want.has_value());
+      const CellValue* got = book.mirror().get_value_by_cell_id(r);
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(*got, *want);
+    }
   }
 }
 
