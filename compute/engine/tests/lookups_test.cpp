@@ -294,9 +294,8 @@ TEST(Lookups, IndexPathAgainstScan) {
       {"=VLOOKUP(4,A1:C5,3,FALSE)", "40", "40", "40"},
       {"=VLOOKUP(\"C\",B1:C5,2,FALSE)", "30", "30", "30"},
       {"=MATCH(9,A1:A5,0)", "#N/A", "#N/A", "#N/A"},
-      {"=XLOOKUP(0.1+0.2,F1:F1,G1:G1)", "#N/A(XLOOKUP: lookup value not found)", "\"x\"", "\"x\""},
-      {"=XLOOKUP(\"a*\",B1:B5,C1:C5)", "10", "#N/A(XLOOKUP: lookup value not found)",
-       "#N/A(XLOOKUP: lookup value not found)"},
+      {"=XLOOKUP(0.1+0.2,F1:F1,G1:G1)", "#N/A", "\"x\"", "\"x\""},
+      {"=XLOOKUP(\"a*\",B1:B5,C1:C5)", "10", "#N/A", "#N/A"},
       {"=XLOOKUP(4,A1:A5,C1:C5)", "40", "40", "40"},
       {"=XLOOKUP(9,A1:A5,C1:C5,\"none\")", "\"none\"", "\"none\"", "\"none\""},
       {"=XMATCH(\"D\",B1:B5)", "4", "4", "4"},
@@ -305,6 +304,89 @@ TEST(Lookups, IndexPathAgainstScan) {
     EXPECT_EQ(eval(pass, r.formula), r.in_pass) << r.formula;
     EXPECT_EQ(eval(plain, r.formula), r.in_plain) << r.formula;
     EXPECT_EQ(eval(over, r.formula), r.in_override) << r.formula;
+  }
+}
+
+// XLOOKUP and XMATCH in their forms and modes, through the index of a
+// recalculation pass and through the scan.
+TEST(Lookups, XlookupAndXmatch) {
+  Book b;
+  // M1:M5 = 4, 7, 9, 7, 2 and nothing else in column M; N1:N2 = "b", "abc"
+  // with O1:O2 = 1, 2.
+  const double m[] = {4, 7, 9, 7, 2};
+  for (int i = 0; i < 5; ++i) b.wb.set("M" + std::to_string(i + 1), m[i]);
+  b.wb.set("N1", CellValue::from_text("b"));
+  b.wb.set("N2", CellValue::from_text("abc"));
+  b.wb.set("O1", 1);
+  b.wb.set("O2", 2);
+  const PassContexts contexts(b.wb);
+  struct Row {
+    const char* formula;
+    const char* in_pass;
+    const char* in_plain;  // also the what-if answer: no index there
+  } rows[] = {
+      {"=XLOOKUP(3,{1;3;3},{10;20;30})", "20", "20"},
+      {"=XLOOKUP(3,{1;3;3},{10;20;30},,,-1)", "30", "30"},
+      {"=XLOOKUP(2.5,{1;3;2},{10;20;30},,-1)", "30", "30"},
+      {"=XLOOKUP(2.5,{1;3;2},{10;20;30},,1)", "20", "20"},
+      {"=XLOOKUP(2.5,{1;3;2},{10;20;30},,1.9)", "20", "20"},
+      {"=XLOOKUP(2.5,{1,\"x\",TRUE,3},{1,2,3,4},,1)", "4", "4"},  // other kinds passed over
+      {"=XLOOKUP(5,{1;2},{10;20},0)", "0", "0"},
+      {"=XLOOKUP(5,{1;2},{10;20})", "#N/A", "#N/A"},
+      {"=XLOOKUP(5,{1;2},{10;20},)", "#N/A", "#N/A"},
+      {"=XLOOKUP(5,{5},7)", "7", "7"},
+      {"=XLOOKUP(5,{1;5},7)", "<empty>", "<empty>"},
+      {"=XLOOKUP(3,{1;2;3},{10;20})", "<empty>", "<empty>"},
+      {"=XLOOKUP(1,{1;2},{10,11;20,21})", "{10,11}", "{10,11}"},
+      {"=XLOOKUP({1;2;9},{1;2},{10;20},0)", "{10;20;0}", "{10;20;0}"},
+      {"=XLOOKUP({1;2},{1;2},{10,11;20,21})", "{10,11;20,21}", "{10,11;20,21}"},
+      {"=XLOOKUP({1;2},{1,2},{10,20})", "{10;20}", "{10;20}"},
+      {"=XLOOKUP({1,2},{1;2},{10;20})", "{10,20}", "{10,20}"},
+      {"=XLOOKUP({1;9},{1;2},{#N/A;5},\"z\")", "{\"z\";\"z\"}", "{\"z\";\"z\"}"},
+      {"=XLOOKUP({1,2;3,4},{1},{1})", "#VALUE!", "#VALUE!"},
+      {"=XLOOKUP(1,A1:A3,B1:B3,,3)", "#VALUE!", "#VALUE!"},
+      {"=XLOOKUP(1,A1:A3,B1:B3,,0,0)", "#VALUE!", "#VALUE!"},
+      {"=XLOOKUP(#DIV/0!,A1:A3,B1:B3)", "#DIV/0!", "#DIV/0!"},
+      {"=XLOOKUP(1,A1:A3,B1:B3,,#N/A)", "#N/A", "#N/A"},
+      {"=XLOOKUP(\"a*\",{\"b\";\"abc\"},{1;2},,2)", "2", "2"},
+      {"=XLOOKUP(\"a*\",{\"b\";\"abc\"},{1;2})", "#N/A", "#N/A"},
+      {"=XLOOKUP(\"a*\",N1:N2,O1:O2)", "2", "#N/A"},
+      // 15 significant digits and ASCII case folding on the scan; exact
+      // numbers on the index.
+      {"=XLOOKUP(0.1+0.2,{0.3},{\"y\"})", "\"y\"", "\"y\""},
+      {"=XLOOKUP(1E15+1,{1E15},{\"y\"})", "#N/A", "#N/A"},
+      {"=XLOOKUP(\"C\",B1:B5,C1:C5)", "30", "30"},
+      // An empty lookup value not found: empty over a whole column, #N/A
+      // over a part of one.
+      {"=XLOOKUP(Z9,A:A,C:C)", "<empty>", "<empty>"},
+      {"=XLOOKUP(Z9,(A:A),C:C)", "<empty>", "<empty>"},
+      {"=XLOOKUP(Z9,A1:A3,C1:C3)", "#N/A", "#N/A"},
+      {"=XLOOKUP(Z9,A1:A3,C1:C3,\"none\")", "\"none\"", "\"none\""},
+      // The array form: the index answers every element, or the scan all.
+      {"=XLOOKUP({2;4;9},A1:A5,C1:C5,\"none\")", "{20;40;\"none\"}", "{20;40;\"none\"}"},
+      {"=XLOOKUP({\"a*\";\"c\"},B1:B5,C1:C5)", "{10;30}", "{#N/A;30}"},
+      {"=XLOOKUP({\"a*\";\"zz\"},B1:B5,C1:C5,\"none\")", "{10;\"none\"}", "{\"none\";\"none\"}"},
+      {"=XLOOKUP({2;4},A1:A5,C1:C5,,,2)", "{20;40}", "{20;40}"},
+      // XMATCH
+      {"=XMATCH(1)", "#VALUE!", "#VALUE!"},
+      {"=XMATCH(1,A1:A3,0,1,0)", "#VALUE!", "#VALUE!"},
+      {"=XMATCH(1,A1:A3,3)", "#VALUE!", "#VALUE!"},
+      {"=XMATCH(1,A1:A3,0,0)", "#VALUE!", "#VALUE!"},
+      {"=XMATCH(2.5,{1,3,2,3},1.9)", "2", "2"},
+      {"=XMATCH(7,M1:M5)", "2", "2"},
+      {"=XMATCH(8,M2:M5,-1)", "3", "1"},
+      {"=XMATCH(8,M1:M3,-1)", "2", "2"},
+      {"=XMATCH(99,M1:M5)", "#N/A", "#N/A(XMATCH: lookup value not found)"},
+      {"=XMATCH(1,#REF!)", "#N/A(XMATCH: lookup value not found)", "#N/A(XMATCH: lookup value not found)"},
+  };
+  absl::flat_hash_map<CellId, CellValue> none;
+  FormulaMap formulas;
+  OverrideState state;
+  OverrideContext over(b.wb.mirror(), b.wb.current_cell(), b.s1, none, formulas, state);
+  for (const Row& r : rows) {
+    EXPECT_EQ(contexts.eval(contexts.pass(), r.formula), r.in_pass) << r.formula;
+    EXPECT_EQ(contexts.eval(contexts.plain(), r.formula), r.in_plain) << r.formula;
+    EXPECT_EQ(contexts.eval(over, r.formula), r.in_plain) << r.formula;
   }
 }
 

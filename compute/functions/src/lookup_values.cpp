@@ -217,21 +217,61 @@ std::optional<std::size_t> binary_search_approximate(ValueList values, const Cel
   return kept[*found];
 }
 
+namespace {
+
+// The linear searches of the range scan (see LinearComparison).
+std::optional<std::size_t> exact_linear_scan(ValueList values, const CellValue& x, bool forward) {
+  const std::size_t n = values.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = forward ? k : n - 1 - k;
+    const CellValue& e = values[i];
+    if (x.is_null() ? e.is_null() : !e.is_null() && compare_lookup_values(x, e) == 0) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> approximate_linear_scan(ValueList values, const CellValue& x, bool forward,
+                                                   bool next_larger) {
+  const std::size_t n = values.size();
+  std::optional<std::size_t> best;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = forward ? k : n - 1 - k;
+    const CellValue& e = values[i];
+    if (x.is_null() ? e.is_null() : !e.is_null() && compare_lookup_values(x, e) == 0) return i;
+    const std::optional<int> c = compare_same_kind(e, x);
+    if (!c || (next_larger ? *c <= 0 : *c >= 0)) continue;
+    if (!best) {
+      best = i;
+      continue;
+    }
+    // Both are of x's kind, so they compare.
+    const int against_best = compare_same_kind(e, values[*best]).value_or(0);
+    if (next_larger ? against_best < 0 : against_best > 0) best = i;
+  }
+  return best;
+}
+
+}  // namespace
+
 std::expected<std::optional<std::size_t>, CellValue> find_match(const CellValue& lookup_value, ValueList values,
-                                                                MatchMode match, SearchMode search) {
+                                                                MatchMode match, SearchMode search,
+                                                                LinearComparison linear) {
   const bool binary = search == SearchMode::BinaryAscending || search == SearchMode::BinaryDescending;
   const bool forward = search != SearchMode::LastToFirst;
+  const bool scan = linear == LinearComparison::RangeScan;
   switch (match) {
     case MatchMode::Wildcard:
       return wildcard_search(values, lookup_value, forward);
     case MatchMode::Exact:
       if (binary) return binary_search_exact(values, lookup_value, search == SearchMode::BinaryAscending);
+      if (scan) return exact_linear_scan(values, lookup_value, forward);
       return exact_linear(values, lookup_value, forward);
     case MatchMode::NextSmaller:
     case MatchMode::NextLarger:
       if (binary)
         return binary_search_approximate(values, lookup_value, search == SearchMode::BinaryAscending,
                                          match == MatchMode::NextLarger);
+      if (scan) return approximate_linear_scan(values, lookup_value, forward, match == MatchMode::NextLarger);
       return approximate_linear(values, lookup_value, forward, match == MatchMode::NextLarger);
   }
   return std::optional<std::size_t>();

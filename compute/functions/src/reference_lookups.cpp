@@ -13,6 +13,7 @@
 
 #include "family_bodies.hpp"
 #include "vek/functions/bool_coercion.hpp"
+#include "vek/functions/flatten.hpp"
 #include "vek/functions/reference_forms.hpp"
 #include "vek/functions/value_search.hpp"
 #include "vek/parser/reference_text.hpp"
@@ -584,26 +585,136 @@ IndexedPosition x_index_position(const EvalDataAccess& wb, const ASTNode& range,
   return {};
 }
 
-// Every argument evaluated, an omitted one completed from the function's
-// defaults, for the body over values.
-EvalResult<std::vector<CellValue>> value_arguments(Evaluation& e, const FunctionRow& row, NodeList args) {
-  std::vector<CellValue> values;
-  values.reserve(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (omitted(args[i]) && row.defaults != nullptr) {
-      if (auto d = row.defaults->at(i)) {
-        values.push_back(std::move(*d));
-        continue;
-      }
-    }
-    auto v = e.value(args[i]);
-    if (!v) return std::unexpected(v.error());
-    values.push_back(std::move(*v));
-  }
-  return values;
+// Whether a range argument is written as whole columns or whole rows (A:A,
+// 1:1), looked through one parenthesis or sheet qualifier.
+bool whole_lines(const ASTNode& node) {
+  const ASTNode* n = &node;
+  if (const auto* p = n->get_if<ASTNode::Paren>()) n = p->inner;
+  else if (const auto* q = n->get_if<ASTNode::SheetRef>()) n = q->inner;
+  const auto* r = n->get_if<ASTNode::Range>();
+  return r != nullptr && (r->range_type == RangeType::ColumnRange || r->range_type == RangeType::RowRange);
 }
 
-EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow& row, NodeList args) {
+bool given(NodeList args, std::size_t i) { return args.size() > i && !omitted(args[i]); }
+
+// The part of XLOOKUP's return value at a found position: out of its range
+// an empty value.
+CellValue xlookup_take(const CellValue& value, std::size_t i) {
+  if (!value.is_array()) return i == 0 ? value : CellValue();
+  const CellArray& a = value.as_array();
+  if (a.cols() > 0 && ((a.rows() == 1 && i >= a.cols()) || (a.rows() > 1 && i >= a.rows()))) return CellValue();
+  return types::row_at(value, i);
+}
+
+// The return cell at position p of a single-column return range, read from
+// the stored column; none when the range is not such a column.
+std::optional<CellValue> stored_return_cell(const EvalDataAccess& wb, const ASTNode& node, std::uint32_t p) {
+  auto target = range_span(wb, node);
+  if (!target || target->start_col != target->end_col) return std::nullopt;
+  const std::uint64_t r = std::uint64_t{target->start_row} + p;
+  if (r > target->end_row) return CellValue();
+  auto column = wb.direct_column_values(target->sheet, target->start_col);
+  if (!column) return std::nullopt;
+  return r < column->size() ? (*column)[r] : CellValue();
+}
+
+// XLOOKUP's answer when nothing matched: an empty value for an empty lookup
+// value over whole columns or rows, else if_not_found when given, else #N/A.
+EvalResult<CellValue> xlookup_missing(Evaluation& e, NodeList args, const CellValue& value) {
+  if (value.is_null() && whole_lines(args[1])) return CellValue();
+  if (given(args, 3)) return e.value(args[3]);
+  return err(CellErrorKind::Na);
+}
+
+// Puts if_not_found's value in place of every #N/A of the results, when
+// some element was not found and the argument is given.
+std::optional<EvalFailure> fill_not_found(Evaluation& e, NodeList args, std::vector<CellValue>& results) {
+  if (!given(args, 3)) return std::nullopt;
+  auto fill = e.value(args[3]);
+  if (!fill) return fill.error();
+  for (CellValue& v : results)
+    if (v.is_error() && v.error_kind() == CellErrorKind::Na) v = *fill;
+  return std::nullopt;
+}
+
+// The array form through the pass's column index: one result per element,
+// or none when some element is not answered by the index (the whole array
+// is then scanned).
+std::optional<std::vector<CellValue>> xlookup_each_by_index(const EvalDataAccess& wb, NodeList args,
+                                                            const CellArray& values, IndexedModes m,
+                                                            bool& missing) {
+  if (m.match == 2) return std::nullopt;
+  std::vector<CellValue> out;
+  out.reserve(values.size());
+  for (const CellValue& v : values.data()) {
+    const IndexedPosition at = x_index_position(wb, args[1], v, m);
+    if (at.kind == IndexedPosition::Kind::Undecided) return std::nullopt;
+    if (at.kind == IndexedPosition::Kind::NotFound) {
+      if (v.is_null() && whole_lines(args[1])) {
+        out.emplace_back();
+      } else {
+        out.push_back(err(CellErrorKind::Na));
+        missing = true;
+      }
+      continue;
+    }
+    auto cell = stored_return_cell(wb, args[2], at.position);
+    if (!cell) return std::nullopt;
+    out.push_back(std::move(*cell));
+  }
+  return out;
+}
+
+EvalResult<CellValue> xlookup_each(Evaluation& e, NodeList args, const CellArray& values, IndexedModes m) {
+  if (values.cols() > 1 && values.rows() > 1) return err(CellErrorKind::Value);
+  const std::size_t shape = std::max<std::size_t>(values.cols(), 1);
+  bool missing = false;
+  if (auto indexed = xlookup_each_by_index(e.workbook(), args, values, m, missing)) {
+    if (missing)
+      if (auto failed = fill_not_found(e, args, *indexed)) return std::unexpected(*failed);
+    return shaped(std::move(*indexed), shape);
+  }
+  auto lookup = e.value(args[1]);
+  if (!lookup) return lookup;
+  if (lookup->is_error()) return err(lookup->error_kind());
+  auto ret = e.value(args[2]);
+  if (!ret) return ret;
+  const std::span<const CellValue> items = value_elements(*lookup);
+  const bool rows = ret->is_array() && ret->as_array().rows() > 1;
+  const std::size_t w = rows && ret->as_array().cols() >= 2 ? ret->as_array().cols() : 1;
+  std::vector<CellValue> out;
+  out.reserve(values.size() * w);
+  missing = false;
+  for (const CellValue& v : values.data()) {
+    auto found = find_match(v, items, static_cast<MatchMode>(m.match), static_cast<SearchMode>(m.search),
+                            LinearComparison::RangeScan);
+    if (!found || !*found) {
+      out.insert(out.end(), w, err(CellErrorKind::Na));
+      missing = true;
+      continue;
+    }
+    const std::size_t i = **found;
+    if (!ret->is_array()) {
+      out.insert(out.end(), w, i == 0 ? *ret : CellValue());
+      continue;
+    }
+    const CellArray& a = ret->as_array();
+    if (a.cols() == 0) {
+      out.push_back(types::row_at(*ret, i));
+    } else if (rows ? i >= a.rows() : i >= a.cols()) {
+      out.insert(out.end(), w, CellValue());
+    } else if (rows) {
+      for (std::size_t c = 0; c < w; ++c) out.push_back(a.data()[i * a.cols() + c]);
+    } else {
+      out.push_back(a.data()[i]);
+    }
+  }
+  if (missing)
+    if (auto failed = fill_not_found(e, args, out)) return std::unexpected(*failed);
+  return shaped(std::move(out), w > 1 ? w : shape);
+}
+
+EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow&, NodeList args) {
   if (args.size() < 3 || args.size() > 6) return err(CellErrorKind::Value);
   auto value = e.value(args[0]);
   if (!value) return value;
@@ -613,50 +724,49 @@ EvalResult<CellValue> xlookup_body(Evaluation& e, const FunctionRow& row, NodeLi
   if (modes->search != 1 && modes->search != -1 && modes->search != 2 && modes->search != -2)
     return err(CellErrorKind::Value);
   if (modes->match < -1 || modes->match > 2) return err(CellErrorKind::Value);
+  if (value->is_array()) return xlookup_each(e, args, value->as_array(), *modes);
   const EvalDataAccess& wb = e.workbook();
-  if (!value->is_array()) {
-    const IndexedPosition at = x_index_position(wb, args[1], *value, *modes);
-    if (at.kind == IndexedPosition::Kind::NotFound) {
-      if (args.size() >= 4 && !omitted(args[3])) return e.value(args[3]);
-      return xlookup_not_found();
-    }
-    if (at.kind == IndexedPosition::Kind::Found) {
-      const std::uint32_t p = at.position;
-      if (auto target = range_span(wb, args[2]); target && target->start_col == target->end_col) {
-        const std::uint64_t r = std::uint64_t{target->start_row} + p;
-        if (r <= target->end_row) {
-          if (auto column = wb.direct_column_values(target->sheet, target->start_col))
-            return r < column->size() ? (*column)[r] : CellValue();
-        }
-      }
-      auto result = e.value(args[2]);
-      if (!result) return result;
-      if (!result->is_array()) return p == 0 ? std::move(*result) : CellValue();
-      const CellArray& a = result->as_array();
-      if (a.cols() > 0 && ((a.rows() == 1 && p >= a.cols()) || (a.rows() > 1 && p >= a.rows()))) return CellValue();
-      return types::row_at(*result, p);
-    }
+  const IndexedPosition at = x_index_position(wb, args[1], *value, *modes);
+  if (at.kind == IndexedPosition::Kind::NotFound) return xlookup_missing(e, args, *value);
+  if (at.kind == IndexedPosition::Kind::Found) {
+    if (auto cell = stored_return_cell(wb, args[2], at.position)) return std::move(*cell);
+    auto result = e.value(args[2]);
+    if (!result) return result;
+    return xlookup_take(*result, at.position);
   }
-  auto values = value_arguments(e, row, args);
-  if (!values) return std::unexpected(values.error());
-  return xlookup(*values);
+  auto lookup = e.value(args[1]);
+  if (!lookup) return lookup;
+  if (lookup->is_error()) return err(lookup->error_kind());
+  auto ret = e.value(args[2]);
+  if (!ret) return ret;
+  auto found = find_match(*value, value_elements(*lookup), static_cast<MatchMode>(modes->match),
+                          static_cast<SearchMode>(modes->search), LinearComparison::RangeScan);
+  if (found && *found) return xlookup_take(*ret, **found);
+  return xlookup_missing(e, args, *value);
 }
 
-EvalResult<CellValue> xmatch_body(Evaluation& e, const FunctionRow& row, NodeList args) {
+EvalResult<CellValue> xmatch_body(Evaluation& e, const FunctionRow&, NodeList args) {
   if (args.size() < 2 || args.size() > 4) return err(CellErrorKind::Value);
   auto value = e.value(args[0]);
   if (!value) return value;
   if (value->is_error()) return err(value->error_kind());
   auto modes = read_modes(e, args, 2);
   if (!modes) return modes.error();
-  if (!value->is_array() && modes->match >= -1 && modes->match <= 2) {
+  if (modes->search != 1 && modes->search != -1 && modes->search != 2 && modes->search != -2)
+    return err(CellErrorKind::Value);
+  if (modes->match < -1 || modes->match > 2) return err(CellErrorKind::Value);
+  if (!value->is_array()) {
     const IndexedPosition at = x_index_position(e.workbook(), args[1], *value, *modes);
-    if (at.kind == IndexedPosition::Kind::NotFound) return xmatch_not_found();
+    if (at.kind == IndexedPosition::Kind::NotFound) return err(CellErrorKind::Na);
     if (at.kind == IndexedPosition::Kind::Found) return CellValue::number(static_cast<double>(at.position) + 1);
   }
-  auto values = value_arguments(e, row, args);
-  if (!values) return std::unexpected(values.error());
-  return xmatch(*values);
+  auto lookup = e.value(args[1]);
+  if (!lookup) return lookup;
+  // The body over values with the modes as read, as many as were written.
+  std::vector<CellValue> values{std::move(*value), std::move(*lookup)};
+  if (args.size() >= 3) values.push_back(CellValue::number(modes->match));
+  if (args.size() >= 4) values.push_back(CellValue::number(modes->search));
+  return xmatch(values);
 }
 
 constexpr detail::BodyRow kBodies[] = {

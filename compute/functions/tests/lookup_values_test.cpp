@@ -127,6 +127,44 @@ TEST(LookupValues, BinarySearchesAgreeWithLinearOnSortedData) {
   }
 }
 
+// The linear searches of the range scan against those of the order of
+// values: empty cells, texts beyond ASCII and other kinds.
+TEST(LookupValues, RangeScanComparison) {
+  const CellValue empty;
+  struct Case {
+    const char* name;
+    CellValue value;
+    std::vector<CellValue> items;
+    MatchMode match;
+    SearchMode search;
+    std::optional<std::size_t> by_values;
+    std::optional<std::size_t> by_scan;
+  } cases[] = {
+      {"0 skips an empty item", N(0), {empty, N(0)}, MatchMode::Exact, SearchMode::FirstToLast, 1, 1},
+      {"empty finds the empty item", empty, {N(0), empty}, MatchMode::Exact, SearchMode::FirstToLast, 1, 1},
+      {"the empty text is not an empty item", T(""), {empty, T("")}, MatchMode::Exact, SearchMode::FirstToLast,
+       1, 1},
+      {"ASCII letters fold", T("ABC"), {T("abc")}, MatchMode::Exact, SearchMode::FirstToLast, 0, 0},
+      {"other letters do not fold on the scan", T("\xC3\x89"), {T("\xC3\xA9")}, MatchMode::Exact,
+       SearchMode::FirstToLast, 0, std::nullopt},
+      {"15 digits", N(0.1 + 0.2), {N(0.3)}, MatchMode::Exact, SearchMode::LastToFirst, 0, 0},
+      {"next larger keeps to numbers", N(5), {N(1), T("x"), B(true)}, MatchMode::NextLarger,
+       SearchMode::FirstToLast, 1, std::nullopt},
+      {"next smaller keeps to numbers", N(5), {empty, N(3), N(4)}, MatchMode::NextSmaller, SearchMode::FirstToLast,
+       2, 2},
+      {"next smaller, last to first", N(5), {N(4), N(2), N(4)}, MatchMode::NextSmaller, SearchMode::LastToFirst, 2,
+       2},
+      {"empty meets empty at once", empty, {N(1), empty}, MatchMode::NextLarger, SearchMode::FirstToLast, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const auto by_values = find_match(c.value, ValueList(c.items), c.match, c.search);
+    const auto by_scan = find_match(c.value, ValueList(c.items), c.match, c.search, LinearComparison::RangeScan);
+    ASSERT_TRUE(by_values && by_scan) << c.name;
+    EXPECT_EQ(*by_values, c.by_values) << c.name;
+    EXPECT_EQ(*by_scan, c.by_scan) << c.name;
+  }
+}
+
 TEST(LookupValues, Lookup) {
   expect_calls({
       {"one row: first row searched", call("LOOKUP", {N(4), row({N(1), N(3), N(5)})}), N(3)},

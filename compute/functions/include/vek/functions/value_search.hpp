@@ -50,12 +50,21 @@ std::optional<std::size_t> binary_search_exact(ValueList values, const types::Ce
 std::optional<std::size_t> binary_search_approximate(ValueList values, const types::CellValue& lookup_value,
                                                      bool ascending, bool next_larger);
 
+// How the linear searches (search modes 1 and -1, match modes 0, -1 and 1)
+// compare. ValueOrder: every comparison is compare_values. RangeScan, the
+// scan of XLOOKUP over an evaluated range: equality is compare_lookup_values
+// (15 significant digits, ASCII case folded) and an empty value matches only
+// an empty item, which no other value matches; the next smaller or larger
+// item is chosen by compare_same_kind among the items of the value's own
+// kind. The binary and wildcard searches are the same for both.
+enum class LinearComparison : std::uint8_t { ValueOrder, RangeScan };
+
 // The index of the match of lookup_value in the list under the two modes,
 // none when nothing matches; a wildcard search for an array value is a Value
 // error without message.
-std::expected<std::optional<std::size_t>, types::CellValue> find_match(const types::CellValue& lookup_value,
-                                                                       ValueList values, MatchMode match,
-                                                                       SearchMode search);
+std::expected<std::optional<std::size_t>, types::CellValue> find_match(
+    const types::CellValue& lookup_value, ValueList values, MatchMode match, SearchMode search,
+    LinearComparison linear = LinearComparison::ValueOrder);
 
 // ---- The lookups' own comparisons (MATCH, VLOOKUP, HLOOKUP) ----
 //
