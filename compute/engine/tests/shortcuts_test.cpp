@@ -9,6 +9,7 @@
 #include "test_support.hpp"
 #include "vek/engine/eval_contexts.hpp"
 #include "vek/engine/range_store.hpp"
+#include "vek/functions/criteria_bitset_cache.hpp"
 #include "vek/functions/criteria_caches.hpp"
 
 namespace vek::engine::testing {
@@ -111,6 +112,74 @@ TEST(Shortcuts, DeclinedCallsGiveTheRegistryAnswer) {
   for (const char* f : {"=SUMIFS(C1:C2,A1:B2,\"x\")", "=COUNTIFS(A1:A2,{\"x\",\"y\"})",
                         "=SUMIFS(C1:C2,A1:A2,\"x\",A1:A1,\"x\")", "=SUMIFS(C1:C2,((A1:A2)),\"x\")"})
     EXPECT_EQ(eval(pass, f), eval(plain, f)) << f;
+}
+
+// The cached paths of the multi-criteria aggregates: the pre-pass's
+// bitsets while their columns and criterion are current, the equality
+// indexes for plain equalities only.
+TEST(Shortcuts, CachedCriteriaPaths) {
+  MemoryWorkbook wb;
+  const SheetId s = wb.add_sheet("Sheet1");
+  // A1:A3 = "x", empty, "y" (nothing stored below); B1:B10 = 1..10.
+  wb.set("A1", CellValue::from_text("x"));
+  wb.set("A3", CellValue::from_text("y"));
+  for (int r = 1; r <= 10; ++r) wb.set("B" + std::to_string(r), r);
+  wb.at(s, "Z1");
+  const std::uint64_t version_a = wb.mirror().column_version(s, 0);
+  // The pre-pass's rows for A1:A10 = "X": rows 0 and 2 (row 2 on purpose, to
+  // tell its bitset from a scan), stamped with column A's version.
+  functions::CriteriaBitsetCache cache;
+  const auto key = [&](const char* criterion) {
+    return functions::CriteriaBitsetKey{s, 0, 0, 9, functions::criterion_fingerprint(CellValue::from_text(criterion))};
+  };
+  functions::ColumnBitset marked(10);
+  marked.set(0);
+  marked.set(2);
+  cache.insert(key("x"), {CellValue::from_text("X"), marked, {{s, 0, version_a}}});
+  cache.insert(key("y"), {CellValue::from_text("y"), marked, {{s, 0, version_a + 1}}});
+  RangeStore store;
+  MirrorContext::Options o;
+  o.current_sheet = s;
+  o.own_cell = wb.current_cell();
+  o.range_store = &store;
+  o.data_epoch = EvalDataAccess::new_data_epoch();
+  o.criteria_bitsets = &cache;
+  const MirrorContext pass(wb.mirror(), o);
+  const PassContexts contexts(wb);
+  struct Row {
+    const char* formula;
+    const char* in_pass;
+    const char* in_plain;
+  } rows[] = {
+      // A current entry, whatever the letter case of the criterion: its rows.
+      {"=COUNTIFS(A1:A10,\"x\")", "2", "1"},
+      {"=AVERAGEIFS(B1:B10,A1:A10,\"x\")", "2", "1"},
+      // A plain-equality SUMIFS takes the memo's answer all the same.
+      {"=SUMIFS(B1:B10,A1:A10,\"x\")", "1", "1"},
+      // A stale stamp, or a missing entry for one criterion: the whole
+      // cached bitset is abandoned.
+      {"=COUNTIFS(A1:A10,\"y\")", "1", "1"},
+      {"=COUNTIFS(A1:A10,\"x\",B1:B10,\">0\")", "1", "1"},
+      {"=COUNTIFS(B1:B10,\">5\",A1:A10,\"x\")", "0", "0"},
+      // Equality indexes: rows past a criteria column's stored values never
+      // match there; the general path reads them as empty.
+      {"=COUNTIFS(A1:A10,\"\",B1:B10,2)", "1", "1"},
+      {"=COUNTIFS(A1:A10,\"\",B1:B10,5)", "0", "1"},
+      {"=MAXIFS(B1:B10,A1:A10,\"y\",B1:B10,3)", "3", "3"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(contexts.eval(pass, r.formula), r.in_pass) << r.formula;
+    EXPECT_EQ(contexts.eval(contexts.plain(), r.formula), r.in_plain) << r.formula;
+  }
+  EXPECT_EQ(cache.hits(), 4u);
+  EXPECT_EQ(cache.misses(), 6u);
+  // A criterion that is not a plain equality keeps the equality indexes
+  // out: the rows are scanned.
+  functions::function_caches_clear();
+  EXPECT_EQ(contexts.eval(contexts.pass(), "=COUNTIFS(B1:B10,\">5\",A1:A10,\"x\")"), "0");
+  EXPECT_EQ(functions::criteria_cache_sizes().position_index, 0u);
+  EXPECT_EQ(contexts.eval(contexts.pass(), "=COUNTIFS(B1:B10,6,A1:A10,\"x\")"), "0");
+  EXPECT_EQ(functions::criteria_cache_sizes().position_index, 2u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "family_bodies.hpp"
 #include "vek/functions/call_path.hpp"
 #include "vek/functions/criteria_aggregates.hpp"
+#include "vek/functions/criteria_bitset_cache.hpp"
 #include "vek/functions/criteria_caches.hpp"
 #include "vek/functions/reference_forms.hpp"
 #include "vek/functions/stat_values.hpp"
@@ -31,6 +32,7 @@ struct Borrowed {
   std::span<const CellValue> values;  // row i of the range is element i
   std::uint64_t rows = 0;             // the range's row count
   ColumnRange range;                  // where it lies
+  std::uint32_t last_row = 0;         // its last row (inclusive)
 };
 
 std::optional<Borrowed> borrow(const EvalDataAccess& wb, const ASTNode& node) {
@@ -48,6 +50,7 @@ std::optional<Borrowed> borrow(const EvalDataAccess& wb, const ASTNode& node) {
   out.rows = last - first + 1;
   out.range = ColumnRange{range->area.sheet, range->area.start_col, static_cast<std::uint32_t>(first),
                           static_cast<std::uint32_t>(std::min<std::uint64_t>(last + 1, ColumnRange::kOpenEnd))};
+  out.last_row = static_cast<std::uint32_t>(last);
   const std::uint64_t end = std::min<std::uint64_t>(column->size(), last + 1);
   if (end > first) out.values = column->subspan(first, end - first);
   return out;
@@ -146,6 +149,56 @@ std::optional<CellValue> sumifs_memo(const EvalDataAccess& wb, std::span<const B
   return finite_number_result(sum.sum);
 }
 
+// The pass's column versions, as the criteria bitset cache checks them.
+class ContextVersions final : public ColumnVersions {
+ public:
+  explicit ContextVersions(const EvalDataAccess& wb) : wb_(wb) {}
+  std::uint64_t column_version(SheetId sheet, std::uint32_t column) const override {
+    return wb_.column_version(sheet, column);
+  }
+
+ private:
+  const EvalDataAccess& wb_;
+};
+
+// The matching rows from the aggregate pre-pass's bitsets: every criterion
+// must find a usable entry, else none (the entries met so far included).
+std::optional<ColumnBitset> prepass_rows(const EvalDataAccess& wb, std::span<const Borrowed> columns,
+                                         std::span<const CellValue> criteria, std::uint32_t n) {
+  const CriteriaBitsetCache* cache = wb.criteria_bitsets();
+  if (cache == nullptr) return std::nullopt;
+  const ContextVersions versions(wb);
+  ColumnBitset rows = all_ones_bitset(n);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnRange& r = columns[i].range;
+    const CriteriaBitsetKey key{r.sheet, r.column, r.first_row, columns[i].last_row,
+                                criterion_fingerprint(criteria[i])};
+    auto bits = cache->find(key, criteria[i], versions);
+    if (!bits) return std::nullopt;
+    bitset_and(rows, *bits);
+  }
+  return rows;
+}
+
+// The matching rows from the per-thread equality indexes of the criteria
+// columns, when every criterion is a plain equality (within a pass's data
+// stamp); rows past a column's stored values never match here.
+std::optional<ColumnBitset> equality_index_rows(const EvalDataAccess& wb, std::span<const Borrowed> columns,
+                                                std::span<const CellValue> criteria, std::uint32_t n) {
+  const std::uint64_t stamp = wb.data_epoch();
+  if (stamp == 0) return std::nullopt;
+  for (const CellValue& c : criteria)
+    if (!criterion_is_plain_equality(c)) return std::nullopt;
+  ColumnBitset rows = all_ones_bitset(n);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnRange& r = columns[i].range;
+    auto index = column_index_for_column(r.sheet, r.column, r.first_row, columns[i].last_row, columns[i].values,
+                                         stamp);
+    bitset_and(rows, bitset_for_key(*index, criteria[i]));
+  }
+  return rows;
+}
+
 Attempt borrowed_multi(Evaluation& e, NodeList args, CriteriaKind kind) {
   const EvalDataAccess& wb = e.workbook();
   const bool counting = kind == CriteriaKind::Count;
@@ -176,8 +229,18 @@ Attempt borrowed_multi(Evaluation& e, NodeList args, CriteriaKind kind) {
   if (value_column) n = std::max<std::uint64_t>(n, value_column->values.size());
   n = std::min(n, columns.front().rows);
   const std::span<const CellValue> values = value_column ? value_column->values : std::span<const CellValue>();
+  const auto bit_count = static_cast<std::uint32_t>(n);
+  std::optional<ColumnBitset> rows = prepass_rows(wb, columns, criterion_values, bit_count);
   if (auto memo = sumifs_memo(wb, columns, criterion_values, value_column, n, kind)) return EvalResult<CellValue>(*memo);
+  if (!rows) rows = equality_index_rows(wb, columns, criterion_values, bit_count);
   Accumulator acc(kind);
+  if (rows) {
+    bool going = true;
+    rows->for_each_set([&](std::uint32_t row) {
+      if (going) going = acc.add(values, row);
+    });
+    return EvalResult<CellValue>(acc.result());
+  }
   for (std::uint64_t row = 0; row < n; ++row) {
     bool all = true;
     for (std::size_t c = 0; c < columns.size() && all; ++c)

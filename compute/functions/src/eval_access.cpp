@@ -62,6 +62,8 @@ std::optional<std::span<const CellValue>> EvalDataAccess::direct_column_values(S
   return std::nullopt;
 }
 
+std::uint64_t EvalDataAccess::column_version(SheetId, std::uint32_t) const { return 0; }
+
 EvalResult<std::vector<CellValue>> collect_argument_values(Evaluation& evaluation, NodeList args) {
   std::vector<CellValue> out;
   for (const ASTNode& a : args) {

@@ -3,7 +3,11 @@
 #include <absl/hash/hash.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "function_test_support.hpp"
+#include "vek/functions/criteria_bitset_cache.hpp"
 #include "vek/functions/stat_values.hpp"
 
 namespace vek::functions::testing {
@@ -30,6 +34,60 @@ struct Table {
     return sumifs_cached_sum(p, stamp, columns, amounts.as_array().data(), 4, query);
   }
 };
+
+// Column versions set by the test.
+class Versions final : public ColumnVersions {
+ public:
+  std::uint64_t version = 7;
+  std::uint64_t column_version(SheetId, std::uint32_t) const override { return version; }
+};
+
+TEST(CriteriaCaches, BitsetCacheEntriesServeWhileCurrent) {
+  const SheetId sheet(0, 1);
+  CriteriaBitsetCache cache;
+  const CriteriaBitsetKey key{sheet, 2, 0, 9, criterion_fingerprint(T("Abc"))};
+  // The fingerprint is that of the criterion's key: case and number texts
+  // fold as equality criteria do.
+  EXPECT_EQ(key.fingerprint, criterion_fingerprint(T("aBC")));
+  EXPECT_EQ(criterion_fingerprint(N(3)), criterion_fingerprint(T("3")));
+  ColumnBitset bits(10);
+  bits.set(3);
+  cache.insert(key, {T("abc"), bits, {{sheet, 2, 7}, {sheet, 4, 7}}});
+  Versions versions;
+  struct Case {
+    const char* name;
+    CriteriaBitsetKey key;
+    CellValue criterion;
+    std::uint64_t version;
+    bool hit;
+  } cases[] = {
+      {"current, case aside", key, T("ABC"), 7, true},
+      {"a column written since", key, T("abc"), 8, false},
+      {"another criterion under the same key", key, T("abd"), 7, false},
+      {"another range", CriteriaBitsetKey{sheet, 2, 0, 8, key.fingerprint}, T("abc"), 7, false},
+  };
+  std::uint64_t hits = 0;
+  for (const Case& c : cases) {
+    versions.version = c.version;
+    const auto found = cache.find(c.key, c.criterion, versions);
+    ASSERT_EQ(found.has_value(), c.hit) << c.name;
+    if (found) {
+      EXPECT_EQ(*found, bits) << c.name;
+    }
+    hits += c.hit ? 1 : 0;
+  }
+  EXPECT_EQ(cache.hits(), hits);
+  EXPECT_EQ(cache.misses(), std::size(cases) - hits);
+  // Threads of a pass read one entry at once.
+  versions.version = 7;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) EXPECT_TRUE(cache.find(key, T("abc"), versions));
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(cache.hits(), hits + 800);
+}
 
 TEST(CriteriaCaches, SumifsResultsFollowTheirStamp) {
   function_caches_clear();

@@ -114,6 +114,10 @@ std::optional<std::span<const CellValue>> MirrorContext::direct_column_values(Sh
   return mirror_.column_values(sheet, col);
 }
 
+std::uint64_t MirrorContext::column_version(SheetId sheet, std::uint32_t col) const {
+  return mirror_.column_version(sheet, col);
+}
+
 LookupIndexCache* MirrorContext::lookup_indexes() const {
   return o_.range_store != nullptr ? &o_.range_store->lookup_indexes() : nullptr;
 }

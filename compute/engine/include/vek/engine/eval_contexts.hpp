@@ -73,6 +73,8 @@ class MirrorContext final : public EvalContext {
     // The stamp of what the evaluation reads (a recalculation pass's); 0
     // promises nothing.
     std::uint64_t data_epoch = 0;
+    // The pass's criteria bitset cache (filled by the aggregate pre-pass).
+    const functions::CriteriaBitsetCache* criteria_bitsets = nullptr;
   };
 
   MirrorContext(const Mirror& mirror, Options options);
@@ -87,6 +89,8 @@ class MirrorContext final : public EvalContext {
   std::span<const types::TableDef> tables() const override;
   std::optional<std::span<const CellValue>> direct_column_values(SheetId sheet, std::uint32_t col) const override;
   std::uint64_t data_epoch() const noexcept override { return o_.data_epoch; }
+  const functions::CriteriaBitsetCache* criteria_bitsets() const noexcept override { return o_.criteria_bitsets; }
+  std::uint64_t column_version(SheetId sheet, std::uint32_t col) const override;
   IndexAnswer lookup_column(SheetId sheet, std::uint32_t col, const CellValue& value,
                             std::int32_t mode) const override;
   IndexAnswer lookup_column_wildcard(SheetId sheet, std::uint32_t col, std::string_view pattern) const override;

@@ -131,6 +131,8 @@ inline constexpr std::int32_t kIndexExact = 0;
 inline constexpr std::int32_t kIndexAtMost = 1;
 inline constexpr std::int32_t kIndexAtLeast = -1;
 
+class CriteriaBitsetCache;
+
 class EvalDataAccess {
  public:
   virtual ~EvalDataAccess() = default;
@@ -195,6 +197,12 @@ class EvalDataAccess {
   // Whether the cell at a place holds a formula whose outermost call is
   // SUBTOTAL or AGGREGATE.
   virtual bool formula_calls_subtotal(const CellLocation& at) const;
+
+  // The criteria bitset cache of a recalculation pass; none elsewhere.
+  virtual const CriteriaBitsetCache* criteria_bitsets() const noexcept { return nullptr; }
+  // The version of a column's stored values (0 for a column never written,
+  // and wherever the context keeps no versions).
+  virtual std::uint64_t column_version(SheetId sheet, std::uint32_t col) const;
 
   // A stamp of everything this context reads (cells, names, tables, formula
   // texts): reads under one stamp give one answer, and the stamp changes with
