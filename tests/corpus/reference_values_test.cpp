@@ -86,6 +86,12 @@ const std::vector<std::string_view> kDistributions = {
     "STANDARDIZE", "T.DIST", "T.DIST.2T", "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TDIST", "TINV", "TTEST",
     "WEIBULL", "WEIBULL.DIST", "Z.TEST", "ZTEST"};
 
+// The functions that read their arguments as written: the lookups over
+// ranges, the references and the range aggregates.
+const std::vector<std::string_view> kRangeFunctions = {"INDEX",    "MATCH",     "VLOOKUP",  "HLOOKUP",
+                                                       "OFFSET",   "INDIRECT",  "SUBTOTAL", "AGGREGATE",
+                                                       "SUMPRODUCT", "XLOOKUP", "XMATCH"};
+
 // A sheet may be listed once per family; a cell that calls functions of
 // several listed families is checked once.
 const std::vector<SheetCheck> kChecks = {
@@ -117,6 +123,10 @@ const std::vector<SheetCheck> kChecks = {
       "XLOOKUP", "XMATCH"}},
     {"STATISTICAL", kDistributions},
     {"COMPATIBILITY", {"NORMDIST", "NORMSDIST", "NORMSINV", "NORM.INV"}},
+    {"LOOKUP", kRangeFunctions},
+    {"MATH & TRIG", kRangeFunctions},
+    {"EXTRA", kRangeFunctions},
+    {"CORE", kRangeFunctions},
 };
 
 // Formula cells that disagree with the cached value, and why. A cell is
@@ -505,10 +515,36 @@ const std::vector<KnownDisagreement> kKnownDisagreements = {
      "TOCOL and TOROW keep every value for an ignore code outside 1 to 3; the other program answers #VALUE!"},
     {"LOOKUP", {"Z135"}, "TRIMRANGE truncates a fractional mode (2.3 is 2); the other program answers #VALUE!"},
     {"LOOKUP", {"Z136"}, "TRIMRANGE of a blank range is #CALC!; the other program answers #REF!"},
-    {"LOOKUP", {"W167", "W168", "W169", "W171", "W172", "W173", "W176", "W177", "W178", "W185", "W186", "W189",
+    {"LOOKUP", {"W168", "W169", "W171", "W172", "W173", "W176", "W177", "W178", "W185", "W186", "W189",
                 "W190", "W191", "W192", "W193", "W194", "W195", "W196", "W197"},
      "an empty lookup value is below every other value in the value order (the next larger value is the smallest, "
      "the next smaller none); the other program reads it as 0"},
+    {"LOOKUP", {"W45", "W46", "W144"},
+     "an empty lookup value with an approximate VLOOKUP or HLOOKUP is #N/A; the other program reads it as 0"},
+    {"LOOKUP", {"AH44", "R46", "R145", "S145", "T145", "U145", "V145", "W145", "X145", "Y145"},
+     "VLOOKUP's and HLOOKUP's column or row number is one number: an array there is #VALUE!; the other program lifts "
+     "the lookup over it"},
+    {"LOOKUP", {"AK52", "AO52", "AN54"},
+     "INDEX over an array with an array of row numbers and no column number selects a whole row per element; the "
+     "other program takes one cell per element"},
+    {"LOOKUP", {"AQ52", "AS52", "AT52", "AB54"},
+     "INDEX takes two or three arguments (no area number), so four are #VALUE!; the other program reads the area "
+     "number"},
+    {"LOOKUP", {"R53"},
+     "INDEX(area, n) of an area of several rows and columns is row n as an array, whose first element the check "
+     "reads; the other program intersects that row with the formula's column (#REF! outside it)"},
+    {"LOOKUP", {"W65", "T68", "S69", "T69", "U69", "V69", "S70", "T70", "U70", "V70", "W70", "X70", "S71", "T71",
+                "U71", "V71", "S83", "T83", "T84", "U84", "V84", "W84", "T85", "U85", "V85", "W85", "Y85", "W86",
+                "W87", "W88", "X88", "W89", "W90"},
+     "MATCH's approximate search bisects only the items of the lookup value's own kind (an empty value and the empty "
+     "text only with each other) and lands where the data's order leads it; the other program reads an empty value "
+     "as 0, compares across kinds and answers #N/A on data out of order"},
+    {"EXTRA", {"M78"}, "MATCH with a match type other than 1, 0 and -1 is #VALUE!; the other program answers #N/A"},
+    {"CORE", {"F9"},
+     "the check's workbook defines names by formula text alone, and INDIRECT reads a name's cells only through the "
+     "references a name keeps (a name of other formula text is #NAME?)"},
+    {"CORE", {"P16"}, "a reference into another workbook ([2]!A) is not read by the formula parser"},
+    {"CORE", {"F25"}, "a defined name holding backslashes is not read by the formula parser"},
     {"LOOKUP", {"V168", "V169", "V175", "V176", "V178", "X178"},
      "a binary search over data of mixed kinds, or not sorted, gives what the bisection finds in the one value "
      "order; the other program compares only values of the lookup value's kind"},
