@@ -390,5 +390,22 @@ TEST(Lookups, XlookupAndXmatch) {
   }
 }
 
+// The comparison operators decide as the lookups match: a checkbox is of
+// the booleans' kind and equal to every boolean, whatever its value, and
+// orders after the empty value.
+TEST(Lookups, OperatorsCompareAsTheLookups) {
+  Book b;
+  b.wb.set("P1", CellValue::control(types::CellControl{}));
+  b.wb.set("P2", CellValue::control(types::CellControl{.checked = true, .value = true}));
+  const Case cases[] = {
+      {"=P1=TRUE", "TRUE"},       {"=P2=FALSE", "TRUE"},       {"=P1=P2", "TRUE"},
+      {"=P1>Z9", "TRUE"},         {"=P1=Z9", "FALSE"},         {"=P1>\"x\"", "TRUE"},
+      {"=P2>99", "TRUE"},         {"=MATCH(TRUE,P1:P2,0)", "1"}, {"=MATCH(FALSE,P2,0)", "1"},
+      {"=FALSE=Z9", "TRUE"},      {"=0.1+0.2=0.3", "TRUE"},    {"=1E15+1=1E15", "FALSE"},
+      {"=\"ABC\"=\"abc\"", "TRUE"}, {"=\"\u00c9\"=\"\u00e9\"", "FALSE"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(b.eval(c.formula), c.want) << c.formula;
+}
+
 }  // namespace
 }  // namespace vek::engine::testing

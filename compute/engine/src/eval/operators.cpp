@@ -8,6 +8,7 @@
 #include "vek/functions/math_routines.hpp"
 #include "vek/functions/result_limits.hpp"
 #include "vek/functions/stat_values.hpp"
+#include "vek/functions/value_search.hpp"
 #include "vek/parser/printer.hpp"
 #include "vek/types/text.hpp"
 #include "vek/types/value_coercion.hpp"
@@ -20,39 +21,6 @@ namespace {
 using Kind = CellValue::Kind;
 
 std::expected<double, CellErrorKind> to_number(const CellValue& v) { return types::coerce_to_number(v); }
-
-int kind_rank(Kind k) {
-  switch (k) {
-    case Kind::Null:
-      return 0;
-    case Kind::Number:
-      return 1;
-    case Kind::Text:
-      return 2;
-    case Kind::Boolean:
-    case Kind::Control:
-      return 3;
-    case Kind::Error:
-      return 4;
-    case Kind::Array:
-      return 5;
-    case Kind::Image:
-      return 6;
-  }
-  return 6;
-}
-
-bool bool_of(const CellValue& v) { return v.is_boolean() ? v.as_boolean() : v.as_control().value; }
-
-int compare_numbers(double a, double b) {
-  a = functions::round_to_15_significant(a);
-  b = functions::round_to_15_significant(b);
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-int compare_texts(std::string_view a, std::string_view b) {
-  return types::compare_ignore_ascii_case(a, b);
-}
 
 CellValue error_of(CellErrorKind kind) { return CellValue::error(kind); }
 
@@ -189,37 +157,8 @@ bool nearly_equal(double a, double b) noexcept {
   return std::max(std::fabs(ra), std::fabs(rb)) * 1e-13 > std::fabs(ra - rb);
 }
 
-int compare_operands(const CellValue& a, const CellValue& b) {
-  Kind ka = a.kind();
-  Kind kb = b.kind();
-  if (ka == Kind::Null && kb == Kind::Null) return 0;
-  if (ka == Kind::Null) {
-    if (kb == Kind::Number) return compare_numbers(0, b.as_number());
-    if (kb == Kind::Text) return compare_texts("", b.text());
-    if (kb == Kind::Boolean || kb == Kind::Control) return compare_numbers(0, bool_of(b) ? 1 : 0);
-  }
-  if (kb == Kind::Null) {
-    if (ka == Kind::Number) return compare_numbers(a.as_number(), 0);
-    if (ka == Kind::Text) return compare_texts(a.text(), "");
-    if (ka == Kind::Boolean || ka == Kind::Control) return compare_numbers(bool_of(a) ? 1 : 0, 0);
-  }
-  int ra = kind_rank(ka);
-  int rb = kind_rank(kb);
-  if (ra != rb) return ra < rb ? -1 : 1;
-  switch (ra) {
-    case 1:
-      return compare_numbers(a.as_number(), b.as_number());
-    case 2:
-      return compare_texts(a.text(), b.text());
-    case 3: {
-      int x = bool_of(a) ? 1 : 0;
-      int y = bool_of(b) ? 1 : 0;
-      return x - y;
-    }
-    default:
-      return 0;
-  }
-}
+// The comparison operators decide with the lookups' order of values.
+int compare_operands(const CellValue& a, const CellValue& b) { return functions::compare_lookup_values(a, b); }
 
 CellValue apply_binary_operator(BinaryOperator op, const CellValue& left, const CellValue& right) {
   if (left.is_array() || right.is_array()) return broadcast(op, left, right);

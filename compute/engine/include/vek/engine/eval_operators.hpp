@@ -28,10 +28,12 @@ CellValue error_with_message(CellErrorKind kind, std::string_view message);
 // A number result: not finite gives #NUM!, negative zero becomes zero.
 CellValue number_result(double x) noexcept;
 
-// Three-way comparison of two non-error, non-array values: numbers after
+// Three-way comparison of two non-error, non-array values, in the order the
+// lookups match by (functions::compare_lookup_values): numbers after
 // rounding to 15 significant digits, texts with ASCII letters lower-cased,
 // Empty as 0, "" or FALSE against a number, text or boolean, otherwise by
-// the kind order Empty, Number, Text, Boolean, Error, Array, Image.
+// the kind order Empty, Number, Text, Boolean and checkbox (any checkbox
+// equal to any boolean), Error, Array and Image.
 int compare_operands(const CellValue& a, const CellValue& b);
 
 // The longest text, in bytes of UTF-8, that concatenation builds: a longer
