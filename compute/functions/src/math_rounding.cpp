@@ -12,6 +12,7 @@
 #include "family_bodies.hpp"
 #include "scalar_args.hpp"
 #include "vek/functions/math_routines.hpp"
+#include "vek/types/compare_values.hpp"
 #include "vek/types/number_conversion.hpp"
 
 namespace vek::functions {
@@ -23,28 +24,6 @@ using types::round_half_away;
 
 constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The powers of ten from 10^-7 to 10^16, nearest doubles.
-constexpr double kDecades[24] = {1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,
-                                 1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-
-// floor(log10(a)) for a > 0, as the library's log10 gives it: from the
-// table of decades, asking log10 itself outside the table and within a
-// relative 1e-12 of a power of ten, where its rounding decides (elsewhere
-// log10, good to an ulp, is far from an integer).
-std::int32_t decimal_exponent(double a) noexcept {
-  if (!(a >= kDecades[0] && a < kDecades[23])) return types::trunc_to_i32(std::floor(std::log10(a)));
-  // The binary exponent times log10(2) (1233 / 4096) estimates the decade
-  // to within one.
-  const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7FF) - 1023;
-  int i = ((binary * 1233) >> 12) + 7;
-  i = std::clamp(i, 0, 22);
-  while (i > 0 && a < kDecades[i]) --i;
-  while (i < 22 && a >= kDecades[i + 1]) ++i;
-  if (a < kDecades[i] * (1 + 1e-12) || a > kDecades[i + 1] * (1 - 1e-12))
-    return types::trunc_to_i32(std::floor(std::log10(a)));
-  return i - 7;
-}
 
 // ---------------------------------------------------------------------------
 // ROUND, ROUNDUP, ROUNDDOWN, TRUNC
@@ -344,14 +323,7 @@ double integer_power(double x, std::int64_t k) noexcept {
   return k < 0 ? 1 / result : result;
 }
 
-double round_to_15_significant(double u) noexcept {
-  if (u == 0 || !std::isfinite(u)) return u;
-  const std::int32_t e = decimal_exponent(std::fabs(u));
-  const std::int64_t k = 14 - static_cast<std::int64_t>(e);
-  if (k < 0 || k > 20) return u;
-  const double p = kPow10[k];
-  return round_half_away(u * p) / p;
-}
+double round_to_15_significant(double u) noexcept { return types::round_for_ordering(u); }
 
 namespace detail {
 std::span<const BodyRow> math_rounding_bodies() { return kBodies; }
