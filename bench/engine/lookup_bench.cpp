@@ -1,8 +1,9 @@
 // One recalculation pass's worth of lookups and range aggregates through the
 // computed-value context with the pass's range store: 10,000
 // VLOOKUP(key, Sheet2!A:B, 2, FALSE) over 100,000 rows (the column index),
-// 1,000 SUMIFS(C:C, A:A, key) over 100,000 rows and SUM(A:A) over 1,000,000
-// rows. Each iteration is a fresh pass (a new store), so the index is built
+// 1,000 SUMIFS(C:C, A:A, key) over 100,000 rows, 1,000 COUNTIFS(A:A, key,
+// B:B, key) over 100,000 rows (the per-thread equality indexes against the
+// row scan) and SUM(A:A) over 1,000,000 rows. Each iteration is a fresh pass (a new store), so the index is built
 // once per iteration.
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,40 @@ void BM_SumifsWholeColumns(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFormulas);
 }
 BENCHMARK(BM_SumifsWholeColumns)->Unit(benchmark::kMillisecond);
+
+// Argument 0: a context without a data stamp, so every call scans the rows;
+// 1: the pass's stamp, so the calls AND the bitsets of the columns' equality
+// indexes (built once per pass).
+void BM_CountifsEqualityIndex(benchmark::State& state) {
+  MemoryWorkbook wb;
+  const auto s1 = wb.add_sheet("Sheet1");
+  constexpr int kRows = 100'000;
+  for (int r = 0; r < kRows; ++r) {
+    wb.set_at(s1, vek::types::GridPosition{static_cast<std::uint32_t>(r), 0}, CellValue::number(r % 1000));
+    wb.set_at(s1, vek::types::GridPosition{static_cast<std::uint32_t>(r), 1}, CellValue::number(r % 7));
+  }
+  wb.at(s1, "Z1");
+  constexpr int kFormulas = 1'000;
+  std::vector<vek::parser::ParsedFormula> formulas;
+  for (int i = 0; i < kFormulas; ++i)
+    formulas.push_back(*wb.parse("=COUNTIFS(A:A," + std::to_string(i) + ",B:B," + std::to_string(i % 7) + ")"));
+  const bool indexed = state.range(0) == 1;
+  for (auto _ : state) {
+    RangeStore store;
+    MirrorContext ctx = pass_context(wb, store);
+    MirrorContext::Options o;
+    o.current_sheet = wb.sheet();
+    o.own_cell = wb.current_cell();
+    o.range_store = &store;
+    MirrorContext unstamped(wb.mirror(), std::move(o));
+    const MirrorContext& used = indexed ? ctx : unstamped;
+    double total = 0;
+    for (const auto& f : formulas) total += vek::engine::sync_block_on(f.ast.root(), used)->as_number();
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kFormulas);
+}
+BENCHMARK(BM_CountifsEqualityIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SumWholeColumn(benchmark::State& state) {
   MemoryWorkbook wb;
