@@ -72,7 +72,8 @@ class Accumulator {
     if (kind_ == CriteriaKind::Count || row >= values.size()) return true;
     const CellValue& v = values[row];
     if (v.is_error()) {
-      error_ = v.error_kind();
+      errored_ = true;
+      error_kind_ = v.error_kind();
       return false;
     }
     if (!v.is_number()) return true;
@@ -84,7 +85,7 @@ class Accumulator {
   }
 
   CellValue result() const {
-    if (error_) return CellValue::error(*error_);
+    if (errored_) return CellValue::error(error_kind_);
     switch (kind_) {
       case CriteriaKind::Count: return CellValue::number(static_cast<double>(matches_));
       case CriteriaKind::Sum: return finite_number_result(sum_.sum);
@@ -101,7 +102,8 @@ class Accumulator {
   std::uint64_t numbers_ = 0;
   KahanSum sum_;
   double best_ = 0;
-  std::optional<CellErrorKind> error_;
+  bool errored_ = false;
+  CellErrorKind error_kind_ = CellErrorKind::Value;  // the first error met
 };
 
 // A criterion's value: a one-element array stands for its element; a larger
@@ -239,13 +241,13 @@ Attempt borrowed_multi(Evaluation& e, NodeList args, CriteriaKind kind) {
     rows->for_each_set([&](std::uint32_t row) {
       if (going) going = acc.add(values, row);
     });
-    return EvalResult<CellValue>(acc.result());
-  }
-  for (std::uint64_t row = 0; row < n; ++row) {
-    bool all = true;
-    for (std::size_t c = 0; c < columns.size() && all; ++c)
-      all = matchers[c].matches(at_or_empty(columns[c].values, static_cast<std::size_t>(row)));
-    if (all && !acc.add(values, static_cast<std::size_t>(row))) break;
+  } else {
+    for (std::uint64_t row = 0; row < n; ++row) {
+      bool all = true;
+      for (std::size_t c = 0; c < columns.size() && all; ++c)
+        all = matchers[c].matches(at_or_empty(columns[c].values, static_cast<std::size_t>(row)));
+      if (all && !acc.add(values, static_cast<std::size_t>(row))) break;
+    }
   }
   return EvalResult<CellValue>(acc.result());
 }
