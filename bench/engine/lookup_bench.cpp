@@ -22,12 +22,14 @@ using vek::engine::RangeStore;
 using vek::engine::testing::MemoryWorkbook;
 using vek::types::CellValue;
 
-MirrorContext pass_context(const MemoryWorkbook& wb, RangeStore& store) {
+// A pass's context over the store; without a stamp the per-thread caches of
+// results are bypassed.
+MirrorContext pass_context(const MemoryWorkbook& wb, RangeStore& store, bool stamped = true) {
   MirrorContext::Options o;
   o.current_sheet = wb.sheet();
   o.own_cell = wb.current_cell();
   o.range_store = &store;
-  o.data_epoch = vek::engine::EvalDataAccess::new_data_epoch();  // one stamp per pass
+  if (stamped) o.data_epoch = vek::engine::EvalDataAccess::new_data_epoch();  // one stamp per pass
   return MirrorContext(wb.mirror(), std::move(o));
 }
 
@@ -109,15 +111,9 @@ void BM_CountifsEqualityIndex(benchmark::State& state) {
   const bool indexed = state.range(0) == 1;
   for (auto _ : state) {
     RangeStore store;
-    MirrorContext ctx = pass_context(wb, store);
-    MirrorContext::Options o;
-    o.current_sheet = wb.sheet();
-    o.own_cell = wb.current_cell();
-    o.range_store = &store;
-    MirrorContext unstamped(wb.mirror(), std::move(o));
-    const MirrorContext& used = indexed ? ctx : unstamped;
+    MirrorContext ctx = pass_context(wb, store, indexed);
     double total = 0;
-    for (const auto& f : formulas) total += vek::engine::sync_block_on(f.ast.root(), used)->as_number();
+    for (const auto& f : formulas) total += vek::engine::sync_block_on(f.ast.root(), ctx)->as_number();
     benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations() * kFormulas);
