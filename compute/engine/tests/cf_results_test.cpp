@@ -235,5 +235,35 @@ TEST(EvaluateSheetRules, ClippingAndLargeRanges) {
   EXPECT_EQ(stored[0].row, 7u);
 }
 
+TEST(EvaluateSheetRules, ExpressionRulesOverTheComputedValues) {
+  const SheetId sheet{0, 0xE5};
+  Mirror m;
+  ASSERT_TRUE(m.load_sheet_snapshot(snapshot(sheet, "E",
+                                             {cell(CellId(0xE0, 0), 0, 0, num(4)), cell(CellId(0xE0, 1), 1, 0, num(9)),
+                                              cell(CellId(0xE0, 2), 2, 0, num(6)), cell(CellId(0xE0, 3), 0, 1, num(7))},
+                                             3, 2)));
+  const auto rule = [&](std::string_view formula) {
+    std::string r = R"([{"ruleType":"expression","priority":1,"formula":")" + std::string(formula) +
+                    R"(","style":{"bold":true},"ranges":[{"sheet":")" + sheet.to_hex() +
+                    R"(","start_row":0,"start_col":0,"end_row":2,"end_col":0}]}])";
+    return wire_rules(r);
+  };
+  const struct {
+    const char* formula;
+    std::vector<std::uint32_t> rows;
+  } cases[] = {
+      {"=A1>5", {1, 2}},          // moved down with each cell
+      {"=$A$1>5", {}},            // every cell reads A1 (4)
+      {"=$B$1>5", {0, 1, 2}},     // every cell reads B1 (7)
+      {"=A1+B1>10", {0}},         // 4 + 7; the cells below read empty B cells
+      {"=SUM(", {}},              // does not parse: no cell
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint32_t> rows;
+    for (const cf::CfCellResult& r : evaluate_cf_rules(m, sheet, rule(c.formula))) rows.push_back(r.row);
+    EXPECT_EQ(rows, c.rows) << c.formula;
+  }
+}
+
 }  // namespace
 }  // namespace vek::engine

@@ -194,7 +194,7 @@ TEST(ChangeResults, DataValidationAnnotations) {
        5,
        ""},
       {"operands are formulas moved to the cell",
-       {{"a", R"({"ranges":["A1:A3"],"rule":{"type":"custom","formula1":"=A1>B1"},)" + rule_tail + "}"}},
+       {{"a", R"({"ranges":["A1:A3"],"rule":{"type":"custom","formula1":"=A1<B1"},)" + rule_tail + "}"}},
        5,
        "Validation failed"},
       {"a list", {{"a", R"({"ranges":["A2"],"rule":{"type":"list","formula1":"3, 5,7","show_dropdown":true},)" + rule_tail + "}"}}, 5, ""},

@@ -3,13 +3,32 @@
 #include <utility>
 
 #include "vek/engine/evaluator.hpp"
-#include "vek/engine/reference_extraction.hpp"
 #include "vek/parser/parse.hpp"
 
 namespace vek::engine {
 
+namespace {
+
+// Corners stay positions (so that they can move); sheet names are the
+// mirror's.
+class PositionalResolver final : public parser::ReferenceResolver {
+ public:
+  PositionalResolver(const Mirror& mirror, SheetId sheet) : mirror_(mirror), sheet_(sheet) {}
+  parser::CellRef resolve_cell(SheetId sheet, std::uint32_t row, std::uint32_t col) const override {
+    return parser::CellRef{parser::CellRef::Positional{sheet, row, col}};
+  }
+  std::optional<SheetId> resolve_sheet(std::string_view name) const override { return mirror_.sheet_id_by_name(name); }
+  std::optional<SheetId> current_sheet() const override { return sheet_; }
+
+ private:
+  const Mirror& mirror_;
+  SheetId sheet_;
+};
+
+}  // namespace
+
 std::optional<MirrorFormula> MirrorFormula::parse(const Mirror& mirror, SheetId sheet, std::string_view text) {
-  GraphReferenceResolver resolver(mirror, sheet);
+  PositionalResolver resolver(mirror, sheet);
   auto parsed = parser::parse_formula(text, &resolver);
   if (!parsed) return std::nullopt;
   return MirrorFormula(std::move(parsed->ast));

@@ -7,6 +7,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "vek/document/cf_store.hpp"
 #include "vek/document/ids.hpp"
+#include "vek/engine/mirror_formula.hpp"
 #include "vek/engine/storage_engine.hpp"
 #include "vek/types/date_serial.hpp"
 #include "vek/types/enum_names.hpp"
@@ -370,9 +371,19 @@ class MirrorCfSource final : public cf::CfCellSource {
 
   // Expression rules are evaluated through the computed-value context of
   // the evaluator; without it a formula gives no result.
-  std::optional<CellValue> evaluate_formula(std::string_view, std::uint32_t, std::uint32_t, std::uint32_t,
-                                            std::uint32_t) const override {
-    return std::nullopt;
+  // Each rule's formula is parsed once (rules of one text share it), then
+  // moved to every cell by its offset from the anchor.
+  std::optional<CellValue> evaluate_formula(std::string_view formula, std::uint32_t anchor_row,
+                                            std::uint32_t anchor_col, std::uint32_t row,
+                                            std::uint32_t col) const override {
+    auto it = parsed_.find(std::string(formula));
+    if (it == parsed_.end()) it = parsed_.emplace(std::string(formula), MirrorFormula::parse(mirror_, sheet_, formula)).first;
+    if (!it->second) return std::nullopt;
+    const CellId cell = mirror_.cell_id_or_virtual_at(sheet_, row, col).value_or(CellId{});
+    auto value = it->second->evaluate(mirror_, sheet_, cell, std::int64_t{row} - anchor_row,
+                                      std::int64_t{col} - anchor_col);
+    if (!value) return std::nullopt;
+    return std::move(*value);
   }
 
  private:
@@ -385,6 +396,7 @@ class MirrorCfSource final : public cf::CfCellSource {
 
   const Mirror& mirror_;
   SheetId sheet_;
+  mutable absl::flat_hash_map<std::string, std::optional<MirrorFormula>> parsed_;
 };
 
 // Today in UTC, through the date serial; 1899-12-31 when that has no date.
