@@ -12,6 +12,7 @@
 #include "vek/document/snapshot_build.hpp"
 #include "vek/engine/change_results.hpp"
 #include "vek/engine/viewport_deltas.hpp"
+#include "vek/engine/viewport_range.hpp"
 
 namespace vek::engine {
 namespace {
@@ -73,11 +74,24 @@ struct Fixture {
     rule.op = document::CFOperator::GreaterThan;
     rule.value1 = json::Value(5);
     rule.style.background_color = "#FFFF00";
+    add_cf_rule(rule);
+  }
+
+  // A2:A3 get bars; A1 none.
+  void add_data_bars() {
+    document::cf_rule::DataBar rule;
+    rule.data_bar.min_point.value = document::cf_value_ref::Min{};
+    rule.data_bar.max_point.value = document::cf_value_ref::Max{};
+    rule.data_bar.positive_color = "#638EC6";
+    add_cf_rule(rule, {{1, 0, 2, 0}});
+  }
+
+  void add_cf_rule(document::CFRule rule, std::vector<document::SheetRangeRaw> ranges = {{0, 0, 2, 0}}) {
     document::ConditionalFormat f;
     f.id = "cf";
     f.sheet_id = kSheet.to_hex();
-    f.ranges = {{0, 0, 2, 0}};
-    f.rules = {rule};
+    f.ranges = std::move(ranges);
+    f.rules = {std::move(rule)};
     const document::WorkbookDoc& d = engine.doc();
     {
       auto txn = d.doc->write();
@@ -435,6 +449,51 @@ TEST(ViewportDeltas, ConditionalFormatColoursAndCellsTheyChanged) {
   ASSERT_TRUE(colours.has_value());
   EXPECT_EQ(colours->size(), 2u);
   EXPECT_EQ(colours->at(GridPosition{0, 0}), 0xFFFF00FFu) << "fill in the low word, no font colour";
+}
+
+TEST(ViewportRange, RectangleRowsColumnsPaletteAndBars) {
+  Fixture fx;
+  fx.add_data_bars();
+  {
+    const document::WorkbookDoc& d = fx.engine.doc();
+    auto txn = d.doc->write();
+    document::get_sheet_submap(txn, d.sheets, kSheet, document::key::kHiddenRows)->insert(txn, "1", InValue::boolean(true));
+  }
+  const ViewportRangeData data = build_viewport_range_data(fx.engine, kSheet, 0, 0, 3, 2, 0, false);
+  ASSERT_EQ(data.cells.size(), 6u);
+  EXPECT_EQ(data.row_count, 3u);
+  EXPECT_EQ(data.col_count, 2u);
+  EXPECT_EQ(data.cells[0].text, "1.00");
+  EXPECT_EQ(data.cells[0].data_bar, std::nullopt) << "no bar: as collected";
+  ASSERT_TRUE(data.cells[2].data_bar.has_value()) << "A2";
+  EXPECT_EQ(data.cells[4].data_bar->fill, 90) << "A3, the largest: the default longest bar";
+  EXPECT_EQ(data.rows, (std::vector<wire::ViewportAxisEntry>{{0, 20, false}, {1, 0, true}, {2, 20, false}}))
+      << "a hidden row has size 0; no layout index: 20";
+  EXPECT_EQ(data.columns, (std::vector<wire::ViewportAxisEntry>{{0, 72, false}, {1, 72, false}}));
+  EXPECT_FALSE(data.palette.empty());
+  const auto sent = static_cast<std::uint16_t>(data.palette.size());
+  const ViewportRangeData again = build_viewport_range_data(fx.engine, kSheet, 0, 0, 3, 2, sent, false);
+  EXPECT_TRUE(again.palette.empty()) << "the reader has every entry";
+  EXPECT_EQ(again.cells[1].palette_index, data.cells[1].palette_index);
+
+  const ViewportRangeData no_rows = build_viewport_range_data(fx.engine, kSheet, 4, 0, 4, 3, 0, false);
+  EXPECT_TRUE(no_rows.cells.empty());
+  EXPECT_TRUE(no_rows.rows.empty());
+  EXPECT_EQ(no_rows.columns.size(), 3u);
+  const ViewportRangeData huge = build_viewport_range_data(fx.engine, kSheet, 0, 0, 1'048'576, 16'384, 0, false);
+  EXPECT_LE(std::uint64_t{huge.row_count} * huge.col_count, kMaxRenderedPositions) << "a host's rectangle is cut";
+  EXPECT_FALSE(encode_viewport_binary(fx.engine, kSheet, 0, 0, 3, 2, 0, false).empty());
+}
+
+TEST(ViewportRange, RenderEveryViewportOfASheet) {
+  Fixture fx;
+  EXPECT_EQ(render_sheet_viewports(fx.engine, kSheet), (std::vector<std::uint8_t>{0, 0}));
+  add_viewport(fx.engine, "a", kSheet, 0, 0, 2, 2);
+  add_viewport(fx.engine, "b", kSheet, 5, 0, 5, 2);
+  add_viewport(fx.engine, "other", kOther, 0, 0, 2, 2);
+  const std::vector<std::uint8_t> batch = render_sheet_viewports(fx.engine, kSheet);
+  ASSERT_GE(batch.size(), 2u);
+  EXPECT_EQ(batch[0] | (batch[1] << 8), 2) << "one entry per viewport of the sheet";
 }
 
 }  // namespace
