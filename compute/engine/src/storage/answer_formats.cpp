@@ -1,6 +1,7 @@
 #include "answer_formats.hpp"
 
 #include "vek/document/format_resolution.hpp"
+#include "vek/document/ids.hpp"
 #include "vek/document/table_style.hpp"
 #include "vek/engine/change_results.hpp"
 #include "vek/formats/value_format.hpp"
@@ -27,6 +28,22 @@ std::string display_text_under(const document::CellFormat& format, const CellVal
                                const formats::LocaleInfo& locale) {
   const std::string_view code = format.number_format ? std::string_view(*format.number_format) : kGeneral;
   return formats::format_cell_value(value, code, locale).text;
+}
+
+std::optional<CellId> read_cell_id_text(std::string_view text) {
+  const auto id = document::parse_hex_id(text);
+  if (!id) return std::nullopt;
+  return CellId(*id);
+}
+
+std::optional<SheetId> SheetIdReader::read(std::string_view text) {
+  if (!primed_ || text != last_text_) {
+    const auto id = document::parse_hex_id(text);
+    last_ = id ? std::optional<SheetId>(SheetId(*id)) : std::nullopt;
+    last_text_ = text;
+    primed_ = true;
+  }
+  return last_;
 }
 
 const document::CellFormat& ResolvedFormats::at(const StorageEngine& engine, SheetId sheet, std::uint32_t row,

@@ -22,6 +22,22 @@ document::CellFormat resolve_effective_format(const StorageEngine& engine, Sheet
 std::string display_text_under(const document::CellFormat& format, const CellValue& value,
                                const formats::LocaleInfo& locale);
 
+// Id texts of change records read as ids (either case, UUID forms); none
+// when a text does not read.
+std::optional<CellId> read_cell_id_text(std::string_view text);
+
+// Sheet id texts read likewise, the last one remembered: the cells of one
+// edit mostly name one sheet.
+class SheetIdReader {
+ public:
+  std::optional<SheetId> read(std::string_view text);
+
+ private:
+  std::string last_text_;
+  std::optional<SheetId> last_;
+  bool primed_ = false;
+};
+
 class ResolvedFormats {
  public:
   const document::CellFormat& at(const StorageEngine& engine, SheetId sheet, std::uint32_t row, std::uint32_t col);

@@ -14,18 +14,6 @@ namespace {
 
 constexpr std::string_view kAnyType = "any";
 
-std::optional<SheetId> parse_sheet(std::string_view text) {
-  const auto id = document::parse_hex_id(text);
-  if (!id) return std::nullopt;
-  return SheetId(*id);
-}
-
-std::optional<CellId> parse_cell(std::string_view text) {
-  const auto id = document::parse_hex_id(text);
-  if (!id) return std::nullopt;
-  return CellId(*id);
-}
-
 using PositionKey = std::tuple<SheetId, std::uint32_t, std::uint32_t>;
 
 ValidationAnnotation schema_annotation(const Mirror& mirror, CellId cell, SheetId sheet, GridPosition pos,
@@ -46,9 +34,10 @@ ValidationAnnotation schema_annotation(const Mirror& mirror, CellId cell, SheetI
 
 void fill_display_texts(StorageEngine& engine, RecalcResult& record, ResolvedFormats& formats) {
   const formats::LocaleInfo& locale = engine.format_locale();
+  SheetIdReader sheets;
   for (ChangedCell& c : record.changedCells) {
     if (!c.position) continue;
-    const auto sheet = parse_sheet(c.sheetId);
+    const auto sheet = sheets.read(c.sheetId);
     if (!sheet) continue;
     c.displayText = display_text_under(formats.at(engine, *sheet, c.position->row, c.position->col), c.value, locale);
   }
@@ -58,18 +47,19 @@ CfChangedCells gather_cf_changed_cells(StorageEngine& engine, const RecalcResult
   CfChangedCells out;
   CfResultCache& cache = engine.cf_results();
   if (cache.empty()) return out;
+  SheetIdReader sheets;
   absl::flat_hash_set<SheetId> touched;
   for (const ChangedCell& c : record.changedCells) {
-    if (auto s = parse_sheet(c.sheetId); s && cache.has_sheet(*s)) touched.insert(*s);
+    if (auto s = sheets.read(c.sheetId); s && cache.has_sheet(*s)) touched.insert(*s);
   }
   for (const ProjectionChange& p : record.projectionChanges) {
-    if (auto s = parse_sheet(p.sheetId); s && cache.has_sheet(*s)) touched.insert(*s);
+    if (auto s = sheets.read(p.sheetId); s && cache.has_sheet(*s)) touched.insert(*s);
   }
   if (touched.empty()) return out;
   absl::flat_hash_set<PositionKey> excluded;
   for (const ChangedCell& c : record.changedCells) {
     if (!c.position) continue;
-    if (auto s = parse_sheet(c.sheetId)) excluded.insert({*s, c.position->row, c.position->col});
+    if (auto s = sheets.read(c.sheetId)) excluded.insert({*s, c.position->row, c.position->col});
   }
   for (const SheetId sheet : touched) {
     const std::vector<cf::CfCellResult> before = cache.sheet_results(sheet);
@@ -143,17 +133,18 @@ void build_change_result(StorageEngine& engine, RecalcResult& record) {
     std::vector<CellId> ids;
     ids.reserve(record.changedCells.size());
     for (const ChangedCell& c : record.changedCells) {
-      if (auto id = parse_cell(c.cellId)) ids.push_back(*id);
+      if (auto id = read_cell_id_text(c.cellId)) ids.push_back(*id);
     }
     record.validationAnnotations = annotate_schema_violations(engine.mirror(), ids, *schemas);
   }
 
+  SheetIdReader sheets;
   absl::flat_hash_set<std::string> annotated;
   for (const ValidationAnnotation& a : record.validationAnnotations) annotated.insert(a.cellId);
   for (const ChangedCell& c : record.changedCells) {
     if (!c.position) continue;
-    const auto sheet = parse_sheet(c.sheetId);
-    const auto cell = parse_cell(c.cellId);
+    const auto sheet = sheets.read(c.sheetId);
+    const auto cell = read_cell_id_text(c.cellId);
     if (!sheet || !cell) continue;
     std::optional<std::vector<ValidationIssue>> issues =
         check_data_validation(engine, *sheet, c.position->row, c.position->col, c.value);

@@ -22,18 +22,6 @@ namespace {
 
 const std::vector<std::uint8_t> kEmptyBatch = {0, 0};
 
-std::optional<SheetId> parse_sheet(std::string_view text) {
-  const auto id = document::parse_hex_id(text);
-  if (!id) return std::nullopt;
-  return SheetId(*id);
-}
-
-std::optional<CellId> parse_cell(std::string_view text) {
-  const auto id = document::parse_hex_id(text);
-  if (!id) return std::nullopt;
-  return CellId(*id);
-}
-
 // The changes as the payload encoder reads them (once per batch).
 wire::ChangeSet change_set_of(const RecalcResult& record) {
   wire::ChangeSet set;
@@ -66,15 +54,16 @@ std::optional<PaletteDeltaBytes> intern_changed_formats(StorageEngine& engine, R
   wire::StylePalette& palette = borrow.of(sheet);
   const std::size_t before = palette.size();
   const std::string sheet_text = sheet.to_hex();
+  SheetIdReader sheets;
   for (ChangedCell& c : record.changedCells) {
     if (c.formatIdx || !c.position) continue;
     if (by_canonical_text) {
       if (c.sheetId != sheet_text) continue;
     } else {
-      const auto s = parse_sheet(c.sheetId);
+      const auto s = sheets.read(c.sheetId);
       if (!s || *s != sheet) continue;
     }
-    if (!parse_cell(c.cellId)) continue;
+    if (!read_cell_id_text(c.cellId)) continue;
     const document::CellFormat& format = formats.at(engine, sheet, c.position->row, c.position->col);
     c.formatIdx = palette.intern(format).value_or(0);
   }
@@ -140,10 +129,11 @@ void mark_cell_flags(const StorageEngine& engine, std::span<ChangedCell> cells) 
   const document::WorkbookDoc& wb = engine.doc();
   const Mirror& mirror = engine.mirror();
   absl::flat_hash_map<SheetId, absl::flat_hash_set<CellId>> commented;
+  SheetIdReader sheets;
   for (ChangedCell& c : cells) {
     if (!c.position) continue;
-    const auto sheet = parse_sheet(c.sheetId);
-    const auto cell = parse_cell(c.cellId);
+    const auto sheet = sheets.read(c.sheetId);
+    const auto cell = read_cell_id_text(c.cellId);
     if (!sheet || !cell) continue;
     const std::uint32_t row = c.position->row;
     const std::uint32_t col = c.position->col;
@@ -214,11 +204,12 @@ std::vector<std::uint8_t> build_viewport_change_result(StorageEngine& engine) {
 
   std::vector<SheetId> sheets;
   absl::flat_hash_set<SheetId> seen;
+  SheetIdReader reader;
   for (const ChangedCell& c : record.changedCells) {
-    if (auto s = parse_sheet(c.sheetId); s && seen.insert(*s).second) sheets.push_back(*s);
+    if (auto s = reader.read(c.sheetId); s && seen.insert(*s).second) sheets.push_back(*s);
   }
   for (const ProjectionChange& p : record.projectionChanges) {
-    if (auto s = parse_sheet(p.sheetId); s && seen.insert(*s).second) sheets.push_back(*s);
+    if (auto s = reader.read(p.sheetId); s && seen.insert(*s).second) sheets.push_back(*s);
   }
 
   std::vector<std::uint8_t> batch;
