@@ -71,42 +71,29 @@ Book& book() {
   return b;
 }
 
-void BM_ChangeRecord(benchmark::State& state) {
+// What each run times: the change record, the delta batch, or both.
+enum class Timed { Record, Batch, Both };
+
+void run_answers(benchmark::State& state, Timed timed) {
   Book& b = book();
   for (auto _ : state) {
     state.PauseTiming();
     RecalcResult record = b.edit;
-    state.ResumeTiming();
+    if (timed != Timed::Batch) state.ResumeTiming();
     engine::build_change_result(b.engine, record);
-    benchmark::DoNotOptimize(record);
+    if (timed == Timed::Record) state.PauseTiming();
+    if (timed == Timed::Batch) state.ResumeTiming();
+    auto batch = engine::build_viewport_change_result(b.engine);
+    if (timed == Timed::Record) state.ResumeTiming();
+    benchmark::DoNotOptimize(batch);
   }
 }
+
+void BM_ChangeRecord(benchmark::State& state) { run_answers(state, Timed::Record); }
+void BM_DeltaBatch(benchmark::State& state) { run_answers(state, Timed::Batch); }
+void BM_WholeAnswer(benchmark::State& state) { run_answers(state, Timed::Both); }
 BENCHMARK(BM_ChangeRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_DeltaBatch(benchmark::State& state) {
-  Book& b = book();
-  for (auto _ : state) {
-    state.PauseTiming();
-    RecalcResult record = b.edit;
-    engine::build_change_result(b.engine, record);
-    state.ResumeTiming();
-    auto batch = engine::build_viewport_change_result(b.engine);
-    benchmark::DoNotOptimize(batch);
-  }
-}
 BENCHMARK(BM_DeltaBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_WholeAnswer(benchmark::State& state) {
-  Book& b = book();
-  for (auto _ : state) {
-    state.PauseTiming();
-    RecalcResult record = b.edit;
-    state.ResumeTiming();
-    engine::build_change_result(b.engine, record);
-    auto batch = engine::build_viewport_change_result(b.engine);
-    benchmark::DoNotOptimize(batch);
-  }
-}
 BENCHMARK(BM_WholeAnswer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
