@@ -139,6 +139,8 @@ void build_change_result(StorageEngine& engine, RecalcResult& record) {
   }
 
   SheetIdReader sheets;
+  // Each sheet's rules are read once for the record.
+  absl::flat_hash_map<SheetId, SheetValidations> validations;
   absl::flat_hash_set<std::string> annotated;
   for (const ValidationAnnotation& a : record.validationAnnotations) annotated.insert(a.cellId);
   for (const ChangedCell& c : record.changedCells) {
@@ -146,8 +148,10 @@ void build_change_result(StorageEngine& engine, RecalcResult& record) {
     const auto sheet = sheets.read(c.sheetId);
     const auto cell = read_cell_id_text(c.cellId);
     if (!sheet || !cell) continue;
+    auto rules = validations.find(*sheet);
+    if (rules == validations.end()) rules = validations.emplace(*sheet, SheetValidations::read(engine, *sheet)).first;
     std::optional<std::vector<ValidationIssue>> issues =
-        check_data_validation(engine, *sheet, c.position->row, c.position->col, c.value);
+        rules->second.check(engine, *sheet, c.position->row, c.position->col, c.value);
     if (!issues || !annotated.insert(c.cellId).second) continue;
     ValidationAnnotation a;
     a.cellId = cell->to_hex();

@@ -1,6 +1,7 @@
 #include "vek/engine/data_validation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "vek/engine/mirror_formula.hpp"
@@ -18,13 +19,10 @@ constexpr std::string_view kValidationFailed = "Validation failed";
 using document::ValidationOperator;
 using document::ValidationRuleType;
 
-struct Rect {
-  std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
-};
-
-// The rule's ranges as rectangles; none when one does not read.
-std::optional<std::vector<Rect>> rule_rects(const document::ValidationSpec& rule) {
-  std::vector<Rect> out;
+// The rule's ranges as rectangles (top, left, bottom, right); none when one
+// does not read.
+std::optional<std::vector<std::array<std::uint32_t, 4>>> rule_rects(const document::ValidationSpec& rule) {
+  std::vector<std::array<std::uint32_t, 4>> out;
   for (const std::string& text : rule.ranges) {
     const auto range = parser::parse_range_reference(text);
     if (!range) return std::nullopt;
@@ -157,32 +155,39 @@ CellInputCheck validate_cell_input_with_schema(const Mirror& mirror, const CellV
   return out;
 }
 
-std::optional<std::vector<ValidationIssue>> check_data_validation(const StorageEngine& engine, SheetId sheet,
-                                                                  std::uint32_t row, std::uint32_t col,
-                                                                  const CellValue& value) {
-  const types::GridIndex* grid = engine.grid_index(sheet);
-  std::vector<document::ValidationSpec> rules;
+SheetValidations SheetValidations::read(const StorageEngine& engine, SheetId sheet) {
+  std::vector<document::ValidationSpec> specs;
   {
     const document::WorkbookDoc& wb = engine.doc();
     const auto txn = wb.doc->read();
-    rules = document::read_sheet_validations(txn, wb.sheets, sheet);
+    specs = document::read_sheet_validations(txn, wb.sheets, sheet);
   }
-  for (const document::ValidationSpec& rule : rules) {
-    const auto rects = rule_rects(rule);
+  SheetValidations out;
+  for (document::ValidationSpec& spec : specs) {
+    auto rects = rule_rects(spec);
     if (!rects) continue;
-    const auto hit = std::find_if(rects->begin(), rects->end(), [&](const Rect& r) {
-      return row >= r.top && row <= r.bottom && col >= r.left && col <= r.right;
+    out.rules_.push_back({std::move(spec), std::move(*rects)});
+  }
+  return out;
+}
+
+std::optional<std::vector<ValidationIssue>> SheetValidations::check(const StorageEngine& engine, SheetId sheet,
+                                                                    std::uint32_t row, std::uint32_t col,
+                                                                    const CellValue& value) const {
+  for (const Rule& rule : rules_) {
+    const auto hit = std::find_if(rule.rects.begin(), rule.rects.end(), [&](const auto& r) {
+      return row >= r[0] && row <= r[2] && col >= r[1] && col <= r[3];
     });
-    if (hit == rects->end()) continue;
-    CellInputCheck check =
-        validate_cell_input_with_schema(engine.mirror(), value, rule, sheet, row, col, hit->top, hit->left, grid);
+    if (hit == rule.rects.end()) continue;
+    CellInputCheck check = validate_cell_input_with_schema(engine.mirror(), value, rule.spec, sheet, row, col,
+                                                           (*hit)[0], (*hit)[1], engine.grid_index(sheet));
     std::vector<ValidationIssue> issues;
     if (!check.valid) {
       std::string message;
       if (!check.issues.empty()) {
         message = check.issues.front().message;
-      } else if (rule.error_message) {
-        message = *rule.error_message;
+      } else if (rule.spec.error_message) {
+        message = *rule.spec.error_message;
       } else {
         message = kValidationFailed;
       }

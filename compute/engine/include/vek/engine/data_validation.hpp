@@ -1,6 +1,7 @@
 #pragma once
 // The data-validation check of a value at a cell: the first stored rule of
 // the sheet whose ranges contain the cell decides.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,12 +30,24 @@ CellInputCheck validate_cell_input_with_schema(const Mirror& mirror, const CellV
                                                std::uint32_t row, std::uint32_t col, std::uint32_t anchor_row,
                                                std::uint32_t anchor_col, const types::GridIndex* grid);
 
-// None when no rule of the sheet contains the position; else its issues:
-// none when the value passes, else one TYPE_MISMATCH error whose message is
-// the check's first, else the rule's error alert message, else
-// "Validation failed".
-std::optional<std::vector<ValidationIssue>> check_data_validation(const StorageEngine& engine, SheetId sheet,
-                                                                  std::uint32_t row, std::uint32_t col,
-                                                                  const CellValue& value);
+// A sheet's stored rules with their rectangles, read once for the cells of
+// one change record (rules whose ranges do not all read are left out).
+class SheetValidations {
+ public:
+  static SheetValidations read(const StorageEngine& engine, SheetId sheet);
+
+  // None when no rule contains the position; else its issues: none when the
+  // value passes, else one TYPE_MISMATCH error whose message is the check's
+  // first, else the rule's error alert message, else "Validation failed".
+  std::optional<std::vector<ValidationIssue>> check(const StorageEngine& engine, SheetId sheet, std::uint32_t row,
+                                                    std::uint32_t col, const CellValue& value) const;
+
+ private:
+  struct Rule {
+    document::ValidationSpec spec;
+    std::vector<std::array<std::uint32_t, 4>> rects;  // top, left, bottom, right
+  };
+  std::vector<Rule> rules_;
+};
 
 }  // namespace vek::engine
