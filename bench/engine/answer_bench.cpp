@@ -38,7 +38,7 @@ struct Book {
     std::vector<types::CellId> ids;
     ids.reserve(kCells);
     for (std::uint32_t r = 0; r < kCells; ++r) {
-      ids.push_back(grid.get_or_allocate(r, 0));
+      ids.push_back(grid.get_or_allocate(r, 0).value());
       document::CellData c;
       c.cell_id = ids.back().to_hex();
       c.row = r;
