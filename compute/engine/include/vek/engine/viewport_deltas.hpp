@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the viewport delta batch of an edit: the viewports of a
+// What the viewport delta batch of an edit is made of: the viewports of a
 // sheet, the marker bits of changed cells, the conditional-format colours of
 // a sheet and the batch of one sheet from any change record.
 #include <cstdint>
