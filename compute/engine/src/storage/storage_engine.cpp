@@ -29,6 +29,11 @@ struct StorageEngine::State {
   StylePaletteMap style_palettes;
   formats::LocaleInfo format_locale = formats::LocaleInfo::en_us();
   PendingAnswer pending_answer;
+  // the state of the edits
+  std::optional<std::vector<PendingFormula>> pending_formulas;
+  bool deferred_hydration = false;
+  document::CalcMode calc_mode = document::CalcMode::Auto;
+  absl::flat_hash_set<CellId> pending_recalc_cells;
 };
 
 StorageEngine::StorageEngine(document::WorkbookDoc doc, std::shared_ptr<types::CellIdAllocator> allocator)
@@ -52,6 +57,15 @@ CfResultCache& StorageEngine::cf_results() noexcept { return s_->cf_results; }
 const CfResultCache& StorageEngine::cf_results() const noexcept { return s_->cf_results; }
 ViewportRegistry& StorageEngine::viewports() noexcept { return s_->viewports; }
 const ViewportRegistry& StorageEngine::viewports() const noexcept { return s_->viewports; }
+std::optional<std::vector<PendingFormula>>& StorageEngine::pending_formulas() noexcept { return s_->pending_formulas; }
+bool StorageEngine::deferred_hydration() const noexcept { return s_->deferred_hydration; }
+void StorageEngine::set_deferred_hydration(bool deferred) noexcept { s_->deferred_hydration = deferred; }
+document::CalcMode StorageEngine::calc_mode() const noexcept { return s_->calc_mode; }
+void StorageEngine::set_calc_mode(document::CalcMode mode) noexcept { s_->calc_mode = mode; }
+absl::flat_hash_set<CellId>& StorageEngine::pending_recalc_cells() noexcept { return s_->pending_recalc_cells; }
+const absl::flat_hash_set<CellId>& StorageEngine::pending_recalc_cells() const noexcept {
+  return s_->pending_recalc_cells;
+}
 const Mirror& StorageEngine::mirror() const noexcept { return s_->mirror; }
 
 bool StorageEngine::recalc_dirty() const noexcept { return s_->recalc_dirty; }

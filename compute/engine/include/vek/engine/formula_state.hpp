@@ -34,6 +34,13 @@ struct EpochStamp {
   friend bool operator==(const EpochStamp&, const EpochStamp&) = default;
 };
 
+// A formula a load left for the first graph build.
+struct PendingFormula {
+  types::CellId cell;
+  types::SheetId sheet;
+  std::string text;
+};
+
 // The settings of iterative calculation of circular references.
 struct CalculationSettings {
   bool enableIterativeCalculation = false;

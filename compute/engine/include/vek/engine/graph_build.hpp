@@ -12,12 +12,6 @@
 
 namespace vek::engine {
 
-struct PendingFormula {
-  CellId cell;
-  SheetId sheet;
-  std::string text;
-};
-
 // Replaces the graph and fills the formula map, the texts, the watch index
 // and the areas from the pending formulas.
 void build_dependency_graph_parallel(StorageEngine& engine, std::vector<PendingFormula> pending);

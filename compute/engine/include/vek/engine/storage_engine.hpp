@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "absl/container/flat_hash_set.h"
 #include "vek/document/axis_identity_doc.hpp"
+#include "vek/document/workbook_settings.hpp"
 #include "vek/document/workbook_doc.hpp"
 #include "vek/engine/cf_results.hpp"
 #include "vek/engine/formula_state.hpp"
@@ -104,6 +106,19 @@ class StorageEngine {
   // uses again (resolved formats, conditional-format changes); dropped when
   // the viewport step takes the set.
   PendingAnswer& pending_answer() noexcept;
+
+  // ---- the state of the edits ----
+  // The formulas a load left for the first graph build (none once taken),
+  // and whether an import's second half is still deferred.
+  std::optional<std::vector<PendingFormula>>& pending_formulas() noexcept;
+  bool deferred_hydration() const noexcept;
+  void set_deferred_hydration(bool deferred) noexcept;
+  // The workbook's calculation mode, and the cells manual mode left for a
+  // later recalculation.
+  document::CalcMode calc_mode() const noexcept;
+  void set_calc_mode(document::CalcMode mode) noexcept;
+  absl::flat_hash_set<CellId>& pending_recalc_cells() noexcept;
+  const absl::flat_hash_set<CellId>& pending_recalc_cells() const noexcept;
 
  private:
   struct State;
