@@ -1,0 +1,112 @@
+#pragma once
+// Writing a batch of cells in one go: placement (one entry per position,
+// every position inside the sheet, the row and column identities grown to
+// cover the batch, every cell recorded in the grid index and the document in
+// one "user" transaction), then the batch cell edit on top of it: typed
+// input read under the target cell's number format and the workbook's
+// conversion policy, the computed side brought along, one recalculation,
+// and a report of the typed inputs the policy kept as text.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/collab/doc.hpp"
+#include "vek/engine/cell_writes.hpp"
+#include "vek/engine/recalc_records.hpp"
+#include "vek/engine/storage_engine.hpp"
+#include "vek/formats/typed_input.hpp"
+#include "vek/json/value.hpp"
+
+namespace vek::engine {
+
+// ---- placement ----
+
+// Where one entry of a batch writes.
+struct BatchCell {
+  SheetId sheet;
+  CellId cell;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+};
+
+// The entries kept when the last write to a position wins, as indexes in
+// input order; two different ids at one position refuse the batch.
+std::expected<std::vector<std::size_t>, ComputeError> deduplicate_batch(std::span<const BatchCell> cells);
+// The first entry outside the sheet's grid refuses the batch.
+std::expected<void, ComputeError> check_batch_bounds(std::span<const BatchCell> cells);
+
+// One placed entry: its cell and what the document records for it (`f`
+// only for a formula, its text without "=").
+struct PlacedEntry {
+  BatchCell at;
+  CellValue value;
+  std::optional<std::string> formula;
+};
+
+// Grows every touched sheet's row and column identities (in memory and in
+// the document) to the batch's largest row and column.
+std::expected<void, ComputeError> grow_axis_identities(collab::WriteTxn& txn, const collab::MapRef& sheets,
+                                                       document::GridIndexMap& grids,
+                                                       std::span<const PlacedEntry> entries);
+// Records each entry at its position in the grid index, its cell entry in
+// `cells` and its position in `posToId` and `idToPos`.
+std::expected<void, ComputeError> place_entries(collab::WriteTxn& txn, const collab::MapRef& sheets,
+                                                document::GridIndexMap& grids, std::span<const PlacedEntry> entries);
+
+// Removes the markers of how a cell's previous value was stored from its
+// `cellProperties` entry (the format and the rest stay; an entry left
+// empty goes).
+void reset_value_metadata(collab::WriteTxn& txn, const document::WorkbookDoc& wb, SheetId sheet,
+                          std::string_view cell_key);
+
+// ---- the batch cell edit ----
+
+// A typed input the conversion policy left as text.
+struct PreservedParseOutcome {
+  std::string sheetId;
+  std::string cellId;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::string submittedText;
+  formats::PreservedParseCategory category = formats::PreservedParseCategory::DateLikeText;
+  // Whether `submittedText` was cut to fit.
+  bool truncated = false;
+};
+
+struct PreservedParseSummary {
+  std::uint64_t totalPreserved = 0;
+  std::uint64_t emittedCount = 0;
+  std::uint64_t omittedCount = 0;
+  std::uint64_t submittedTextTruncatedCount = 0;
+  bool outcomeEntriesTruncated = false;
+};
+
+inline constexpr std::size_t kMaxPreservedOutcomes = 1000;
+inline constexpr std::size_t kMaxSubmittedTextBytes = 128;
+inline constexpr std::size_t kSubmittedTextCutBytes = 125;
+
+// The text an outcome reports: the whole input up to 128 bytes, else its
+// first characters within 125 bytes and "...".
+std::string submitted_text(std::string_view typed, bool& truncated);
+
+struct CellEditBatchResult {
+  RecalcResult recalc;
+  // The first 1,000 outcomes in edit order, and the summary when any input
+  // was preserved.
+  std::vector<PreservedParseOutcome> preservedOutcomes;
+  std::optional<PreservedParseSummary> preservedSummary;
+};
+
+json::Value to_json_value(const PreservedParseOutcome& outcome);
+json::Value to_json_value(const PreservedParseSummary& summary);
+
+// Applies the edits as one unit and recalculates once.
+std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEngine& engine,
+                                                                       std::span<const CellEditRecord> edits,
+                                                                       bool skip_cycle_check);
+
+}  // namespace vek::engine

@@ -1,0 +1,358 @@
+#include "vek/engine/batch_edit.hpp"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "absl/container/flat_hash_map.h"
+#include "fmt/format.h"
+#include "vek/document/cell_properties.hpp"
+#include "vek/document/cells.hpp"
+#include "vek/document/format_resolution.hpp"
+#include "vek/document/ids.hpp"
+#include "vek/document/keys.hpp"
+#include "vek/document/workbook_settings.hpp"
+#include "vek/engine/recalc_after_edit.hpp"
+#include "vek/formats/format_detection.hpp"
+#include "vek/types/enum_names.hpp"
+#include "vek/types/grid_bounds.hpp"
+#include "vek/types/text.hpp"
+
+namespace vek::engine {
+namespace {
+
+using CE = ComputeError;
+using document::SmallHex;
+
+CE sheet_not_found(SheetId sheet) { return CE::SheetNotFound{sheet.to_hex()}; }
+
+// The largest UTF-8 character boundary not above `limit`.
+std::size_t char_boundary_at_most(std::string_view text, std::size_t limit) {
+  std::size_t n = std::min(limit, text.size());
+  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+}  // namespace
+
+// ---- placement ----
+
+std::expected<std::vector<std::size_t>, ComputeError> deduplicate_batch(std::span<const BatchCell> cells) {
+  absl::flat_hash_map<std::tuple<SheetId, std::uint32_t, std::uint32_t>, CellId> seen;
+  seen.reserve(cells.size());
+  std::vector<std::size_t> kept;
+  kept.reserve(cells.size());
+  for (std::size_t i = cells.size(); i-- > 0;) {
+    const BatchCell& c = cells[i];
+    auto [it, fresh] = seen.try_emplace(std::tuple{c.sheet, c.row, c.col}, c.cell);
+    if (fresh) {
+      kept.push_back(i);
+    } else if (it->second != c.cell) {
+      return std::unexpected(CE::InvalidInput{
+          fmt::format("Duplicate coordinate ({}, {}) in batch write has conflicting CellIds", c.row, c.col)});
+    }
+  }
+  std::reverse(kept.begin(), kept.end());
+  return kept;
+}
+
+std::expected<void, ComputeError> check_batch_bounds(std::span<const BatchCell> cells) {
+  for (const BatchCell& c : cells) {
+    if (c.row > types::kMaxRowIndex || c.col > types::kMaxColIndex)
+      return std::unexpected(CE::InvalidInput{
+          fmt::format("Cell position sheet={} row={} col={} exceeds sheet bounds rows={} cols={}", c.sheet.to_hex(),
+                      c.row, c.col, types::kMaxRowIndex + 1, types::kMaxColIndex + 1)});
+  }
+  return {};
+}
+
+std::expected<void, ComputeError> grow_axis_identities(collab::WriteTxn& txn, const collab::MapRef& sheets,
+                                                       document::GridIndexMap& grids,
+                                                       std::span<const PlacedEntry> entries) {
+  // The largest row and column of each touched sheet, in first-seen order.
+  std::vector<std::pair<SheetId, std::pair<std::uint32_t, std::uint32_t>>> extents;
+  absl::flat_hash_map<SheetId, std::size_t> slot;
+  for (const PlacedEntry& e : entries) {
+    auto [it, fresh] = slot.try_emplace(e.at.sheet, extents.size());
+    if (fresh) {
+      extents.push_back({e.at.sheet, {e.at.row, e.at.col}});
+    } else {
+      auto& [row, col] = extents[it->second].second;
+      row = std::max(row, e.at.row);
+      col = std::max(col, e.at.col);
+    }
+  }
+  for (const auto& [sheet, extent] : extents) {
+    const std::optional<collab::MapRef> sheet_map = document::get_sheet_map(txn, sheets, sheet);
+    if (!sheet_map) return std::unexpected(sheet_not_found(sheet));
+    bool compact = false;
+    if (auto grid_map = document::get_map(txn, *sheet_map, document::key::kGridIndex))
+      compact = grid_map->get(txn, document::key::kRowAxis).has_value() ||
+                grid_map->get(txn, document::key::kColAxis).has_value();
+    auto grid = grids.find(sheet);
+    if (grid == grids.end()) return std::unexpected(sheet_not_found(sheet));
+    if (auto ok = document::ensure_axis_ids(&grid->second, sheets, txn, sheet, extent.first, extent.second); !ok)
+      return ok;
+    if (compact) {
+      if (auto ok = document::write_axis_identity(&grid->second, sheets, txn, sheet); !ok) return ok;
+    }
+  }
+  return {};
+}
+
+std::expected<void, ComputeError> place_entries(collab::WriteTxn& txn, const collab::MapRef& sheets,
+                                                document::GridIndexMap& grids, std::span<const PlacedEntry> entries) {
+  // The sheet's maps, found once per run of entries of one sheet.
+  std::optional<SheetId> current;
+  std::optional<collab::MapRef> cells;
+  std::string sheet_key;
+  for (const PlacedEntry& e : entries) {
+    auto grid = grids.find(e.at.sheet);
+    if (grid == grids.end()) return std::unexpected(sheet_not_found(e.at.sheet));
+    grid->second.insert_with_id(e.at.cell, e.at.row, e.at.col);
+    const std::optional<RowId> row_id = grid->second.rows.row_id_at(e.at.sheet, e.at.row);
+    if (!row_id)
+      return std::unexpected(
+          CE::InvalidInput{fmt::format("Missing row identity after dimension growth for row {}", e.at.row)});
+    const std::optional<ColId> col_id = grid->second.cols.col_id_at(e.at.sheet, e.at.col);
+    if (!col_id)
+      return std::unexpected(
+          CE::InvalidInput{fmt::format("Missing column identity after dimension growth for col {}", e.at.col)});
+    if (current != e.at.sheet) {
+      current = e.at.sheet;
+      cells = document::get_sheet_submap(txn, sheets, e.at.sheet, document::key::kCells);
+      sheet_key = SmallHex::of(e.at.sheet).to_string();
+    }
+    const std::string cell_key = SmallHex::of(e.at.cell).to_string();
+    if (cells) {
+      document::insert_cell_entry(
+          txn, *cells, cell_key,
+          document::write_cell_entry(e.value, e.formula ? std::optional<std::string_view>(*e.formula) : std::nullopt));
+    }
+    document::write_grid_index_entry(txn, sheets, sheet_key, cell_key, SmallHex::of(*row_id).to_string(),
+                                     SmallHex::of(*col_id).to_string());
+  }
+  return {};
+}
+
+void reset_value_metadata(collab::WriteTxn& txn, const document::WorkbookDoc& wb, SheetId sheet,
+                          std::string_view cell_key) {
+  std::optional<collab::MapRef> map =
+      document::get_sheet_submap(txn, wb.sheets, sheet, document::key::kCellProperties);
+  if (!map || !map->get(txn, cell_key)) return;
+  std::optional<document::CellProperties> props = document::read_cell_properties_in(txn, wb, sheet, cell_key);
+  if (!props) return;
+  document::CellProperties p = *props;
+  p.date_lexical_value.reset();
+  p.formula_result_type.reset();
+  p.has_empty_cached_value = false;
+  p.formula_cache_provenance = {};
+  p.sst_index.reset();
+  p.original_value.reset();
+  if (p == *props) return;
+  if (p.empty()) {
+    map->remove(txn, cell_key);
+  } else {
+    document::insert_entries_map(txn, *map, cell_key, document::cell_properties_to_doc_entries(p));
+  }
+}
+
+// ---- the batch cell edit ----
+
+std::string submitted_text(std::string_view typed, bool& truncated) {
+  truncated = typed.size() > kMaxSubmittedTextBytes;
+  if (!truncated) return std::string(typed);
+  std::string out(typed.substr(0, char_boundary_at_most(typed, kSubmittedTextCutBytes)));
+  out += "...";
+  return out;
+}
+
+json::Value to_json_value(const PreservedParseOutcome& o) {
+  json::Object obj;
+  obj.insert("sheetId", o.sheetId);
+  obj.insert("cellId", o.cellId);
+  obj.insert("row", o.row);
+  obj.insert("col", o.col);
+  obj.insert("submittedText", o.submittedText);
+  obj.insert("category", types::name_of(o.category));
+  return obj;
+}
+
+json::Value to_json_value(const PreservedParseSummary& s) {
+  json::Object obj;
+  obj.insert("totalPreserved", s.totalPreserved);
+  obj.insert("emittedCount", s.emittedCount);
+  obj.insert("omittedCount", s.omittedCount);
+  obj.insert("submittedTextTruncatedCount", s.submittedTextTruncatedCount);
+  obj.insert("outcomeEntriesTruncated", s.outcomeEntriesTruncated);
+  return obj;
+}
+
+namespace {
+
+// The number-format category of a typed edit's target: the cell's own
+// format over its layers when a cell stands there, else the position's.
+std::optional<formats::FormatCategory> target_category(const StorageEngine& engine, const CellEditRecord& e) {
+  const types::GridIndex* grid = engine.grid_index(e.sheet);
+  if (grid == nullptr) return std::nullopt;
+  const document::WorkbookDoc& wb = engine.doc();
+  document::CellFormat format;
+  if (const std::optional<CellId> there = grid->cell_at(e.row, e.col)) {
+    format = document::resolve_cell_format(wb, e.sheet, SmallHex::of(*there).to_string(), e.row, e.col, nullptr, grid,
+                                           nullptr);
+  } else {
+    format = document::resolve_position_format(wb, e.sheet, e.row, e.col, grid, nullptr);
+  }
+  if (!format.number_format) return std::nullopt;
+  return formats::classify_format_category(*format.number_format);
+}
+
+struct Converted {
+  CellValue value;
+  std::optional<std::string> formula;  // without "="
+};
+
+Converted convert_input(const CellEditRecord& e, const EntryParseOptions& options,
+                        std::optional<formats::PreservedParseCategory>& preserved) {
+  if (const auto* v = std::get_if<entry_input::Value>(&e.input)) return {v->value, std::nullopt};
+  if (std::holds_alternative<entry_input::Clear>(e.input)) return {};
+  if (const auto* l = std::get_if<entry_input::Literal>(&e.input)) return {CellValue::from_text(l->text), std::nullopt};
+  const std::string& typed = std::get<entry_input::Parse>(e.input).text;
+  const std::string_view s = types::trim_white_space(typed);
+  if (s.empty()) return {};
+  if (options.category == formats::FormatCategory::Text) return {CellValue::from_text(typed), std::nullopt};
+  if (s.front() == '=') return {CellValue(), std::string(s.substr(1))};
+  if (s.front() == '\'') return {CellValue::from_text(s.substr(1)), std::nullopt};
+  formats::ParsedInput parsed = formats::parse_typed_input(typed, options);
+  preserved = parsed.preserved;
+  return {std::move(parsed.value), std::nullopt};
+}
+
+}  // namespace
+
+std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEngine& engine,
+                                                                       std::span<const CellEditRecord> all_edits,
+                                                                       bool skip_cycle_check) {
+  // 1. One edit per position, every position inside the grid.
+  std::vector<BatchCell> cells;
+  cells.reserve(all_edits.size());
+  for (const CellEditRecord& e : all_edits) cells.push_back(BatchCell{e.sheet, e.cell, e.row, e.col});
+  std::expected<std::vector<std::size_t>, ComputeError> kept_indexes = deduplicate_batch(cells);
+  if (!kept_indexes) return std::unexpected(kept_indexes.error());
+  std::vector<CellEditRecord> edits;
+  edits.reserve(kept_indexes->size());
+  for (std::size_t i : *kept_indexes) edits.push_back(all_edits[i]);
+  cells.clear();
+  for (const CellEditRecord& e : edits) cells.push_back(BatchCell{e.sheet, e.cell, e.row, e.col});
+  if (auto ok = check_batch_bounds(cells); !ok) return std::unexpected(ok.error());
+
+  // 2. No part of an array changes.
+  Mirror& mirror = engine.mirror();
+  if (auto ok = check_partial_array_writes(mirror, edits); !ok) return std::unexpected(ok.error());
+
+  // 3-4. The parse options of each typed edit.
+  const document::WorkbookSettings settings = document::read_workbook_settings(engine.doc());
+  EntryParseOptions base;
+  base.locale = settings.culture;
+  base.policy = settings.automatic_conversion_policy;
+  base.date1904 = settings.date1904;
+  std::vector<EntryParseOptions> options(edits.size(), base);
+  for (std::size_t i = 0; i < edits.size(); ++i)
+    if (std::holds_alternative<entry_input::Parse>(edits[i].input)) options[i].category = target_category(engine, edits[i]);
+
+  // 5. What each edit stores, and the inputs the policy kept as text.
+  std::vector<PlacedEntry> entries;
+  entries.reserve(edits.size());
+  std::vector<PreservedParseOutcome> preserved;
+  std::uint64_t total_preserved = 0;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const CellEditRecord& e = edits[i];
+    std::optional<formats::PreservedParseCategory> kept_as_text;
+    Converted c = convert_input(e, options[i], kept_as_text);
+    if (kept_as_text) {
+      ++total_preserved;
+      if (preserved.size() < kMaxPreservedOutcomes) {
+        PreservedParseOutcome o;
+        o.sheetId = e.sheet.to_hex();
+        o.cellId = e.cell.to_hex();
+        o.row = e.row;
+        o.col = e.col;
+        o.submittedText = submitted_text(std::get<entry_input::Parse>(e.input).text, o.truncated);
+        o.category = *kept_as_text;
+        preserved.push_back(std::move(o));
+      }
+    }
+    entries.push_back(PlacedEntry{cells[i], std::move(c.value), std::move(c.formula)});
+  }
+
+  // 6-7. Growth, placement and the value markers, in one "user" transaction.
+  {
+    const document::WorkbookDoc& wb = engine.doc();
+    auto txn = wb.doc->write(document::kOriginUser);
+    std::expected<void, ComputeError> placed = grow_axis_identities(txn, wb.sheets, engine.grid_indexes(), entries);
+    if (placed) placed = place_entries(txn, wb.sheets, engine.grid_indexes(), entries);
+    if (placed) {
+      for (const CellEditRecord& e : edits) reset_value_metadata(txn, wb, e.sheet, SmallHex::of(e.cell).to_string());
+    }
+    txn.commit();
+    if (!placed) return std::unexpected(placed.error());
+  }
+
+  // 8. The old values, and the literal values into the mirror.
+  absl::flat_hash_map<CellId, CellValue> old_values;
+  old_values.reserve(edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const CellEditRecord& e = edits[i];
+    const CellValue* before = mirror.get_value_by_cell_id(e.cell);
+    old_values.insert_or_assign(e.cell, before == nullptr ? CellValue() : *before);
+    if (!entries[i].formula) mirror.write_cell(e.sheet, e.cell, e.row, e.col, MirrorCell(entries[i].value));
+  }
+
+  // 9-11. The computed side, then one recalculation.
+  if (auto built = ensure_dependency_graph(engine); !built) return std::unexpected(built.error());
+  std::vector<CellId> seeds;
+  std::vector<ProjectionChange> changes;
+  seeds.reserve(edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const CellEditRecord& e = edits[i];
+    if (auto ok = release_array_anchor(mirror, e.sheet, e.cell, e.row, e.col, e.input); !ok)
+      return std::unexpected(ok.error());
+    CellWriteEffects effects = write_one_cell(engine, e.sheet, e.row, e.cell, e.col, e.input, skip_cycle_check,
+                                              options[i]);
+    seeds.push_back(e.cell);
+    seeds.insert(seeds.end(), effects.extra_seeds.begin(), effects.extra_seeds.end());
+    for (ProjectionChange& c : effects.changes) changes.push_back(std::move(c));
+  }
+  std::expected<RecalcResult, ComputeError> recalc = recalc_after_edit(engine, seeds);
+  if (!recalc) return std::unexpected(recalc.error());
+  merge_change_lists(*recalc, std::move(changes));
+
+  // 12. Each recorded old value goes to the first change of its cell.
+  for (CellChange& change : recalc->changedCells) {
+    if (change.oldValue) continue;
+    const std::expected<types::U128, types::UuidError> id = types::parse_uuid(change.cellId);
+    if (!id) continue;
+    auto it = old_values.find(CellId(*id));
+    if (it == old_values.end()) continue;
+    change.oldValue = std::move(it->second);
+    old_values.erase(it);
+  }
+
+  CellEditBatchResult out;
+  out.recalc = std::move(*recalc);
+  // 13. The report of preserved inputs: cut texts counted as cut.
+  if (total_preserved > 0) {
+    PreservedParseSummary s;
+    s.totalPreserved = total_preserved;
+    s.emittedCount = preserved.size();
+    s.omittedCount = total_preserved - preserved.size();
+    s.outcomeEntriesTruncated = total_preserved > kMaxPreservedOutcomes;
+    s.submittedTextTruncatedCount =
+        static_cast<std::uint64_t>(std::count_if(preserved.begin(), preserved.end(), [](const auto& o) { return o.truncated; }));
+    out.preservedSummary = s;
+    out.preservedOutcomes = std::move(preserved);
+  }
+  return out;
+}
+
+}  // namespace vek::engine
