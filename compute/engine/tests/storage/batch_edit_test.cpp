@@ -1,8 +1,13 @@
 #include "vek/engine/batch_edit.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "../mirror/mirror_fixtures.hpp"
+#include "vek/collab/testing/render.hpp"
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
@@ -280,6 +285,58 @@ TEST(BatchCellEdit, PartialArrayRefusalLeavesEverything) {
   EXPECT_FALSE(book.has_cell_entry(edits[0].cell));
   EXPECT_EQ(book.value_at(1, 0), num(2));
   EXPECT_TRUE(book.engine.formulas().parsed_formulas.contains(anchor));
+}
+
+// ---- interoperation: the update of one batch, applied by the npm package yjs ----
+
+TEST(BatchCellEdit, TheBatchUpdateLoadsInYjs) {
+  const std::string peer_dir = std::string(VEK_SOURCE_DIR) + "/tests/node";
+  ASSERT_TRUE(std::filesystem::exists(peer_dir + "/node_modules/yjs"))
+      << "run scripts/setup: it installs the yjs peer into tests/node";
+  DocBook book(4, 3);
+  const std::vector<std::uint8_t> before = book.engine.doc().doc->read().encode_state();
+  std::vector<std::vector<std::uint8_t>> updates;
+  collab::Subscription sub = book.engine.doc().doc->observe_updates(
+      [&](std::span<const std::uint8_t> u) { updates.emplace_back(u.begin(), u.end()); });
+  // Row 6 lies beyond the sheet's four rows.
+  const std::vector<CellEditRecord> edits{book.edit(0, 0, entry_input::Parse{"41"}),
+                                          book.edit(6, 1, entry_input::Parse{"=A1+1"})};
+  auto result = apply_cell_edit_batch(book.engine, edits, false);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_EQ(updates.size(), 1u) << "one user transaction";
+  EXPECT_EQ(book.value_at(6, 1), num(42));
+  const std::string rendered = collab::testing::render_doc(*book.engine.doc().doc);
+
+  char dir_template[] = "/tmp/vek_batch_edit_interop_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  auto write_bytes = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  write_bytes("sync_b_full.bin", before);
+  write_bytes("sync_a_edit.ours.upd", updates[0]);
+  std::ofstream(dir + "/sync_after.ours.json") << rendered;
+  const std::string log = dir + "/peer.log";
+  const std::string cmd = "node '" + peer_dir + "/yjs_peer.js' check '" + dir + "' > '" + log + "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  std::ifstream in(log);
+  const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(rc, 0) << output;
+  EXPECT_NE(output.find("1 checked, 0 mismatched"), std::string::npos) << output;
+
+  // What yjs sees: the cell entries, both grid-index directions, the grown row order.
+  const types::GridIndex& grid = book.grid();
+  const std::string pos = SmallHex::of(*grid.rows.row_id_at(book.sheet, 6)).to_string() + ":" +
+                          SmallHex::of(*grid.cols.col_id_at(book.sheet, 1)).to_string();
+  const std::string cell = edits[1].cell.to_hex();
+  for (const std::string& needle :
+       {std::string(R"("f":"A1+1")"), std::string(R"("v":41)"), "\"" + pos + "\":\"" + cell + "\"",
+        "\"" + cell + "\":\"" + pos + "\"", "\"" + SmallHex::of(*grid.rows.row_id_at(book.sheet, 6)).to_string() + "\""}) {
+    EXPECT_NE(rendered.find(needle), std::string::npos) << needle;
+  }
+  EXPECT_EQ(grid.rows.len(), 7u);
+  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 }  // namespace
