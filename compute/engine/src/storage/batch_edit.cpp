@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
 #include "fmt/format.h"
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/cells.hpp"
@@ -228,6 +229,34 @@ Converted convert_input(const CellEditRecord& e, const EntryParseOptions& option
   return {std::move(parsed.value), std::nullopt};
 }
 
+// Growth, placement and the value markers of every entry, in one "user"
+// transaction (committed also when placement fails part way).
+std::expected<void, ComputeError> place_in_document(StorageEngine& engine, std::span<const PlacedEntry> entries) {
+  const document::WorkbookDoc& wb = engine.doc();
+  auto txn = wb.doc->write(document::kOriginUser);
+  std::expected<void, ComputeError> placed = grow_axis_identities(txn, wb.sheets, engine.grid_indexes(), entries);
+  if (placed) placed = place_entries(txn, wb.sheets, engine.grid_indexes(), entries);
+  if (placed) {
+    for (const PlacedEntry& e : entries) reset_value_metadata(txn, wb, e.at.sheet, SmallHex::of(e.at.cell).to_string());
+  }
+  txn.commit();
+  return placed;
+}
+
+// Each changed cell without an old value takes the one recorded for it,
+// each recorded value used once.
+void fill_old_values(RecalcResult& result, absl::flat_hash_map<CellId, CellValue> old_values) {
+  for (CellChange& change : result.changedCells) {
+    if (change.oldValue) continue;
+    const std::expected<types::U128, types::UuidError> id = types::parse_uuid(change.cellId);
+    if (!id) continue;
+    auto it = old_values.find(CellId(*id));
+    if (it == old_values.end()) continue;
+    change.oldValue = std::move(it->second);
+    old_values.erase(it);
+  }
+}
+
 }  // namespace
 
 std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEngine& engine,
@@ -286,17 +315,7 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
   }
 
   // 6-7. Growth, placement and the value markers, in one "user" transaction.
-  {
-    const document::WorkbookDoc& wb = engine.doc();
-    auto txn = wb.doc->write(document::kOriginUser);
-    std::expected<void, ComputeError> placed = grow_axis_identities(txn, wb.sheets, engine.grid_indexes(), entries);
-    if (placed) placed = place_entries(txn, wb.sheets, engine.grid_indexes(), entries);
-    if (placed) {
-      for (const CellEditRecord& e : edits) reset_value_metadata(txn, wb, e.sheet, SmallHex::of(e.cell).to_string());
-    }
-    txn.commit();
-    if (!placed) return std::unexpected(placed.error());
-  }
+  if (auto placed = place_in_document(engine, entries); !placed) return std::unexpected(placed.error());
 
   // 8. The old values, and the literal values into the mirror.
   absl::flat_hash_map<CellId, CellValue> old_values;
@@ -328,15 +347,7 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
   merge_change_lists(*recalc, std::move(changes));
 
   // 12. Each recorded old value goes to the first change of its cell.
-  for (CellChange& change : recalc->changedCells) {
-    if (change.oldValue) continue;
-    const std::expected<types::U128, types::UuidError> id = types::parse_uuid(change.cellId);
-    if (!id) continue;
-    auto it = old_values.find(CellId(*id));
-    if (it == old_values.end()) continue;
-    change.oldValue = std::move(it->second);
-    old_values.erase(it);
-  }
+  fill_old_values(*recalc, std::move(old_values));
 
   CellEditBatchResult out;
   out.recalc = std::move(*recalc);
@@ -353,6 +364,82 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
     out.preservedOutcomes = std::move(preserved);
   }
   return out;
+}
+
+// ---- writes by position and literal batches ----
+
+std::optional<CellId> cell_id_at_position(StorageEngine& engine, SheetId sheet, std::uint32_t row, std::uint32_t col) {
+  auto grid = engine.grid_indexes().find(sheet);
+  if (grid == engine.grid_indexes().end()) return std::nullopt;
+  if (std::optional<CellId> there = grid->second.cell_at(row, col)) return there;
+  document::register_cell_in_grid(&engine.mirror(), sheet, grid->second, row, col);
+  return grid->second.cell_at(row, col);
+}
+
+std::expected<CellEditBatchResult, ComputeError> set_cells_by_position(StorageEngine& engine,
+                                                                       std::span<const PositionedInput> inputs,
+                                                                       bool skip_cycle_check) {
+  // The last input per position wins.
+  absl::flat_hash_set<std::tuple<SheetId, std::uint32_t, std::uint32_t>> seen;
+  std::vector<const PositionedInput*> kept;
+  for (std::size_t i = inputs.size(); i-- > 0;)
+    if (seen.insert({inputs[i].sheet, inputs[i].row, inputs[i].col}).second) kept.push_back(&inputs[i]);
+  std::reverse(kept.begin(), kept.end());
+  std::vector<BatchCell> cells;
+  cells.reserve(kept.size());
+  for (const PositionedInput* p : kept) cells.push_back(BatchCell{p->sheet, CellId{}, p->row, p->col});
+  if (auto ok = check_batch_bounds(cells); !ok) return std::unexpected(ok.error());
+
+  std::vector<CellEditRecord> edits;
+  edits.reserve(kept.size());
+  for (const PositionedInput* p : kept) {
+    std::optional<CellId> id = cell_id_at_position(engine, p->sheet, p->row, p->col);
+    if (!id) {
+      // Nothing stands there to clear.
+      if (is_clearing_input(p->input)) continue;
+      id = engine.allocator().allocate();
+    }
+    edits.push_back(CellEditRecord{p->sheet, *id, p->row, p->col, p->input});
+  }
+  if (edits.empty()) return CellEditBatchResult{};
+  if (auto ok = check_partial_array_writes(engine.mirror(), edits); !ok) return std::unexpected(ok.error());
+  return apply_cell_edit_batch(engine, edits, skip_cycle_check);
+}
+
+std::expected<RecalcResult, ComputeError> apply_literal_value_batch(StorageEngine& engine,
+                                                                    std::span<const CellValueWrite> all_writes,
+                                                                    bool skip_cycle_check) {
+  std::vector<BatchCell> cells;
+  cells.reserve(all_writes.size());
+  for (const CellValueWrite& w : all_writes) cells.push_back(BatchCell{w.sheet_id, w.cell_id, w.row, w.col});
+  std::expected<std::vector<std::size_t>, ComputeError> kept = deduplicate_batch(cells);
+  if (!kept) return std::unexpected(kept.error());
+  std::vector<CellValueWrite> writes;
+  writes.reserve(kept->size());
+  for (std::size_t i : *kept) writes.push_back(all_writes[i]);
+  cells.clear();
+  for (const CellValueWrite& w : writes) cells.push_back(BatchCell{w.sheet_id, w.cell_id, w.row, w.col});
+  if (auto ok = check_batch_bounds(cells); !ok) return std::unexpected(ok.error());
+  Mirror& mirror = engine.mirror();
+  if (auto ok = check_range_guards(mirror, writes); !ok) return std::unexpected(ok.error());
+
+  std::vector<PlacedEntry> entries;
+  entries.reserve(writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) entries.push_back(PlacedEntry{cells[i], writes[i].value, writes[i].formula});
+  if (auto placed = place_in_document(engine, entries); !placed) return std::unexpected(placed.error());
+
+  absl::flat_hash_map<CellId, CellValue> old_values;
+  old_values.reserve(writes.size());
+  for (const CellValueWrite& w : writes) {
+    const CellValue* before = mirror.get_value_by_cell_id(w.cell_id);
+    old_values.insert_or_assign(w.cell_id, before == nullptr ? CellValue() : *before);
+    if (!w.formula) mirror.write_cell(w.sheet_id, w.cell_id, w.row, w.col, MirrorCell(w.value));
+  }
+  // The guards ran before anything was written.
+  std::expected<RecalcResult, ComputeError> result = write_cell_values(engine, writes, skip_cycle_check, true);
+  if (!result) return result;
+  fill_old_values(*result, std::move(old_values));
+  return result;
 }
 
 }  // namespace vek::engine

@@ -287,6 +287,82 @@ TEST(BatchCellEdit, PartialArrayRefusalLeavesEverything) {
   EXPECT_TRUE(book.engine.formulas().parsed_formulas.contains(anchor));
 }
 
+TEST(BatchCellEdit, WritesByPosition) {
+  struct Case {
+    const char* name;
+    std::vector<PositionedInput> inputs;  // on the book's sheet
+    bool creates_cell;                    // a new cell at (5, 2)
+    CellValue at_5_2;
+    std::optional<std::string> error;
+  };
+  const SheetId s{0, 0x51};
+  const std::vector<Case> cases = {
+      {"the later input wins",
+       {{s, 5, 2, entry_input::Parse{"1"}}, {s, 5, 2, entry_input::Literal{"two"}}},
+       true,
+       text("two"),
+       {}},
+      {"a clear where no cell stands writes nothing", {{s, 5, 2, entry_input::Clear{}}}, false, CellValue(), {}},
+      {"an existing cell keeps its id", {{s, 0, 0, entry_input::Parse{"x"}}}, false, CellValue(), {}},
+      {"column 16,384",
+       {{s, 5, 2, entry_input::Parse{"1"}}, {s, 0, 16384, entry_input::Parse{"1"}}},
+       false,
+       CellValue(),
+       "Invalid input: Cell position sheet=" + s.to_hex() + " row=0 col=16384 exceeds sheet bounds rows=1048576 cols=16384"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocBook book;
+    const CellId a1 = book.placed(0, 0);
+    const std::size_t cells_before = book.grid().cell_count();
+    auto result = set_cells_by_position(book.engine, c.inputs, false);
+    if (c.error) {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().to_string(), *c.error);
+    } else {
+      ASSERT_TRUE(result.has_value()) << result.error();
+    }
+    EXPECT_EQ(book.grid().cell_count(), cells_before + (c.creates_cell ? 1 : 0));
+    EXPECT_EQ(book.grid().cell_at(0, 0), std::optional<CellId>(a1));
+    EXPECT_EQ(book.value_at(5, 2), c.at_5_2);
+    if (c.creates_cell) {
+      EXPECT_TRUE(book.has_cell_entry(*book.grid().cell_at(5, 2)));
+    }
+  }
+}
+
+TEST(BatchCellEdit, LiteralValueBatches) {
+  DocBook book;
+  const CellId a1 = book.placed(0, 0);
+  book.engine.mirror().write_cell(book.sheet, a1, 0, 0, MirrorCell(num(10)));
+  const CellId far = book.engine.allocator().allocate();
+  const CellId formula = book.engine.allocator().allocate();
+  std::vector<CellValueWrite> writes{{book.sheet, a1, num(3), 0, 0, std::nullopt},
+                                     {book.sheet, far, text("beyond"), 40, 0, std::nullopt},
+                                     {book.sheet, formula, num(99), 1, 0, "=A1*2"}};
+  auto result = apply_literal_value_batch(book.engine, writes, true);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_GE(book.grid().rows.len(), 41u);
+  EXPECT_EQ(book.value_at(40, 0), text("beyond"));
+  EXPECT_EQ(book.value_at(1, 0), num(6));
+  EXPECT_EQ(book.cell_entry(formula, key::kFormula), std::optional<std::string>("=A1*2"));
+  ASSERT_FALSE(result->changedCells.empty());
+  EXPECT_EQ(result->changedCells[0].cellId, a1.to_hex());
+  EXPECT_EQ(result->changedCells[0].oldValue, std::optional<CellValue>(num(10)));
+
+  // A write inside a guarded range leaves the document as it was.
+  const CellId spill = book.placed(0, 3);
+  set_cell_formula(book.engine, spill, book.sheet, "={1;2}", false);
+  run_full_recalc(book.engine);
+  const CellId inside = book.engine.allocator().allocate();
+  const std::vector<CellValueWrite> refused{{book.sheet, inside, num(1), 1, 3, std::nullopt}};
+  auto guarded = apply_literal_value_batch(book.engine, refused, true);
+  ASSERT_FALSE(guarded.has_value());
+  EXPECT_EQ(guarded.error().to_string(), "You cannot change part of an array formula at (" + book.sheet.to_hex() +
+                                             ", row 1, col 3); anchor at row 0, col 3");
+  EXPECT_FALSE(book.has_cell_entry(inside));
+}
+
 // ---- interoperation: the update of one batch, applied by the npm package yjs ----
 
 TEST(BatchCellEdit, TheBatchUpdateLoadsInYjs) {

@@ -109,4 +109,32 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
                                                                        std::span<const CellEditRecord> edits,
                                                                        bool skip_cycle_check);
 
+// ---- writes by position and literal batches ----
+
+// A cell write addressed by position only.
+struct PositionedInput {
+  SheetId sheet;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  EntryInput input;
+};
+
+// The id of the cell at the position: the grid index's, else the virtual id
+// of a position inside one of the mirror's projected areas (then recorded in
+// the grid index); none without either or without a grid index.
+std::optional<CellId> cell_id_at_position(StorageEngine& engine, SheetId sheet, std::uint32_t row, std::uint32_t col);
+
+// The last input per position wins; clears of positions without a cell are
+// dropped, other inputs at such positions get fresh ids; then the batch cell
+// edit. Nothing left to write gives an empty result.
+std::expected<CellEditBatchResult, ComputeError> set_cells_by_position(StorageEngine& engine,
+                                                                       std::span<const PositionedInput> inputs,
+                                                                       bool skip_cycle_check);
+
+// Ready values (and formula texts) into cells that have their ids: the same
+// placement as the batch cell edit, the range guards, then the value path.
+std::expected<RecalcResult, ComputeError> apply_literal_value_batch(StorageEngine& engine,
+                                                                    std::span<const CellValueWrite> writes,
+                                                                    bool skip_cycle_check);
+
 }  // namespace vek::engine
