@@ -7,6 +7,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
 #include "vek/engine/formula_registration.hpp"
+#include "vek/document/ids.hpp"
 #include "vek/engine/recalc_after_edit.hpp"
 #include "vek/types/text.hpp"
 
@@ -100,6 +101,30 @@ std::optional<ReleasedProjection> release_projection(Mirror& mirror, SheetId she
   return ReleasedProjection{projection_spill_cells(source, sheet, *rect)};
 }
 
+namespace {
+
+// Releases the projection of another cell covering the position (its
+// anchor is recalculated) and the cell's own projection, in that order.
+struct OverlapRelease {
+  std::optional<CellId> foreign_anchor;
+  std::vector<ProjectionChange> changes;
+};
+OverlapRelease release_overlapped_projections(Mirror& mirror, SheetId sheet, std::uint32_t row, std::uint32_t col,
+                                              CellId cell) {
+  OverlapRelease out;
+  if (const std::optional<ProjectionHit> hit = mirror.find_projection_at(sheet, row, col); hit && hit->anchor != cell) {
+    if (std::optional<ReleasedProjection> released = release_projection(mirror, sheet, hit->anchor)) {
+      out.foreign_anchor = hit->anchor;
+      if (released->change) out.changes.push_back(std::move(*released->change));
+    }
+  }
+  if (std::optional<ReleasedProjection> released = release_projection(mirror, sheet, cell))
+    if (released->change) out.changes.push_back(std::move(*released->change));
+  return out;
+}
+
+}  // namespace
+
 void merge_change_lists(RecalcResult& result, std::vector<ProjectionChange> changes) {
   if (changes.empty()) return;
   absl::flat_hash_set<PositionKey> reported;
@@ -142,19 +167,7 @@ std::expected<RecalcResult, ComputeError> write_cell_values(StorageEngine& engin
   std::vector<ProjectionChange> changes;
   seeds.reserve(writes.size());
   for (const CellValueWrite& w : writes) {
-    std::optional<CellId> foreign;
-    std::optional<ProjectionChange> foreign_change;
-    if (const std::optional<ProjectionHit> hit = mirror.find_projection_at(w.sheet_id, w.row, w.col);
-        hit && hit->anchor != w.cell_id) {
-      if (std::optional<ReleasedProjection> released = release_projection(mirror, w.sheet_id, hit->anchor)) {
-        foreign = hit->anchor;
-        foreign_change = std::move(released->change);
-      }
-    }
-    std::optional<ProjectionChange> own_change;
-    if (std::optional<ReleasedProjection> released = release_projection(mirror, w.sheet_id, w.cell_id))
-      own_change = std::move(released->change);
-
+    OverlapRelease released = release_overlapped_projections(mirror, w.sheet_id, w.row, w.col, w.cell_id);
     if (w.formula) {
       write_formula(engine, w.sheet_id, w.cell_id, w.row, w.col, formula_with_equals(*w.formula), skip_cycle_check);
     } else {
@@ -163,9 +176,8 @@ std::expected<RecalcResult, ComputeError> write_cell_values(StorageEngine& engin
     }
 
     seeds.push_back(w.cell_id);
-    if (foreign) seeds.push_back(*foreign);
-    if (foreign_change) changes.push_back(std::move(*foreign_change));
-    if (own_change) changes.push_back(std::move(*own_change));
+    if (released.foreign_anchor) seeds.push_back(*released.foreign_anchor);
+    for (ProjectionChange& c : released.changes) changes.push_back(std::move(c));
   }
 
   std::expected<RecalcResult, ComputeError> result = recalc_after_edit(engine, seeds);
@@ -235,14 +247,9 @@ CellWriteEffects write_one_cell(StorageEngine& engine, SheetId sheet, std::uint3
                                 const EntryParseOptions& options) {
   Mirror& mirror = engine.mirror();
   CellWriteEffects out;
-  if (const std::optional<ProjectionHit> hit = mirror.find_projection_at(sheet, row, col); hit && hit->anchor != cell) {
-    if (std::optional<ReleasedProjection> released = release_projection(mirror, sheet, hit->anchor)) {
-      out.extra_seeds.push_back(hit->anchor);
-      if (released->change) out.changes.push_back(std::move(*released->change));
-    }
-  }
-  if (std::optional<ReleasedProjection> released = release_projection(mirror, sheet, cell))
-    if (released->change) out.changes.push_back(std::move(*released->change));
+  OverlapRelease released = release_overlapped_projections(mirror, sheet, row, col, cell);
+  if (released.foreign_anchor) out.extra_seeds.push_back(*released.foreign_anchor);
+  out.changes = std::move(released.changes);
 
   auto store_literal = [&](CellValue value) {
     store_value(mirror, sheet, cell, row, col, std::move(value));
@@ -296,6 +303,39 @@ std::expected<RecalcResult, ComputeError> write_cells_batch(StorageEngine& engin
     for (ProjectionChange& c : effects.changes) changes.push_back(std::move(c));
   }
   std::expected<RecalcResult, ComputeError> result = recalc_after_edit(engine, seeds);
+  if (!result) return result;
+  merge_change_lists(*result, std::move(changes));
+  return result;
+}
+
+// ---- edits of the computed side alone ----
+
+std::expected<RecalcResult, ComputeError> apply_changes(StorageEngine& engine, std::span<const CellEdit> edits,
+                                                        bool skip_cycle_check) {
+  if (auto built = ensure_dependency_graph(engine); !built) return std::unexpected(built.error());
+  Mirror& mirror = engine.mirror();
+  std::vector<CellId> touched;
+  std::vector<ProjectionChange> changes;
+  touched.reserve(edits.size());
+  for (const CellEdit& e : edits) {
+    const std::expected<types::U128, types::UuidError> sheet_raw = document::parse_hex_id(e.sheetId);
+    if (!sheet_raw) return std::unexpected(ComputeError(sheet_raw.error()));
+    const std::expected<types::U128, types::UuidError> cell_raw = document::parse_hex_id(e.cellId);
+    if (!cell_raw) return std::unexpected(ComputeError(cell_raw.error()));
+    const SheetId sheet(*sheet_raw);
+    const CellId cell(*cell_raw);
+    OverlapRelease released = release_overlapped_projections(mirror, sheet, e.row, e.col, cell);
+    if (released.foreign_anchor) touched.push_back(*released.foreign_anchor);
+    for (ProjectionChange& c : released.changes) changes.push_back(std::move(c));
+    mirror.write_cell(sheet, cell, e.row, e.col, MirrorCell(e.value, e.identityFormula));
+    if (e.formula) {
+      set_cell_formula(engine, cell, sheet, *e.formula, skip_cycle_check);
+    } else {
+      remove_formula_cell(engine, cell);
+    }
+    touched.push_back(cell);
+  }
+  std::expected<RecalcResult, ComputeError> result = recalc_after_edit(engine, touched);
   if (!result) return result;
   merge_change_lists(*result, std::move(changes));
   return result;

@@ -12,6 +12,7 @@
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
 #include "vek/document/snapshot_build.hpp"
+#include "vek/engine/cell_identity.hpp"
 #include "vek/engine/formula_registration.hpp"
 #include "vek/engine/recalc_passes.hpp"
 
@@ -361,6 +362,100 @@ TEST(BatchCellEdit, LiteralValueBatches) {
   EXPECT_EQ(guarded.error().to_string(), "You cannot change part of an array formula at (" + book.sheet.to_hex() +
                                              ", row 1, col 3); anchor at row 0, col 3");
   EXPECT_FALSE(book.has_cell_entry(inside));
+}
+
+TEST(CellIdentity, GetOrCreateAndMove) {
+  DocBook book;
+  const std::size_t updates_before = [&] {
+    return book.engine.doc().doc->read().encode_state().size();
+  }();
+  auto first = get_or_create_cell_id(book.engine, book.sheet, 3, 2);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(book.has_cell_entry(*first));
+  EXPECT_EQ(book.cell_entry(*first, key::kValue), std::nullopt);  // null, not text
+  const std::size_t after_first = book.engine.doc().doc->read().encode_state().size();
+  EXPECT_GT(after_first, updates_before);
+  auto second = get_or_create_cell_id(book.engine, book.sheet, 3, 2);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, *first);
+  EXPECT_EQ(book.engine.doc().doc->read().encode_state().size(), after_first);
+  EXPECT_EQ(book.engine.mirror().cell_position(*first), std::nullopt);
+
+  auto missing_sheet = get_or_create_cell_id(book.engine, SheetId{0, 9}, 0, 0);
+  ASSERT_FALSE(missing_sheet.has_value());
+  EXPECT_EQ(missing_sheet.error().to_string(),
+            "Evaluation error: No GridIndex for sheet SheetId(00000000-0000-0000-0000-000000000009)");
+
+  struct Case {
+    const char* name;
+    std::string hex;
+    std::optional<std::string> error;
+  };
+  const std::string upper = [&] {
+    std::string h = first->to_hex();
+    for (char& c : h) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return h;
+  }();
+  const std::vector<Case> cases = {
+      {"upper case", upper, {}},
+      {"a leading plus and zeros", "+0000" + first->to_hex(), {}},
+      {"a minus", "-" + first->to_hex(), "Evaluation error: Invalid cell ID hex: -" + first->to_hex()},
+      {"empty", "", "Evaluation error: Invalid cell ID hex: "},
+      {"unknown", "2a", "Evaluation error: Cell CellId(00000000-0000-0000-0000-00000000002a) not found in GridIndex"},
+  };
+  std::uint32_t row = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto moved = update_cell_position(book.engine, book.sheet, c.hex, row, 1);
+    if (c.error) {
+      ASSERT_FALSE(moved.has_value());
+      EXPECT_EQ(moved.error().to_string(), *c.error);
+      continue;
+    }
+    ASSERT_TRUE(moved.has_value()) << moved.error();
+    EXPECT_EQ(book.grid().cell_at(row, 1), std::optional<CellId>(*first));
+    EXPECT_EQ(book.engine.mirror().cell_position(*first), std::optional<GridPosition>(GridPosition{row, 1}));
+    ++row;
+  }
+  // Moving onto another cell's position leaves that cell without one.
+  const CellId other = book.placed(0, 0);
+  ASSERT_TRUE(update_cell_position(book.engine, book.sheet, first->to_hex(), 0, 0).has_value());
+  EXPECT_EQ(book.grid().position_of(other), std::nullopt);
+}
+
+TEST(ApplyChanges, TheComputedSideAlone) {
+  DocBook book;
+  const CellId anchor = book.placed(0, 0);
+  set_cell_formula(book.engine, anchor, book.sheet, "={1;2;3}", false);
+  const CellId reader = book.placed(0, 2);
+  set_cell_formula(book.engine, reader, book.sheet, "=SUM(A2:A5)", false);
+  run_full_recalc(book.engine);
+  ASSERT_EQ(book.value_at(0, 2), num(5));
+  const CellId inside = book.engine.allocator().allocate();
+  const std::string sheet = book.sheet.to_hex();
+
+  // An edit inside the spill clears the whole area but the anchor; the
+  // anchor finds its area blocked.
+  const std::vector<CellEdit> edits{{sheet, inside.to_hex(), 1, 0, num(10), std::nullopt, std::nullopt}};
+  auto result = apply_changes(book.engine, edits, false);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(book.value_at(1, 0), num(10));
+  EXPECT_EQ(book.value_at(2, 0), CellValue());
+  EXPECT_EQ(book.value_at(0, 0), CellValue::error(CellErrorKind::Spill));
+  EXPECT_EQ(book.value_at(0, 2), num(10));
+  EXPECT_FALSE(book.has_cell_entry(inside));
+
+  // The second edit's id does not read: the first stays written, unrecalculated.
+  const std::vector<CellEdit> bad{{sheet, book.placed(4, 0).to_hex(), 4, 0, num(5), std::nullopt, std::nullopt},
+                                  {sheet, "not-an-id", 4, 1, num(1), std::nullopt, std::nullopt}};
+  auto refused = apply_changes(book.engine, bad, false);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().to_string().starts_with("UUID parse error: ")) << refused.error();
+  EXPECT_EQ(book.value_at(4, 0), num(5));
+  EXPECT_EQ(book.value_at(0, 2), num(10));
+
+  // An empty list still answers.
+  EXPECT_TRUE(apply_changes(book.engine, {}, false).has_value());
 }
 
 // ---- interoperation: the update of one batch, applied by the npm package yjs ----

@@ -21,6 +21,7 @@
 #include "vek/engine/storage_engine.hpp"
 #include "vek/formats/typed_input.hpp"
 #include "vek/types/compute_error.hpp"
+#include "vek/types/identity_formula.hpp"
 
 namespace vek::engine {
 
@@ -109,6 +110,26 @@ CellWriteEffects write_one_cell(StorageEngine& engine, SheetId sheet, std::uint3
 // check; one recalculation.
 std::expected<RecalcResult, ComputeError> write_cells_batch(StorageEngine& engine,
                                                             std::span<const CellEditRecord> edits);
+
+// ---- edits of the computed side alone ----
+
+// One edit as the host sends it: ids as text, the value, and the formula
+// with, optionally, its identity form.
+struct CellEdit {
+  std::string sheetId;
+  std::string cellId;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  CellValue value;
+  std::optional<std::string> formula;
+  std::optional<types::IdentityFormula> identityFormula;
+};
+
+// Writes the edits into the mirror and the graph (spills they break
+// released) without touching the document, then recalculates once. An id
+// that does not read stops the list there, without recalculation.
+std::expected<RecalcResult, ComputeError> apply_changes(StorageEngine& engine, std::span<const CellEdit> edits,
+                                                        bool skip_cycle_check);
 
 // ---- shared pieces ----
 
