@@ -1,0 +1,47 @@
+#include "vek/engine/data_table_regions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "vek/document/ids.hpp"
+#include "vek/document/keys.hpp"
+#include "vek/json/writer.hpp"
+
+namespace vek::engine {
+namespace {
+
+TEST(DataTableRegions, StoredOnceUnderTheirSheetAndBounds) {
+  StorageEngine engine{document::new_workbook_doc(17), std::make_shared<types::CellIdAllocator>(17)};
+  const SheetId sheet{0, 0x33};
+  document::DataTableRegionDef region;
+  region.sheet = sheet.to_hex();
+  region.start_row = 2;
+  region.start_col = 1;
+  region.end_row = 10;
+  region.end_col = 4;
+  region.col_input_ref = document::cell_ref::Positional{sheet, 0, 7};
+  record_data_table_region(engine, region);
+  record_data_table_region(engine, region);
+  EXPECT_EQ(engine.mirror().data_table_regions().size(), 1u);
+
+  const auto& wb = engine.doc();
+  auto txn = wb.doc->read();
+  auto regions = document::get_map(txn, wb.workbook, document::key::kDataTableRegions);
+  ASSERT_TRUE(regions.has_value());
+  EXPECT_EQ(regions->size(txn), 1u);
+  auto entry = document::get_map(txn, *regions, sheet.to_hex() + ":2:1:10:4");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_FALSE(entry->contains(txn, "rowInputRef"));
+  EXPECT_FALSE(entry->contains(txn, "ooxmlAca"));
+  EXPECT_EQ(document::doc_map_get_text(txn, *entry, "colInputRef"),
+            std::optional<std::string>(R"({"Positional":{"sheet":")" + sheet.to_hex() + R"(","row":0,"col":7}})"));
+}
+
+TEST(DataTableRegions, Summary) {
+  DataTableSummary s{"r1", "A1:E11", "B2:E11", std::nullopt, "H1", 9, 4, 36};
+  EXPECT_EQ(json::to_text(to_json_value(s)),
+            R"({"regionId":"r1","tableRange":"A1:E11","bodyRange":"B2:E11","rowInputCell":null,)"
+            R"("colInputCell":"H1","rowsComputed":9,"colsComputed":4,"cellCount":36})");
+}
+
+}  // namespace
+}  // namespace vek::engine
