@@ -34,6 +34,28 @@ std::size_t char_boundary_at_most(std::string_view text, std::size_t limit) {
   return n;
 }
 
+// The entries kept when the last write per position wins, and their cells,
+// when all of them lie inside the grid.
+template <class T, class CellOf>
+std::expected<std::pair<std::vector<T>, std::vector<BatchCell>>, ComputeError> keep_batch(std::span<const T> all,
+                                                                                          CellOf cell_of) {
+  std::vector<BatchCell> cells;
+  cells.reserve(all.size());
+  for (const T& item : all) cells.push_back(cell_of(item));
+  std::expected<std::vector<std::size_t>, ComputeError> kept = deduplicate_batch(cells);
+  if (!kept) return std::unexpected(kept.error());
+  std::vector<T> items;
+  items.reserve(kept->size());
+  std::vector<BatchCell> kept_cells;
+  kept_cells.reserve(kept->size());
+  for (std::size_t i : *kept) {
+    items.push_back(all[i]);
+    kept_cells.push_back(cells[i]);
+  }
+  if (auto ok = check_batch_bounds(kept_cells); !ok) return std::unexpected(ok.error());
+  return std::pair{std::move(items), std::move(kept_cells)};
+}
+
 }  // namespace
 
 // ---- placement ----
@@ -263,17 +285,9 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
                                                                        std::span<const CellEditRecord> all_edits,
                                                                        bool skip_cycle_check) {
   // 1. One edit per position, every position inside the grid.
-  std::vector<BatchCell> cells;
-  cells.reserve(all_edits.size());
-  for (const CellEditRecord& e : all_edits) cells.push_back(BatchCell{e.sheet, e.cell, e.row, e.col});
-  std::expected<std::vector<std::size_t>, ComputeError> kept_indexes = deduplicate_batch(cells);
-  if (!kept_indexes) return std::unexpected(kept_indexes.error());
-  std::vector<CellEditRecord> edits;
-  edits.reserve(kept_indexes->size());
-  for (std::size_t i : *kept_indexes) edits.push_back(all_edits[i]);
-  cells.clear();
-  for (const CellEditRecord& e : edits) cells.push_back(BatchCell{e.sheet, e.cell, e.row, e.col});
-  if (auto ok = check_batch_bounds(cells); !ok) return std::unexpected(ok.error());
+  auto kept = keep_batch(all_edits, [](const CellEditRecord& e) { return BatchCell{e.sheet, e.cell, e.row, e.col}; });
+  if (!kept) return std::unexpected(kept.error());
+  auto& [edits, cells] = *kept;
 
   // 2. No part of an array changes.
   Mirror& mirror = engine.mirror();
@@ -409,17 +423,10 @@ std::expected<CellEditBatchResult, ComputeError> set_cells_by_position(StorageEn
 std::expected<RecalcResult, ComputeError> apply_literal_value_batch(StorageEngine& engine,
                                                                     std::span<const CellValueWrite> all_writes,
                                                                     bool skip_cycle_check) {
-  std::vector<BatchCell> cells;
-  cells.reserve(all_writes.size());
-  for (const CellValueWrite& w : all_writes) cells.push_back(BatchCell{w.sheet_id, w.cell_id, w.row, w.col});
-  std::expected<std::vector<std::size_t>, ComputeError> kept = deduplicate_batch(cells);
+  auto kept = keep_batch(all_writes,
+                         [](const CellValueWrite& w) { return BatchCell{w.sheet_id, w.cell_id, w.row, w.col}; });
   if (!kept) return std::unexpected(kept.error());
-  std::vector<CellValueWrite> writes;
-  writes.reserve(kept->size());
-  for (std::size_t i : *kept) writes.push_back(all_writes[i]);
-  cells.clear();
-  for (const CellValueWrite& w : writes) cells.push_back(BatchCell{w.sheet_id, w.cell_id, w.row, w.col});
-  if (auto ok = check_batch_bounds(cells); !ok) return std::unexpected(ok.error());
+  auto& [writes, cells] = *kept;
   Mirror& mirror = engine.mirror();
   if (auto ok = check_range_guards(mirror, writes); !ok) return std::unexpected(ok.error());
 

@@ -39,6 +39,18 @@ void add_data_table_region(Book& book, SheetId sheet, std::uint32_t r0, std::uin
   book.mirror().register_data_table_region(region);
 }
 
+// A 2 x 2 array formula at A1, as a loaded workbook declares it.
+CellId array_formula_2x2(Book& book) {
+  const CellId anchor{0, 0xA1};
+  EXPECT_TRUE(book.mirror()
+                  .load_sheet_snapshot(mirror_testing::snapshot(
+                      book.sheet(), "Sheet1",
+                      {mirror_testing::cell(anchor, 0, 0, CellValue::new_array({num(1), num(2), num(3), num(4)}, 2),
+                                            "={1,2;3,4}", "A1:B2")}))
+                  .has_value());
+  return anchor;
+}
+
 // A 3 x 2 spill at A1.
 CellId spill_3x2(Book& book) {
   const CellId anchor = book.formula("A1", "={1,2;3,4;5,6}");
@@ -98,14 +110,7 @@ TEST(CellValueWrites, InsideASpill) {
 
 TEST(CellValueWrites, ArrayFormulaAnchorIsGuarded) {
   Book book;
-  const SheetId sheet = book.sheet();
-  const CellId anchor{0, 0xA1};
-  ASSERT_TRUE(book.mirror()
-                  .load_sheet_snapshot(mirror_testing::snapshot(
-                      sheet, "Sheet1",
-                      {mirror_testing::cell(anchor, 0, 0, CellValue::new_array({num(1), num(2), num(3), num(4)}, 2),
-                                            "={1,2;3,4}", "A1:B2")}))
-                  .has_value());
+  array_formula_2x2(book);
   const std::vector<CellValueWrite> writes{value_write(book, "A1", num(5))};
   auto result = write_cell_values(book.engine(), writes, false, false);
   ASSERT_FALSE(result.has_value());
@@ -221,13 +226,7 @@ TEST(CellWriteBatch, PartialArrayWrites) {
     SCOPED_TRACE(c.name);
     Book book;
     const SheetId sheet = book.sheet();
-    const CellId anchor{0, 0xA1};
-    ASSERT_TRUE(book.mirror()
-                    .load_sheet_snapshot(mirror_testing::snapshot(
-                        sheet, "Sheet1",
-                        {mirror_testing::cell(anchor, 0, 0, CellValue::new_array({num(1), num(2), num(3), num(4)}, 2),
-                                              "={1,2;3,4}", "A1:B2")}))
-                    .has_value());
+    const CellId anchor = array_formula_2x2(book);
     set_cell_formula(book.engine(), anchor, sheet, "={1,2;3,4}", false);
     const CellId spill = book.formula("D1", "={1;2;3}");
     add_data_table_region(book, sheet, 1, 5, 2, 6);
