@@ -248,7 +248,7 @@ Converted convert_input(const CellEditRecord& e, const EntryParseOptions& option
   if (s.front() == '\'') return {CellValue::from_text(s.substr(1)), std::nullopt};
   formats::ParsedInput parsed = formats::parse_typed_input(typed, options);
   preserved = parsed.preserved;
-  return {std::move(parsed.value), std::nullopt};
+  return {stored_typed_value(std::move(parsed.value)), std::nullopt};
 }
 
 // Growth, placement and the value markers of every entry, in one "user"
@@ -350,8 +350,13 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
     const CellEditRecord& e = edits[i];
     if (auto ok = release_array_anchor(mirror, e.sheet, e.cell, e.row, e.col, e.input); !ok)
       return std::unexpected(ok.error());
-    CellWriteEffects effects = write_one_cell(engine, e.sheet, e.row, e.cell, e.col, e.input, skip_cycle_check,
-                                              options[i]);
+    // A typed input already read to a value is written as that value (the
+    // same outcome without a second parse).
+    const bool read = std::holds_alternative<entry_input::Parse>(e.input) && !entries[i].formula &&
+                      !entries[i].value.is_null();
+    CellWriteEffects effects =
+        write_one_cell(engine, e.sheet, e.row, e.cell, e.col, read ? EntryInput(entry_input::Value{entries[i].value}) : e.input,
+                       skip_cycle_check, options[i]);
     seeds.push_back(e.cell);
     seeds.insert(seeds.end(), effects.extra_seeds.begin(), effects.extra_seeds.end());
     for (ProjectionChange& c : effects.changes) changes.push_back(std::move(c));

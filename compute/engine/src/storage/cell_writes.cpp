@@ -60,9 +60,13 @@ void write_formula(StorageEngine& engine, SheetId sheet, CellId cell, std::uint3
   set_cell_formula(engine, cell, sheet, text, skip_cycle_check);
 }
 
-// A typed value as a cell stores it: numbers finite (negative zero as
-// zero, anything else #NUM!), errors without a message.
-CellValue stored_form(CellValue v) {
+using PositionKey = std::tuple<std::string, std::uint32_t, std::uint32_t>;
+
+}  // namespace
+
+// ---- shared pieces ----
+
+CellValue stored_typed_value(CellValue v) {
   if (v.is_number()) {
     const double x = v.as_number();
     if (!std::isfinite(x)) return CellValue::error(CellErrorKind::Num);
@@ -71,12 +75,6 @@ CellValue stored_form(CellValue v) {
   if (v.is_error()) return CellValue::error(v.error_kind());
   return v;
 }
-
-using PositionKey = std::tuple<std::string, std::uint32_t, std::uint32_t>;
-
-}  // namespace
-
-// ---- shared pieces ----
 
 std::optional<ProjectionChange> projection_spill_cells(CellId source, SheetId sheet, const ProjectionRect& rect) {
   if (rect.rows == 0 || rect.cols == 0 || (rect.rows == 1 && rect.cols == 1)) return std::nullopt;
@@ -279,7 +277,7 @@ CellWriteEffects write_one_cell(StorageEngine& engine, SheetId sheet, std::uint3
     } else if (s.front() == '\'') {
       store_literal(CellValue::from_text(s.substr(1)));
     } else {
-      store_literal(stored_form(formats::parse_typed_input(typed, options).value));
+      store_literal(stored_typed_value(formats::parse_typed_input(typed, options).value));
     }
   }
   return out;

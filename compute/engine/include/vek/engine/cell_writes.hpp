@@ -133,6 +133,10 @@ std::expected<RecalcResult, ComputeError> apply_changes(StorageEngine& engine, s
 
 // ---- shared pieces ----
 
+// A parsed typed value as a cell stores it: numbers finite (negative zero
+// as zero, anything else #NUM!), errors without a message.
+CellValue stored_typed_value(CellValue value);
+
 // The cells a released projection empties: every cell of its rectangle but
 // the anchor, each named by the source's id; none for one cell.
 std::optional<ProjectionChange> projection_spill_cells(CellId source, SheetId sheet, const ProjectionRect& rect);
