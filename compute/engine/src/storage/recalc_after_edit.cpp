@@ -39,9 +39,19 @@ std::expected<RecalcResult, types::ComputeError> recalc_after_edit(StorageEngine
   std::vector<CellId> list(seeds.begin(), seeds.end());
   const absl::flat_hash_set<CellId> seed_set(seeds.begin(), seeds.end());
   absl::flat_hash_set<CellId> added;
-  for (CellId seed : seeds) {
-    for (CellId dependent : graph::collect_direct_dependents(fs.graph, mirror, seed))
-      if (!seed_set.contains(dependent) && added.insert(dependent).second) list.push_back(dependent);
+  auto add = [&](CellId dependent) {
+    if (!seed_set.contains(dependent) && added.insert(dependent).second) list.push_back(dependent);
+  };
+  // Without a reader of any cell or range nothing depends on the seeds.
+  if (!fs.graph.cell_dependents().empty() || !fs.graph.range_dependents().empty()) {
+    for (CellId seed : seeds) {
+      // Readers by id and of the position as a one-cell reference...
+      for (CellId dependent : graph::collect_direct_dependents(fs.graph, mirror, seed)) add(dependent);
+      // ...and of every range that covers the position.
+      if (const std::optional<graph::CellPlace> place = graph::locate_cell(mirror, seed))
+        fs.graph.for_each_range_reader_at(place->sheet, place->row, place->col,
+                                          [&](const graph::RangeKey&, CellId reader) { add(reader); });
+    }
   }
 
   const bool manual = engine.calc_mode() == document::CalcMode::Manual;

@@ -370,6 +370,18 @@ TEST(RecalcAfterEdit, Modes) {
   }
 }
 
+TEST(RecalcAfterEdit, ManualModeFindsReadersOfCoveringRanges) {
+  Book book;
+  book.value("A5", 1);
+  book.formula("B1", "=SUM(A1:A10)");
+  run_full_recalc(book.engine());
+  book.engine().set_calc_mode(document::CalcMode::Manual);
+  book.value("A5", 4);
+  ASSERT_TRUE(recalc_after_edit(book.engine(), std::vector<CellId>{book.id("A5")}).has_value());
+  EXPECT_EQ(book.at("B1"), num(4));
+  EXPECT_TRUE(book.engine().pending_recalc_cells().contains(book.id("B1")));
+}
+
 TEST(RecalcAfterEdit, ClearedConstantIsNotReported) {
   Book book;
   book.value("A1", 1);
