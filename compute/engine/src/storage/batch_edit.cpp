@@ -369,7 +369,7 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
   fill_old_values(*recalc, std::move(old_values));
 
   CellEditBatchResult out;
-  out.recalc = std::move(*recalc);
+  static_cast<EditAnswer&>(out) = answer_edit(engine, std::move(*recalc));
   // 13. The report of preserved inputs: cut texts counted as cut.
   if (total_preserved > 0) {
     PreservedParseSummary s;

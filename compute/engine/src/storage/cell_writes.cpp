@@ -8,6 +8,7 @@
 #include "absl/container/flat_hash_set.h"
 #include "vek/engine/formula_registration.hpp"
 #include "vek/document/ids.hpp"
+#include "vek/engine/change_results.hpp"
 #include "vek/engine/recalc_after_edit.hpp"
 #include "vek/types/text.hpp"
 
@@ -308,8 +309,16 @@ std::expected<RecalcResult, ComputeError> write_cells_batch(StorageEngine& engin
 
 // ---- edits of the computed side alone ----
 
-std::expected<RecalcResult, ComputeError> apply_changes(StorageEngine& engine, std::span<const CellEdit> edits,
-                                                        bool skip_cycle_check) {
+EditAnswer answer_edit(StorageEngine& engine, RecalcResult record) {
+  EditAnswer out;
+  build_change_result(engine, record);
+  out.recalc = std::move(record);
+  out.viewportDeltas = build_viewport_change_result(engine);
+  return out;
+}
+
+std::expected<EditAnswer, ComputeError> apply_changes(StorageEngine& engine, std::span<const CellEdit> edits,
+                                                      bool skip_cycle_check) {
   if (auto built = ensure_dependency_graph(engine); !built) return std::unexpected(built.error());
   Mirror& mirror = engine.mirror();
   std::vector<CellId> touched;
@@ -334,9 +343,9 @@ std::expected<RecalcResult, ComputeError> apply_changes(StorageEngine& engine, s
     touched.push_back(cell);
   }
   std::expected<RecalcResult, ComputeError> result = recalc_after_edit(engine, touched);
-  if (!result) return result;
+  if (!result) return std::unexpected(result.error());
   merge_change_lists(*result, std::move(changes));
-  return result;
+  return answer_edit(engine, std::move(*result));
 }
 
 }  // namespace vek::engine

@@ -5,6 +5,7 @@
 
 #include "absl/container/flat_hash_set.h"
 #include "vek/document/workbook_settings.hpp"
+#include "vek/engine/change_results.hpp"
 #include "vek/engine/graph_build.hpp"
 #include "vek/engine/recalc_passes.hpp"
 #include "vek/graph/affected_cells.hpp"
@@ -98,6 +99,10 @@ std::expected<RecalcResult, types::ComputeError> recalc_after_edit(StorageEngine
     literals.insert(literals.end(), std::make_move_iterator(result.changedCells.begin()),
                     std::make_move_iterator(result.changedCells.end()));
     result.changedCells = std::move(literals);
+  }
+  if (const ColumnSchemaMap* schemas = engine.column_schemas()) {
+    if (manual) list.insert(list.end(), formulas.begin(), formulas.end());
+    result.validationAnnotations = annotate_schema_violations(mirror, list, *schemas);
   }
   return result;
 }

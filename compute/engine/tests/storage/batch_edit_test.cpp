@@ -213,6 +213,14 @@ TEST(BatchCellEdit, OldValuesAndPlacement) {
   EXPECT_EQ(result->recalc.changedCells[1].oldValue, std::optional<CellValue>(CellValue()));
   EXPECT_GE(book.grid().rows.len(), 21u);
   EXPECT_EQ(book.value_at(20, 1), num(8));
+  // The answer: display texts, and no viewport to update.
+  EXPECT_EQ(result->recalc.changedCells[0].displayText, std::optional<std::string>("7"));
+  EXPECT_EQ(result->viewportDeltas, (std::vector<std::uint8_t>{0, 0}));
+  book.engine.viewports().entry("v") = RegisteredViewport{book.sheet, 0, 0, 5, 5, 0};
+  auto seen = apply_cell_edit_batch(book.engine, std::vector<CellEditRecord>{book.edit(1, 1, entry_input::Parse{"2"})}, false);
+  ASSERT_TRUE(seen.has_value());
+  ASSERT_GE(seen->viewportDeltas.size(), 2u);
+  EXPECT_EQ(seen->viewportDeltas[0] | (seen->viewportDeltas[1] << 8), 1);
 
   const auto& wb = book.engine.doc();
   auto txn = wb.doc->read();

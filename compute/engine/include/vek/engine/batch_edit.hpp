@@ -93,8 +93,9 @@ inline constexpr std::size_t kSubmittedTextCutBytes = 125;
 // first characters within 125 bytes and "...".
 std::string submitted_text(std::string_view typed, bool& truncated);
 
-struct CellEditBatchResult {
-  RecalcResult recalc;
+// The answer of the edit and the report of the typed inputs the policy
+// kept as text.
+struct CellEditBatchResult : EditAnswer {
   // The first 1,000 outcomes in edit order, and the summary when any input
   // was preserved.
   std::vector<PreservedParseOutcome> preservedOutcomes;

@@ -111,6 +111,19 @@ CellWriteEffects write_one_cell(StorageEngine& engine, SheetId sheet, std::uint3
 std::expected<RecalcResult, ComputeError> write_cells_batch(StorageEngine& engine,
                                                             std::span<const CellEditRecord> edits);
 
+// ---- the answer of an edit ----
+
+// The completed change record and the delta batch of the registered
+// viewports of the changed sheets (00 00 when none).
+struct EditAnswer {
+  RecalcResult recalc;
+  std::vector<std::uint8_t> viewportDeltas{0, 0};
+};
+
+// Completes the record (display texts, annotations, the pending copy) and
+// renders the delta batch from it.
+EditAnswer answer_edit(StorageEngine& engine, RecalcResult record);
+
 // ---- edits of the computed side alone ----
 
 // One edit as the host sends it: ids as text, the value, and the formula
@@ -126,10 +139,11 @@ struct CellEdit {
 };
 
 // Writes the edits into the mirror and the graph (spills they break
-// released) without touching the document, then recalculates once. An id
-// that does not read stops the list there, without recalculation.
-std::expected<RecalcResult, ComputeError> apply_changes(StorageEngine& engine, std::span<const CellEdit> edits,
-                                                        bool skip_cycle_check);
+// released) without touching the document, then recalculates once and
+// answers. An id that does not read stops the list there, without
+// recalculation.
+std::expected<EditAnswer, ComputeError> apply_changes(StorageEngine& engine, std::span<const CellEdit> edits,
+                                                      bool skip_cycle_check);
 
 // ---- shared pieces ----
 
