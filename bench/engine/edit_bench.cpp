@@ -2,9 +2,10 @@
 // dates, percentages, texts) into an empty sheet with one registered
 // 100 x 30 viewport, and an edit of the head of a chain of a million
 // formulas with the same viewport. Counters: `total_s` the whole batch edit
-// (placement, the computed side and the recalculation), `recalc_s` a
-// recalculation from the same seeds run again on its own (its share of the
-// total), `write_s` the difference.
+// (placement, the computed side, the recalculation and the answer); then,
+// run again on their own from the same seeds, `recalc_s` the recalculation,
+// `change_record_s` the completion of its change record and `delta_s` the
+// viewport delta batch; `write_s` what is left of the total.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "vek/document/snapshot_build.hpp"
 #include "vek/engine/batch_edit.hpp"
+#include "vek/engine/change_results.hpp"
 #include "vek/engine/graph_build.hpp"
 #include "vek/engine/recalc_after_edit.hpp"
 #include "vek/engine/recalc_passes.hpp"
@@ -66,10 +68,24 @@ std::string typed_input(std::uint32_t i) {
   }
 }
 
-void report(benchmark::State& state, double total, double recalc) {
+// Runs the recalculation and the answer again from the seeds, each timed.
+void report(benchmark::State& state, StorageEngine& engine, double total, const std::vector<CellId>& seeds) {
+  const auto t0 = Clock::now();
+  auto again = recalc_after_edit(engine, seeds);
+  const double recalc = seconds_since(t0);
+  if (!again) state.SkipWithError("the recalculation failed");
+  const auto t1 = Clock::now();
+  build_change_result(engine, *again);
+  const double change = seconds_since(t1);
+  const auto t2 = Clock::now();
+  const std::vector<std::uint8_t> deltas = build_viewport_change_result(engine);
+  const double delta = seconds_since(t2);
+  benchmark::DoNotOptimize(deltas.data());
   state.counters["total_s"] = total;
   state.counters["recalc_s"] = recalc;
-  state.counters["write_s"] = total - recalc;
+  state.counters["change_record_s"] = change;
+  state.counters["delta_s"] = delta;
+  state.counters["write_s"] = total - recalc - change - delta;
 }
 
 void BM_BatchOfTypedInputs(benchmark::State& state) {
@@ -89,10 +105,7 @@ void BM_BatchOfTypedInputs(benchmark::State& state) {
     if (!result) state.SkipWithError("the batch failed");
     std::vector<CellId> seeds;
     for (const CellEditRecord& e : edits) seeds.push_back(e.cell);
-    const auto t1 = Clock::now();
-    auto again = recalc_after_edit(*engine, seeds);
-    report(state, total, seconds_since(t1));
-    benchmark::DoNotOptimize(again);
+    report(state, *engine, total, seeds);
     state.PauseTiming();
     engine.reset();
     state.ResumeTiming();
@@ -123,10 +136,7 @@ void BM_ChainHeadEdit(benchmark::State& state) {
     const double total = seconds_since(t0);
     if (!result || result->recalc.changedCells.size() != kCells) state.SkipWithError("the chain did not follow");
     engine->mirror().store_computed_value(head, CellValue::number(x++));
-    const auto t1 = Clock::now();
-    auto again = recalc_after_edit(*engine, std::vector<CellId>{head});
-    report(state, total, seconds_since(t1));
-    benchmark::DoNotOptimize(again);
+    report(state, *engine, total, std::vector<CellId>{head});
   }
 }
 BENCHMARK(BM_ChainHeadEdit)->Unit(benchmark::kMillisecond)->Iterations(3);

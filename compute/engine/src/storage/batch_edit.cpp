@@ -269,6 +269,7 @@ std::expected<void, ComputeError> place_in_document(StorageEngine& engine, std::
 // each recorded value used once.
 void fill_old_values(RecalcResult& result, absl::flat_hash_map<CellId, CellValue> old_values) {
   for (CellChange& change : result.changedCells) {
+    if (old_values.empty()) break;
     if (change.oldValue) continue;
     const std::expected<types::U128, types::UuidError> id = types::parse_uuid(change.cellId);
     if (!id) continue;
