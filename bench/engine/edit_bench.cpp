@@ -121,7 +121,7 @@ void BM_ChainHeadEdit(benchmark::State& state) {
   pending.reserve(kCells);
   const CellId head = m.get_or_create_cell_id(kSheet, 0, 0, engine->allocator());
   m.write_cell(kSheet, head, 0, 0, MirrorCell(CellValue::number(1)));
-  engine->grid_indexes().at(kSheet).insert_with_id(head, 0, 0);
+  (void)engine->grid_indexes().at(kSheet).insert_with_id(head, 0, 0);
   for (std::uint32_t r = 1; r < kCells; ++r) {
     const CellId id = m.get_or_create_cell_id(kSheet, r, 0, engine->allocator());
     pending.push_back(PendingFormula{id, kSheet, "=A" + std::to_string(r) + "+1"});

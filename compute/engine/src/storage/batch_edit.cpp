@@ -132,7 +132,8 @@ std::expected<void, ComputeError> place_entries(collab::WriteTxn& txn, const col
   for (const PlacedEntry& e : entries) {
     auto grid = grids.find(e.at.sheet);
     if (grid == grids.end()) return std::unexpected(sheet_not_found(e.at.sheet));
-    grid->second.insert_with_id(e.at.cell, e.at.row, e.at.col);
+    if (auto recorded = grid->second.insert_with_id(e.at.cell, e.at.row, e.at.col); !recorded)
+      return std::unexpected(recorded.error());
     const std::optional<RowId> row_id = grid->second.rows.row_id_at(e.at.sheet, e.at.row);
     if (!row_id)
       return std::unexpected(

@@ -21,7 +21,9 @@ std::expected<CellId, types::ComputeError> get_or_create_cell_id(StorageEngine& 
   auto grid = engine.grid_indexes().find(sheet);
   if (grid == engine.grid_indexes().end()) return std::unexpected(no_grid_index(sheet));
   if (std::optional<CellId> there = grid->second.cell_at(row, col)) return *there;
-  const CellId id = grid->second.get_or_allocate(row, col);
+  const std::expected<CellId, types::ComputeError> allocated = grid->second.get_or_allocate(row, col);
+  if (!allocated) return std::unexpected(allocated.error());
+  const CellId id = *allocated;
   const document::WorkbookDoc& wb = engine.doc();
   auto txn = wb.doc->write();
   if (std::optional<collab::MapRef> cells = document::get_sheet_submap(txn, wb.sheets, sheet, document::key::kCells)) {
@@ -42,7 +44,8 @@ std::expected<void, types::ComputeError> update_cell_position(StorageEngine& eng
   if (grid == engine.grid_indexes().end()) return std::unexpected(no_grid_index(sheet));
   if (!grid->second.position_of(cell))
     return std::unexpected(CE::Eval{"Cell " + types::debug_string(cell) + " not found in GridIndex"});
-  grid->second.insert_with_id(cell, new_row, new_col);
+  if (auto recorded = grid->second.insert_with_id(cell, new_row, new_col); !recorded)
+    return std::unexpected(recorded.error());
 
   std::optional<document::StoredCell> stored = document::read_cell(engine.doc(), sheet, cell);
   Mirror& mirror = engine.mirror();

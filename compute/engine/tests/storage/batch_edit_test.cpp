@@ -55,7 +55,7 @@ struct DocBook {
   }
   // A cell the grid index and the mirror both know.
   CellId placed(std::uint32_t row, std::uint32_t col) {
-    const CellId id = grid().get_or_allocate(row, col);
+    const CellId id = *grid().get_or_allocate(row, col);
     engine.mirror().write_cell(sheet, id, row, col, MirrorCell());
     return id;
   }
