@@ -188,9 +188,6 @@ const CellValue* Mirror::get_value_at(SheetId sheet, std::uint32_t row, std::uin
   return record == nullptr ? nullptr : &record->value;
 }
 
-namespace {
-
-// The value read by id in a sheet, given the id's record there (or null).
 const CellValue* value_in_sheet(const MirrorSheet* s, const MirrorCell* record, CellId id) {
   if (s == nullptr) return nullptr;
   auto column_at = [&]() -> const CellValue* {
@@ -209,8 +206,6 @@ const CellValue* value_in_sheet(const MirrorSheet* s, const MirrorCell* record, 
   if (!types::is_virtual_cell_id(id)) return nullptr;
   return column_at();
 }
-
-}  // namespace
 
 const CellValue* Mirror::get_value_in_sheet(SheetId sheet, CellId id) const {
   const MirrorSheet* s = s_->sheet(sheet);

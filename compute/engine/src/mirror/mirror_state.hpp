@@ -215,6 +215,9 @@ struct DefinedNames {
   absl::flat_hash_set<NameNodeId> nodes;
 };
 
+// The value read by id in a sheet, given the id's record there (or null).
+const CellValue* value_in_sheet(const MirrorSheet* s, const MirrorCell* record, CellId id);
+
 struct Mirror::State {
   // Sheets by slot: a sheet id keeps its slot for the mirror's life, so the
   // cell index can name sheets by slot.
@@ -297,6 +300,9 @@ struct Mirror::State {
     column_index_cache.erase(ColumnKey{sheet, col});
   }
   void bump_column_version(SheetId sheet, std::uint32_t col) { ++column_versions[ColumnKey{sheet, col}]; }
+  // A computed value into the cell's record (when stored) and, at a placed
+  // cell, its column; answers the position.
+  std::optional<GridPosition> store_computed(MirrorSheet& s, MirrorCell* record, CellId id, CellValue value);
   // The bookkeeping after a change of a column's values.
   void column_changed(SheetId sheet, std::uint32_t col) {
     invalidate_column_caches(sheet, col);

@@ -92,22 +92,39 @@ void Mirror::write_cell_with_formula(SheetId sheet, CellId id, std::uint32_t row
   s_->column_changed(sheet, col);
 }
 
-void Mirror::store_computed_value(CellId id, CellValue value) {
-  MirrorSheet* sheet = s_->sheet_of(id);
-  if (sheet == nullptr) return;
-  MirrorSheet& s = *sheet;
-  MirrorCell* record = s.cells.find(id);
-  if (record == nullptr) return;
+std::optional<GridPosition> Mirror::State::store_computed(MirrorSheet& s, MirrorCell* record, CellId id,
+                                                          CellValue value) {
   std::optional<GridPosition> pos;
-  if (auto p = s.id_to_pos.find(id); p != s.id_to_pos.end()) {
-    pos = p->second;
+  if (auto p = s.id_to_pos.find(id); p != s.id_to_pos.end()) pos = p->second;
+  if (record == nullptr) return pos;
+  if (pos) {
     s.replace_value(pos->row, pos->col, value);
     s.note_aligned(pos->row, pos->col);
     s.raise_content(pos->row, pos->col);
     s.raise_used(pos->row, pos->col);
   }
   record->value = std::move(value);
-  if (pos) s_->column_changed(s.sheet_id, pos->col);
+  if (pos) column_changed(s.sheet_id, pos->col);
+  return pos;
+}
+
+void Mirror::store_computed_value(CellId id, CellValue value) {
+  MirrorSheet* sheet = s_->sheet_of(id);
+  if (sheet == nullptr) return;
+  s_->store_computed(*sheet, sheet->cells.find(id), id, std::move(value));
+}
+
+std::optional<Mirror::ComputedExchange> Mirror::exchange_computed_value(CellId id, CellValue value) {
+  auto it = s_->cells.find(id);
+  if (it == s_->cells.end() || !it->second.indexed) return std::nullopt;
+  CellEntry& e = it->second;
+  ComputedExchange out{s_->slot_ids[e.slot], std::nullopt, CellValue()};
+  MirrorSheet* sheet = s_->slots[e.slot].get();
+  if (sheet == nullptr) return out;
+  MirrorCell* record = e.stored ? &e.cell : nullptr;
+  if (const CellValue* v = value_in_sheet(sheet, record, id)) out.before = *v;
+  out.position = s_->store_computed(*sheet, record, id, std::move(value));
+  return out;
 }
 
 void Mirror::set_record_value(CellId id, CellValue value) {

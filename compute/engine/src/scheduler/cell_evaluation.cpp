@@ -75,25 +75,23 @@ void apply_result(StorageEngine& engine, Evaluated& r, EvalOutput& out, std::vec
   } else {
     shown = r.value.is_null() ? CellValue::number(0) : r.value;
   }
-  const CellValue* old = mirror.get_value_by_cell_id(r.cell);
-  std::optional<CellValue> old_value;
-  if (!absent(old)) old_value = *old;
-  const bool changed = !old_value || !cell_values_equal(*old_value, shown);
-  mirror.store_computed_value(r.cell, shown);
+  std::optional<Mirror::ComputedExchange> stored = mirror.exchange_computed_value(r.cell, shown);
   if (is_array) mirror.set_record_value(r.cell, std::move(r.value));
+  const bool changed = !stored || stored->before.is_null() || !cell_values_equal(stored->before, shown);
   if (written != nullptr) {
-    if (changed)
-      if (const std::optional<GridPosition> at = mirror.cell_position(r.cell))
-        written->push_back(WrittenCell{r.sheet, at->col, at->row});
+    if (changed && stored && stored->position)
+      written->push_back(WrittenCell{r.sheet, stored->position->col, stored->position->row});
     for (std::size_t i = projections_before; i < out.projections.size(); ++i)
       for (const ProjectionCell& p : out.projections[i].projectionCells)
         written->push_back(WrittenCell{r.sheet, p.col, p.row});
   }
-  if (!changed) return;
-  if (std::optional<CellChange> c = make_cell_change(mirror, r.cell, shown)) {
-    c->oldValue = old_value ? std::move(*old_value) : CellValue();
-    out.changes.push_back(std::move(*c));
-  }
+  if (!changed || !stored) return;
+  CellChange& c = out.changes.emplace_back();
+  c.cellId = r.cell.to_hex();
+  c.sheetId = stored->sheet.to_hex();
+  c.value = std::move(shown);
+  c.position = stored->position;
+  c.oldValue = std::move(stored->before);
 }
 
 // Releases the anchor's registered area: the registration goes, the area

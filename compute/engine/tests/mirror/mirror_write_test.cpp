@@ -66,6 +66,46 @@ TEST(MirrorWrites, StoredValuesCountersAndCaches) {
   EXPECT_EQ(m.sheet_of_cell(CellId{0, 3}), std::nullopt);
 }
 
+TEST(MirrorWrites, ExchangeAnswersTheReadsOfAStore) {
+  const CellId placed{0, 1}, cleared{0, 2}, positionless{0, 3}, unknown{0, 99};
+  auto make = [&] {
+    Mirror m = sheet_with({cell(placed, 0, 0, num(1)), cell(cleared, 1, 0, num(2))});
+    m.clear_cell_at(kSheet, 1, 0);
+    m.write_cell(kSheet, positionless, 2, 1, MirrorCell(num(3)));
+    m.remove_cell(positionless);
+    m.ensure_cell_entry(kSheet, 5, 5, positionless);
+    return m;
+  };
+  const struct {
+    const char* what;
+    CellId cell;
+  } cases[] = {{"a placed cell", placed}, {"a cleared cell (indexed, no record)", cleared},
+               {"a cell without a position", positionless}, {"an unknown cell", unknown}};
+  for (const auto& c : cases) {
+    Mirror reads = make(), exchanged = make();
+    const std::optional<SheetId> sheet = reads.sheet_of_cell(c.cell);
+    const std::optional<GridPosition> pos = sheet ? reads.cell_position(*sheet, c.cell) : std::nullopt;
+    const CellValue* held = reads.get_value_by_cell_id(c.cell);
+    const CellValue before = held == nullptr ? CellValue() : *held;
+    reads.store_computed_value(c.cell, num(9));
+    const std::optional<Mirror::ComputedExchange> got = exchanged.exchange_computed_value(c.cell, num(9));
+    ASSERT_EQ(got.has_value(), sheet.has_value()) << c.what;
+    if (got) {
+      EXPECT_EQ(got->sheet, *sheet) << c.what;
+      EXPECT_EQ(got->position, pos) << c.what;
+      EXPECT_EQ(got->before, before) << c.what;
+    }
+    const CellValue* after = exchanged.get_value_by_cell_id(c.cell);
+    const CellValue* expected = reads.get_value_by_cell_id(c.cell);
+    ASSERT_EQ(after == nullptr, expected == nullptr) << c.what;
+    if (after != nullptr) {
+      EXPECT_EQ(*after, *expected) << c.what;
+    }
+    for (std::uint32_t col : {0u, 1u, 5u})
+      EXPECT_EQ(exchanged.column_version(kSheet, col), reads.column_version(kSheet, col)) << c.what;
+  }
+}
+
 TEST(MirrorWrites, ClearsRemovalsAndEntries) {
   const CellId a{0, 1}, b{0, 2};
   Mirror m = sheet_with({cell(a, 1, 0, num(1)), cell(b, 2, 0, num(2))});

@@ -326,6 +326,16 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
                                std::optional<types::IdentityFormula> formula);
   // A computed value of an existing cell, into its record and column.
   void store_computed_value(CellId id, CellValue value);
+  // What a cell held before a computed value replaced it, and where it is.
+  struct ComputedExchange {
+    SheetId sheet;                          // as sheet_of_cell
+    std::optional<GridPosition> position;   // as cell_position
+    CellValue before;                       // as get_value_by_cell_id, Empty for none
+  };
+  // store_computed_value, answering from the same lookups what the reads
+  // above would have answered just before it; none for a cell the index
+  // does not hold (nothing is stored then).
+  std::optional<ComputedExchange> exchange_computed_value(CellId id, CellValue value);
   // Replaces an existing cell's record value alone.
   void set_record_value(CellId id, CellValue value);
   void set_cell_formula_record(CellId id, std::optional<types::IdentityFormula> formula);
