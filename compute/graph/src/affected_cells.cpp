@@ -39,7 +39,8 @@ std::pair<std::vector<CellId>, bool> affected_cells_in_order(const DependencyGra
                                                              const MirrorLookup& mirror) {
   bool unlocated = false;
   AffectedSet set = affected_cells(graph, seeds, mirror, unlocated);
-  const BarrierSchedule schedule = BarrierGraph::build(graph, set.cells, mirror, unlocated);
+  // The search above located every cell of the set: the flag is known.
+  const BarrierSchedule schedule = BarrierGraph::build(graph, set.cells, mirror);
   std::vector<CellId> order;
   order.reserve(set.cells.size());
   for (const auto* lists : {&schedule.levels, &schedule.blocked_levels, &schedule.cycles})

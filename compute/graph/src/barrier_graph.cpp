@@ -1,8 +1,11 @@
 #include "vek/graph/barrier_graph.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
 #include "vek/types/panic.hpp"
 
 namespace vek::graph {
@@ -13,6 +16,25 @@ constexpr std::string_view kNodeCountOverflow = "compact graph node count exceed
 constexpr std::string_view kNoEntry = "no entry found for key";
 constexpr std::string_view kTarjanUnderflow = "tarjan stack underflow";
 
+// Seeds per chunk of the parallel steps; fewer seeds than this stay on the
+// calling thread.
+constexpr std::uint32_t kChunk = 16'384;
+
+std::uint32_t chunk_count(std::uint32_t n) { return n / kChunk + (n % kChunk != 0 ? 1 : 0); }
+
+// Calls fn(begin, end, chunk) for the chunks of [0, n), on the pool when
+// there is more than one.
+template <class Fn>
+void for_chunks(std::uint32_t n, Fn&& fn) {
+  const std::uint32_t chunks = chunk_count(n);
+  auto run = [&](std::uint32_t k) { fn(k * kChunk, std::min(n, (k + 1) * kChunk), k); };
+  if (chunks <= 1) {
+    if (n > 0) run(0);
+    return;
+  }
+  tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::uint32_t{0}, chunks, run); });
+}
+
 std::uint32_t to_node(std::size_t n) {
   if (n > std::numeric_limits<std::uint32_t>::max()) vek::panic(kNodeCountOverflow);
   return static_cast<std::uint32_t>(n);
@@ -22,29 +44,34 @@ struct Work {
   std::vector<CellId> node_cells;
   absl::flat_hash_map<CellId, std::uint32_t> node_index;
   // Edges as they are found, then in compressed form: the successors of u
-  // are targets[offsets[u] .. offsets[u + 1]), in the order they were found.
+  // are targets[slots[u].offset .. slots[u + 1].offset), in the order they
+  // were found. A node's counter sits beside its offset, so the step that
+  // releases a node also brings in where its successors start.
+  struct Slot {
+    std::uint32_t offset = 0;
+    std::uint32_t degree = 0;  // edges into the node not yet released
+  };
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-  std::vector<std::uint32_t> offsets;
+  std::vector<Slot> slots;
   std::vector<std::uint32_t> targets;
-  std::vector<std::uint32_t> in_degree;
 
   void edge(std::uint32_t from, std::uint32_t to) { edges.emplace_back(from, to); }
   void compress(std::size_t nodes) {
-    offsets.assign(nodes + 1, 0);
-    in_degree.assign(nodes, 0);
+    slots.assign(nodes + 1, Slot{});
     for (const auto& [from, to] : edges) {
-      ++offsets[from + 1];
-      ++in_degree[to];
+      ++slots[from + 1].offset;
+      ++slots[to].degree;
     }
-    for (std::size_t i = 0; i < nodes; ++i) offsets[i + 1] += offsets[i];
+    for (std::size_t i = 0; i < nodes; ++i) slots[i + 1].offset += slots[i].offset;
     targets.resize(edges.size());
-    std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+    std::vector<std::uint32_t> next(nodes);
+    for (std::size_t i = 0; i < nodes; ++i) next[i] = slots[i].offset;
     for (const auto& [from, to] : edges) targets[next[from]++] = to;
     edges.clear();
     edges.shrink_to_fit();
   }
   std::span<const std::uint32_t> successors(std::uint32_t u) const {
-    return {targets.data() + offsets[u], targets.data() + offsets[u + 1]};
+    return {targets.data() + slots[u].offset, targets.data() + slots[u + 1].offset};
   }
 };
 
@@ -131,8 +158,12 @@ std::vector<std::vector<std::uint32_t>> strongly_connected(const Work& w, const 
 
 }  // namespace
 
-BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet& seeds, const MirrorLookup& mirror,
-                                    bool& unlocated) {
+namespace {
+
+// The build; `unlocated` null when the caller has no use for the flag, and
+// then cells are located only when some range may order them.
+BarrierSchedule build_schedule(const DependencyGraph& graph, const CellSet& seeds, const MirrorLookup& mirror,
+                               bool* unlocated) {
   BarrierSchedule out;
   if (seeds.empty()) return out;
 
@@ -145,25 +176,51 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
   std::size_t next_barrier = n;
 
   // Cell edges among the seeds.
-  for (std::uint32_t v = 0; v < n; ++v) {
-    const std::vector<Precedent>* list = graph.precedents_of(w.node_cells[v]);
-    if (list == nullptr) continue;
-    for (const Precedent& p : *list) {
-      if (!p.is_cell()) continue;
-      auto u = w.node_index.find(p.cell);
-      if (u != w.node_index.end()) w.edge(u->second, v);
+  // Each chunk lists its edges in node order; joined in chunk order they
+  // come in the order a single walk over the nodes finds them.
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> chunk_edges(chunk_count(n));
+  for_chunks(n, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t k) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& found = chunk_edges[k];
+    found.reserve(end - begin);
+    for (std::uint32_t v = begin; v < end; ++v) {
+      const std::vector<Precedent>* list = graph.precedents_of(w.node_cells[v]);
+      if (list == nullptr) continue;
+      for (const Precedent& p : *list) {
+        if (!p.is_cell()) continue;
+        auto u = w.node_index.find(p.cell);
+        if (u != w.node_index.end()) found.emplace_back(u->second, v);
+      }
     }
+  });
+  for (std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges : chunk_edges) {
+    w.edges.insert(w.edges.end(), edges.begin(), edges.end());
+    edges = {};
   }
 
   // Positions of the located seeds, per sheet.
+  // Without ranges in the graph they only answer the flag, and the first
+  // cell that cannot be placed answers it.
+  const bool ranged = !graph.range_dependents().empty();
   PositionsBySheet positions;
-  for (std::uint32_t v = 0; v < n; ++v) {
-    const std::optional<CellPlace> place = locate_cell(mirror, w.node_cells[v]);
-    if (!place) {
-      unlocated = true;
-      continue;
+  if (ranged) {
+    std::vector<std::optional<CellPlace>> places(n);
+    for_chunks(n, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+      for (std::uint32_t v = begin; v < end; ++v) places[v] = locate_cell(mirror, w.node_cells[v]);
+    });
+    for (std::uint32_t v = 0; v < n; ++v) {
+      if (!places[v]) {
+        if (unlocated != nullptr) *unlocated = true;
+        continue;
+      }
+      positions[places[v]->sheet].push_back(PositionRecord{places[v]->row, places[v]->col, w.node_cells[v]});
     }
-    positions[place->sheet].push_back(PositionRecord{place->row, place->col, w.node_cells[v]});
+  } else if (unlocated != nullptr && !*unlocated) {
+    std::vector<char> lost(chunk_count(n), 0);
+    for_chunks(n, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t k) {
+      for (std::uint32_t v = begin; v < end && !lost[k]; ++v)
+        lost[k] = !locate_cell(mirror, w.node_cells[v]).has_value();
+    });
+    *unlocated = std::find(lost.begin(), lost.end(), 1) != lost.end();
   }
   for (auto& [sheet, list] : positions) sort_positions(list);
 
@@ -212,17 +269,16 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
   w.compress(total);
 
   // Levels (Kahn), real nodes emitted.
-  std::vector<std::uint32_t> degree = w.in_degree;
   std::vector<std::uint32_t> frontier;
   for (std::size_t v = 0; v < total; ++v)
-    if (degree[v] == 0) frontier.push_back(static_cast<std::uint32_t>(v));
+    if (w.slots[v].degree == 0) frontier.push_back(static_cast<std::uint32_t>(v));
   std::size_t processed = 0;
   std::vector<std::uint32_t> next;
   while (!frontier.empty()) {
     next.clear();
     for (std::uint32_t u : frontier) {
       for (std::uint32_t s : w.successors(u))
-        if (--degree[s] == 0) next.push_back(s);
+        if (--w.slots[s].degree == 0) next.push_back(s);
     }
     emit_level(w, frontier, n, out.levels);
     processed += frontier.size();
@@ -234,7 +290,7 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
   std::vector<std::uint32_t> rest;
   std::vector<bool> in_rest(total, false);
   for (std::size_t v = 0; v < total; ++v) {
-    if (degree[v] > 0) {
+    if (w.slots[v].degree > 0) {
       rest.push_back(static_cast<std::uint32_t>(v));
       in_rest[v] = true;
     }
@@ -280,6 +336,17 @@ BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet&
     std::swap(frontier, next);
   }
   return out;
+}
+
+}  // namespace
+
+BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet& seeds, const MirrorLookup& mirror,
+                                    bool& unlocated) {
+  return build_schedule(graph, seeds, mirror, &unlocated);
+}
+
+BarrierSchedule BarrierGraph::build(const DependencyGraph& graph, const CellSet& seeds, const MirrorLookup& mirror) {
+  return build_schedule(graph, seeds, mirror, nullptr);
 }
 
 }  // namespace vek::graph

@@ -124,6 +124,45 @@ TEST(BarrierGraph, EmptyAndUnlocatedSeeds) {
   EXPECT_EQ(s.text(sched.levels), (std::vector<std::string>{"Z9", "A1"}));
 }
 
+// Seed sets large enough to be worked in chunks on the pool order as small
+// ones do; the build without the flag gives the same schedule.
+TEST(BarrierGraph, LargeSeedSets) {
+  const struct {
+    const char* name;
+    std::uint32_t chain;
+    bool with_unplaced;
+  } cases[] = {{"a short chain", 100, false},
+               {"a long chain", 40'000, false},
+               {"a long chain and an unplaced cell", 40'000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet s;
+    std::vector<std::string> seeds{"A1", "B1"};
+    s.formula("A1", {});
+    for (std::uint32_t i = 2; i <= c.chain; ++i) {
+      seeds.push_back("A" + std::to_string(i));
+      s.formula(seeds.back(), {"A" + std::to_string(i - 1)});
+    }
+    s.formula("B1", {"A1:A3"});
+    if (c.with_unplaced) {
+      s.id("Z9", false);
+      seeds.push_back("Z9");
+    }
+    const CellSet set = s.seeds(seeds);
+    bool unlocated = false;
+    const BarrierSchedule sched = BarrierGraph::build(s.graph, set, s.mirror, unlocated);
+    EXPECT_EQ(unlocated, c.with_unplaced);
+    std::vector<std::string> expected;
+    for (std::uint32_t i = 1; i <= c.chain; ++i) expected.push_back("A" + std::to_string(i));
+    if (c.with_unplaced) expected[0] += " Z9";
+    expected[4] += " B1";  // after the range's last member, through its barrier
+    EXPECT_EQ(s.text(sched.levels), expected);
+    EXPECT_TRUE(sched.cycles.empty() && sched.blocked_levels.empty());
+    const BarrierSchedule same = BarrierGraph::build(s.graph, set, s.mirror);
+    EXPECT_EQ(same.levels, sched.levels);
+  }
+}
+
 TEST(AffectedCells, Closure) {
   struct Case {
     const char* name;

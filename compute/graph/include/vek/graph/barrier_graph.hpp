@@ -23,6 +23,8 @@ class BarrierGraph {
   // clears it).
   static BarrierSchedule build(const DependencyGraph& graph, const CellSet& seeds, const MirrorLookup& mirror,
                                bool& unlocated);
+  // The same for a caller that has no use for the flag.
+  static BarrierSchedule build(const DependencyGraph& graph, const CellSet& seeds, const MirrorLookup& mirror);
 };
 
 }  // namespace vek::graph
