@@ -8,6 +8,8 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/inlined_vector.h"
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
 #include "vek/functions/criteria_aggregates.hpp"
 #include "vek/functions/criteria_keys.hpp"
 #include "vek/graph/mirror_lookup.hpp"
@@ -266,30 +268,36 @@ std::optional<AggregatePattern> match_aggregate_pattern(const ASTNode& tree, con
   return std::nullopt;
 }
 
-std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, const CellSet& cells) {
-  struct Candidate {
-    AggregatePattern pattern;
-    CellId cell;
-    SheetId sheet;
-    std::uint32_t row, col;
-  };
-  const Mirror& mirror = engine.mirror();
-  const FormulaMap& formulas = engine.formulas().parsed_formulas;
-  std::vector<Candidate> candidates;
-  for (CellId c : cells) {
-    auto it = formulas.find(c);
-    if (it == formulas.end()) continue;
-    std::optional<AggregatePattern> p = match_aggregate_pattern(it->second.tree->root(), mirror);
-    if (!p) continue;
-    const std::optional<graph::CellPlace> at = graph::locate_cell(mirror, c);
-    if (at) candidates.push_back(Candidate{std::move(*p), c, at->sheet, at->row, at->col});
-  }
+namespace {
+
+struct Candidate {
+  AggregatePattern pattern;
+  CellId cell;
+  SheetId sheet;
+  std::uint32_t row, col;
+};
+
+// The cell as a candidate of a group, when its formula has a group's shape.
+void add_candidate(const Mirror& mirror, CellId cell, const FormulaRecord& record, std::vector<Candidate>& out) {
+  std::optional<AggregatePattern> p = match_aggregate_pattern(record.tree->root(), mirror);
+  if (!p) return;
+  const std::optional<graph::CellPlace> at = graph::locate_cell(mirror, cell);
+  if (at) out.push_back(Candidate{std::move(*p), cell, at->sheet, at->row, at->col});
+}
+
+// The runs among the candidates; they are sorted first, so the order they
+// come in does not matter, and a cell that comes twice counts once.
+std::vector<PatternGroup> group_candidates(std::vector<Candidate> candidates) {
   std::vector<PatternGroup> groups;
   if (candidates.empty()) return groups;
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     if (a.sheet != b.sheet) return a.sheet < b.sheet;
-    return a.col != b.col ? a.col < b.col : a.row < b.row;
+    if (a.col != b.col) return a.col < b.col;
+    return a.row != b.row ? a.row < b.row : a.cell < b.cell;
   });
+  candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                               [](const Candidate& a, const Candidate& b) { return a.cell == b.cell; }),
+                   candidates.end());
   for (std::size_t i = 0; i < candidates.size();) {
     std::size_t j = i + 1;
     while (j < candidates.size() && candidates[j].sheet == candidates[i].sheet && candidates[j].col == candidates[i].col &&
@@ -304,6 +312,42 @@ std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, con
     i = j;
   }
   return groups;
+}
+
+// Formulas per chunk of the parallel candidate search.
+constexpr std::size_t kDetectChunk = 16'384;
+
+}  // namespace
+
+std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, const CellSet& cells) {
+  const Mirror& mirror = engine.mirror();
+  const FormulaMap& formulas = engine.formulas().parsed_formulas;
+  std::vector<Candidate> candidates;
+  for (CellId c : cells)
+    if (auto it = formulas.find(c); it != formulas.end()) add_candidate(mirror, c, it->second, candidates);
+  return group_candidates(std::move(candidates));
+}
+
+std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, std::span<const FormulaEntry> cells) {
+  const Mirror& mirror = engine.mirror();
+  // The search only reads; the grouping sorts, so the chunks' order is free.
+  const std::size_t chunks = (cells.size() + kDetectChunk - 1) / kDetectChunk;
+  std::vector<std::vector<Candidate>> found(chunks);
+  auto search = [&](std::size_t k) {
+    const std::size_t end = std::min(cells.size(), (k + 1) * kDetectChunk);
+    for (std::size_t i = k * kDetectChunk; i < end; ++i) add_candidate(mirror, cells[i].first, *cells[i].second, found[k]);
+  };
+  if (chunks == 1) {
+    search(0);
+  } else if (chunks > 1) {
+    tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, chunks, search); });
+  }
+  std::vector<Candidate> candidates;
+  for (std::vector<Candidate>& part : found) {
+    candidates.insert(candidates.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    part = {};
+  }
+  return group_candidates(std::move(candidates));
 }
 
 std::vector<CellId> collect_group_precedents(const StorageEngine& engine, const CellSet& group_cells,

@@ -5,6 +5,7 @@
 // outside the shortcut's assumptions declines, and the cells are then
 // evaluated one by one.
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct PatternGroup {
 
 // Runs of eight or more, in (sheet, column, row) order.
 std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, const absl::flat_hash_set<CellId>& cells);
+// The same over formula cells whose records the caller holds (a cell
+// listed twice counts once).
+using FormulaEntry = std::pair<CellId, const FormulaRecord*>;
+std::vector<PatternGroup> detect_pattern_groups(const StorageEngine& engine, std::span<const FormulaEntry> cells);
 // The formula cells the groups read, directly or further back, in discovery
 // order; expansion stops once 10,000 cells are collected.
 std::vector<CellId> collect_group_precedents(const StorageEngine& engine, const absl::flat_hash_set<CellId>& group_cells,

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "absl/container/flat_hash_map.h"
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
 #include "aggregate_groups.hpp"
 #include "data_tables.hpp"
 #include "vek/document/ids.hpp"
@@ -97,15 +99,54 @@ void evaluate_levels(StorageEngine& engine, const std::vector<std::vector<CellId
   }
 }
 
+// Cells per chunk of the parallel formula look-up.
+constexpr std::size_t kLookupChunk = 16'384;
+
+// Drops the level's cells without a formula, keeping the order, and appends
+// the others with their records to `entries`; large levels look up on the
+// pool.
+void keep_formula_cells(const StorageEngine& engine, std::vector<CellId>& level, std::vector<FormulaEntry>& entries) {
+  const FormulaMap& formulas = engine.formulas().parsed_formulas;
+  if (level.size() < 2 * kLookupChunk) {
+    std::erase_if(level, [&](CellId c) {
+      auto it = formulas.find(c);
+      if (it == formulas.end()) return true;
+      entries.emplace_back(c, &it->second);
+      return false;
+    });
+    return;
+  }
+  std::vector<const FormulaRecord*> records(level.size());
+  const std::size_t chunks = (level.size() + kLookupChunk - 1) / kLookupChunk;
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t k) {
+      for (std::size_t i = k * kLookupChunk; i < std::min(level.size(), (k + 1) * kLookupChunk); ++i) {
+        auto it = formulas.find(level[i]);
+        records[i] = it == formulas.end() ? nullptr : &it->second;
+      }
+    });
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    if (records[i] == nullptr) continue;
+    entries.emplace_back(level[i], records[i]);
+    level[kept++] = level[i];
+  }
+  level.resize(kept);
+}
+
 // Stores a value settled outside the evaluators and reports its change.
 void store_settled(StorageEngine& engine, CellId cell, CellValue value, std::vector<CellChange>& changes) {
-  Mirror& mirror = engine.mirror();
   if (value.is_null()) value = CellValue::number(0);
-  const CellValue old = computed_value(mirror, cell);
-  mirror.store_computed_value(cell, value);
-  if (cell_values_equal(old, value)) return;
+  const std::optional<Mirror::ComputedExchange> stored = engine.mirror().exchange_computed_value(cell, value);
+  if (cell_values_equal(stored ? stored->before : CellValue(), value)) return;
   forget_written_cell(engine, cell);
-  if (auto c = make_cell_change(mirror, cell, value)) changes.push_back(std::move(*c));
+  if (!stored) return;
+  CellChange& c = changes.emplace_back();
+  c.cellId = cell.to_hex();
+  c.sheetId = stored->sheet.to_hex();
+  c.value = std::move(value);
+  c.position = stored->position;
 }
 
 // Settles the data-table bodies among `dirty`; answers the settled cells.
@@ -157,11 +198,16 @@ bool sort_by_position(const Mirror& mirror, std::vector<CellId>& cells) {
   return unlocated;
 }
 
-CellSchedule schedule_cells(const graph::DependencyGraph& graph, std::span<const CellId> cells, const Mirror& mirror) {
+namespace {
+
+// schedule_cells over the set the caller already holds; without
+// `with_flag` the schedule's `unlocated` flag is left unanswered (false).
+CellSchedule schedule_set(const graph::DependencyGraph& graph, const graph::CellSet& seeds, const Mirror& mirror,
+                          bool with_flag) {
   CellSchedule out;
-  if (cells.empty()) return out;
-  const graph::CellSet seeds(cells.begin(), cells.end());
-  graph::BarrierSchedule s = graph::BarrierGraph::build(graph, seeds, mirror, out.unlocated);
+  if (seeds.empty()) return out;
+  graph::BarrierSchedule s = with_flag ? graph::BarrierGraph::build(graph, seeds, mirror, out.unlocated)
+                                       : graph::BarrierGraph::build(graph, seeds, mirror);
   out.levels.reserve(s.levels.size() + s.blocked_levels.size());
   for (auto* lists : {&s.levels, &s.blocked_levels}) {
     for (std::vector<CellId>& level : *lists) {
@@ -176,17 +222,25 @@ CellSchedule schedule_cells(const graph::DependencyGraph& graph, std::span<const
   return out;
 }
 
+}  // namespace
+
+CellSchedule schedule_cells(const graph::DependencyGraph& graph, std::span<const CellId> cells, const Mirror& mirror) {
+  if (cells.empty()) return CellSchedule{};
+  return schedule_set(graph, graph::CellSet(cells.begin(), cells.end()), mirror, true);
+}
+
 PassOutput topo_evaluation_pass(StorageEngine& engine, std::span<const CellId> cells, Deadline deadline,
                                 RecalcMetrics& metrics) {
   if (!engine.formulas().epoch_stamp) vek::panic("SUMIFS cache epoch must be initialized before topo evaluation");
   PassOutput out;
   out.changed_cells.reserve(cells.size());
-  std::vector<CellId> seeds;
-  for (CellId c : cells)
-    if (has_formula(engine, c)) seeds.push_back(c);
+  std::vector<CellId> seeds(cells.begin(), cells.end());
+  std::vector<FormulaEntry> entries;
+  keep_formula_cells(engine, seeds, entries);
   CellSet dirty(seeds.begin(), seeds.end());
   CellSet fresh;
-  const std::vector<PatternGroup> groups = detect_pattern_groups(engine, dirty);
+  const std::vector<PatternGroup> groups = detect_pattern_groups(engine, std::span<const FormulaEntry>(entries));
+  entries = {};
   if (!groups.empty()) {
     // The formulas the groups read are brought up to date first.
     CellSet group_cells;
@@ -198,7 +252,10 @@ PassOutput topo_evaluation_pass(StorageEngine& engine, std::span<const CellId> c
     fresh.insert(closure.begin(), closure.end());
   }
   CellSet done;
-  const auto group_values = prepass_group_values(engine, dirty, fresh);
+  // Detection depends on the formulas and their places alone: without groups
+  // above, the prepass finds none either.
+  const auto group_values =
+      groups.empty() ? std::vector<std::pair<CellId, CellValue>>{} : prepass_group_values(engine, dirty, fresh);
   metrics.aggPrepassCells += group_values.size();
   for (const auto& [cell, value] : group_values) {
     store_settled(engine, cell, value, out.changed_cells);
@@ -208,7 +265,10 @@ PassOutput topo_evaluation_pass(StorageEngine& engine, std::span<const CellId> c
   const CellSet tables = settle_data_tables(engine, dirty, out.changed_cells);
   done.insert(tables.begin(), tables.end());
   if (!done.empty()) std::erase_if(seeds, [&](CellId c) { return done.contains(c); });
-  CellSchedule schedule = schedule_cells(engine.formulas().graph, seeds, engine.mirror());
+  // The set schedule_cells would build from `seeds`: `dirty` itself unless
+  // something was settled. The pass has no use for the unlocated flag.
+  if (!done.empty()) dirty = CellSet(seeds.begin(), seeds.end());
+  CellSchedule schedule = schedule_set(engine.formulas().graph, dirty, engine.mirror(), false);
   metrics.topoLevels = schedule.levels.size();
   out.cyclic_cells = std::move(schedule.cyclic_cells);
   evaluate_levels(engine, schedule.levels, deadline, out, metrics);
@@ -234,24 +294,31 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
                        RecalcMetrics& metrics) {
   PassOutput out;
   std::size_t total = 0;
+  std::vector<FormulaEntry> entries;
   for (std::vector<CellId>& level : levels) {
-    std::erase_if(level, [&](CellId c) { return !has_formula(engine, c); });
+    keep_formula_cells(engine, level, entries);
     total += level.size();
   }
   std::erase_if(levels, [](const std::vector<CellId>& l) { return l.empty(); });
   out.changed_cells.reserve(total);
-  CellSet dirty;
-  for (const std::vector<CellId>& level : levels) dirty.insert(level.begin(), level.end());
-  const CellSet done = settle_data_tables(engine, dirty, out.changed_cells);
-  for (CellId c : done) dirty.erase(c);
+  CellSet done;
+  // Without data-table regions there is nothing to settle.
+  if (!engine.mirror().data_table_regions().empty()) {
+    CellSet dirty;
+    for (const std::vector<CellId>& level : levels) dirty.insert(level.begin(), level.end());
+    done = settle_data_tables(engine, dirty, out.changed_cells);
+  }
   if (!done.empty()) {
     for (std::vector<CellId>& level : levels) std::erase_if(level, [&](CellId c) { return done.contains(c); });
     std::erase_if(levels, [](const std::vector<CellId>& l) { return l.empty(); });
+    std::erase_if(entries, [&](const FormulaEntry& e) { return done.contains(e.first); });
   }
   // The group shortcut runs just before the first level that holds a cell
   // of a group, when everything before it is up to date.
   CellSet group_cells;
-  for (const PatternGroup& g : detect_pattern_groups(engine, dirty)) group_cells.insert(g.cells.begin(), g.cells.end());
+  for (const PatternGroup& g : detect_pattern_groups(engine, std::span<const FormulaEntry>(entries)))
+    group_cells.insert(g.cells.begin(), g.cells.end());
+  entries = {};
   constexpr std::size_t kNoTrigger = std::numeric_limits<std::size_t>::max();
   std::size_t trigger = kNoTrigger;
   for (std::size_t i = 0; i < levels.size() && trigger == kNoTrigger && !group_cells.empty(); ++i)
@@ -789,8 +856,7 @@ RecalcResult run_full_recalc(StorageEngine& engine) {
   for (const auto& [cell, list] : g.precedents())
     for (const graph::Precedent& p : list)
       if (p.is_cell()) all.insert(p.cell);
-  bool unlocated = false;
-  graph::BarrierSchedule schedule = graph::BarrierGraph::build(g, all, mirror, unlocated);
+  graph::BarrierSchedule schedule = graph::BarrierGraph::build(g, all, mirror);
   drop_disabled_sheet_cells(engine, schedule.levels);
 
   auto finish = [&](std::vector<CellChange>& changes, std::vector<ProjectionChange>& projections,

@@ -78,6 +78,31 @@ TEST(AggregateGroups, ShortcutEqualsOneByOne) {
   }
 }
 
+// Detection over (cell, record) entries, many enough to be searched in
+// chunks and listing each cell many times, finds what detection over the set
+// finds.
+TEST(AggregateGroups, DetectionOverEntriesEqualsOverTheSet) {
+  Book book;
+  for (int r = 1; r <= 12; ++r) {
+    book.value("A" + std::to_string(r), CellValue::from_text("k"));
+    book.formula("C" + std::to_string(r), "=SUMIFS($B:$B,$A:$A,E" + std::to_string(r) + ")");
+  }
+  book.formula("D1", "=A1+1");
+  const FormulaMap& formulas = book.formulas().parsed_formulas;
+  CellSet set;
+  std::vector<FormulaEntry> entries;
+  for (int copy = 0; copy < 1'500; ++copy)
+    for (const auto& [cell, record] : formulas) entries.emplace_back(cell, &record);
+  for (const auto& [cell, record] : formulas) set.insert(cell);
+  const std::vector<PatternGroup> from_set = detect_pattern_groups(book.engine(), set);
+  const std::vector<PatternGroup> from_entries = detect_pattern_groups(book.engine(), entries);
+  ASSERT_EQ(from_set.size(), 1u);
+  ASSERT_EQ(from_entries.size(), 1u);
+  EXPECT_EQ(from_entries[0].cells, from_set[0].cells);
+  EXPECT_EQ(from_entries[0].cells.size(), 12u);
+  EXPECT_EQ(from_entries[0].cells.front(), book.id("C1"));
+}
+
 TEST(AggregateGroups, SevenFormulasAndPendingInputs) {
   Book book;
   for (int r = 1; r <= 10; ++r) {
