@@ -1,5 +1,7 @@
 #include "vek/engine/cell_evaluation.hpp"
 
+#include <algorithm>
+
 #include "absl/container/flat_hash_set.h"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
@@ -13,6 +15,11 @@ struct Evaluated {
   SheetId sheet;
   std::optional<std::string> error;
   CellValue value;
+  // Set on the pool for a plain result (no array, no area registered for the
+  // cell): storing it changes nothing but the cell, and `change` holds what
+  // apply_result would report.
+  bool plain = false;
+  std::optional<CellChange> change;
 };
 
 std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell, RangeStore* ranges) {
@@ -92,6 +99,39 @@ void apply_result(StorageEngine& engine, Evaluated& r, EvalOutput& out, std::vec
   c.value = std::move(shown);
   c.position = stored->position;
   c.oldValue = std::move(stored->before);
+}
+
+// On the pool, before any result of the batch is stored (reads only): marks
+// a plain result and makes the change record apply_result would make.
+void prepare_plain(const Mirror& mirror, Evaluated& r) {
+  if (r.value.is_array() || mirror.projection_of(r.cell)) return;
+  r.plain = true;
+  const std::optional<SheetId> sheet = mirror.sheet_of_cell(r.cell);
+  if (!sheet) return;
+  CellValue shown = r.value.is_null() ? CellValue::number(0) : r.value;
+  const CellValue* held = mirror.get_value_by_cell_id(r.cell);
+  CellValue before = held == nullptr ? CellValue() : *held;
+  if (!before.is_null() && cell_values_equal(before, shown)) return;
+  CellChange& c = r.change.emplace();
+  c.cellId = r.cell.to_hex();
+  c.sheetId = sheet->to_hex();
+  c.value = std::move(shown);
+  c.position = mirror.cell_position(*sheet, r.cell);
+  c.oldValue = std::move(before);
+}
+
+// apply_result for a batch of plain results prepared on the pool: stores of
+// plain results touch only their own cells, so what each cell held before is
+// what it held before the batch.
+void apply_plain(StorageEngine& engine, Evaluated& r, EvalOutput& out, std::vector<WrittenCell>* written) {
+  ++out.metrics.cellsEvaluated;
+  if (r.error || r.value.is_error()) ++out.metrics.cellsWithErrors;
+  if (r.error) out.errors.push_back(RecalcError{r.cell.to_hex(), r.sheet.to_hex(), *r.error});
+  engine.mirror().store_computed_value(r.cell, r.value.is_null() ? CellValue::number(0) : std::move(r.value));
+  if (!r.change) return;
+  if (written != nullptr && r.change->position)
+    written->push_back(WrittenCell{r.sheet, r.change->position->col, r.change->position->row});
+  out.changes.push_back(std::move(*r.change));
 }
 
 // Releases the anchor's registered area: the registration goes, the area
@@ -294,14 +334,24 @@ void evaluate_cells_parallel(StorageEngine& engine, std::span<const CellId> cell
   const StorageEngine& shared = engine;
   tbb::this_task_arena::isolate([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size()), [&](const tbb::blocked_range<std::size_t>& r) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) results[i] = evaluate_one(shared, cells[i], ranges);
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        results[i] = evaluate_one(shared, cells[i], ranges);
+        if (results[i]) prepare_plain(shared.mirror(), *results[i]);
+      }
     });
   });
   const bool keep_fresh = ranges != nullptr && !ranges->empty();
   const std::size_t registrations_before = out.registrations.size();
   std::vector<WrittenCell> written;
-  for (std::optional<Evaluated>& r : results)
-    if (r) apply_result(engine, *r, out, keep_fresh ? &written : nullptr);
+  const bool plain = std::all_of(results.begin(), results.end(), [](const auto& r) { return !r || r->plain; });
+  for (std::optional<Evaluated>& r : results) {
+    if (!r) continue;
+    if (plain) {
+      apply_plain(engine, *r, out, keep_fresh ? &written : nullptr);
+    } else {
+      apply_result(engine, *r, out, keep_fresh ? &written : nullptr);
+    }
+  }
   if (!written.empty()) ranges->invalidate_positions(written);
   if (ranges != nullptr)
     prepare_spill_areas(engine, *ranges, std::span(out.registrations).subspan(registrations_before));

@@ -234,37 +234,50 @@ TEST(Recalculation, ResultJsonForm) {
 }
 
 // One level of 600 generated formulas, evaluated on the pool and one by
-// one, stores the same values.
+// one, stores the same values and reports the same changes, with spilling
+// results among them and without (the pool then prepares the reports).
 TEST(Recalculation, ParallelEvaluationEqualsSequential) {
-  std::mt19937 rng(7);
-  const char* shapes[] = {"=A{r}*2+1", "=SUM(A1:A50)-A{r}", "=IF(A{r}>20,\"big\",A{r})", "=A{r}/(A{r}-7)",
-                          "={1,2}*A{r}", "=COUNTIFS(A1:A60,\">\"&A{r})"};
-  std::vector<std::string> texts;
-  for (int r = 1; r <= 600; ++r) {
-    std::string t = shapes[rng() % 6];
-    for (auto at = t.find("{r}"); at != std::string::npos; at = t.find("{r}"))
-      t.replace(at, 3, std::to_string(1 + rng() % 60));
-    texts.push_back(t);
-  }
-  std::vector<std::vector<CellValue>> results;
-  for (bool parallel : {true, false}) {
-    Book book;
-    for (int r = 1; r <= 60; ++r) book.value("A" + std::to_string(r), static_cast<double>(r % 13));
-    std::vector<CellId> cells;
-    for (int r = 1; r <= 600; ++r) cells.push_back(book.formula("C" + std::to_string(r), texts[r - 1]));
-    recalc_testing::Sink sink;
-    stamp_epoch(book.engine());
-    if (parallel) {
-      evaluate_cells_parallel(book.engine(), cells, sink.out());
-    } else {
-      evaluate_cells_sequential(book.engine(), cells, sink.out());
+  const std::vector<std::vector<const char*>> shape_sets = {
+      {"=A{r}*2+1", "=SUM(A1:A50)-A{r}", "=IF(A{r}>20,\"big\",A{r})", "=A{r}/(A{r}-7)", "={1,2}*A{r}",
+       "=COUNTIFS(A1:A60,\">\"&A{r})"},
+      {"=A{r}*2+1", "=SUM(A1:A50)-A{r}", "=IF(A{r}>5,\"big\",A{r})", "=A{r}/(A{r}-7)", "=A{r}&\"x\""},
+  };
+  for (const std::vector<const char*>& shapes : shape_sets) {
+    SCOPED_TRACE(shapes.size());
+    std::mt19937 rng(7);
+    std::vector<std::string> texts;
+    for (int r = 1; r <= 600; ++r) {
+      std::string t = shapes[rng() % shapes.size()];
+      for (auto at = t.find("{r}"); at != std::string::npos; at = t.find("{r}"))
+        t.replace(at, 3, std::to_string(1 + rng() % 60));
+      texts.push_back(t);
     }
-    std::vector<CellValue> values;
-    for (int r = 1; r <= 600; ++r) values.push_back(book.at("C" + std::to_string(r)));
-    results.push_back(std::move(values));
-    EXPECT_EQ(sink.metrics.cellsEvaluated, 600u);
+    std::vector<std::vector<CellValue>> results;
+    std::vector<std::vector<std::string>> reports;
+    for (bool parallel : {true, false}) {
+      Book book;
+      for (int r = 1; r <= 60; ++r) book.value("A" + std::to_string(r), static_cast<double>(r % 13));
+      std::vector<CellId> cells;
+      for (int r = 1; r <= 600; ++r) cells.push_back(book.formula("C" + std::to_string(r), texts[r - 1]));
+      recalc_testing::Sink sink;
+      stamp_epoch(book.engine());
+      if (parallel) {
+        evaluate_cells_parallel(book.engine(), cells, sink.out());
+      } else {
+        evaluate_cells_sequential(book.engine(), cells, sink.out());
+      }
+      std::vector<CellValue> values;
+      for (int r = 1; r <= 600; ++r) values.push_back(book.at("C" + std::to_string(r)));
+      results.push_back(std::move(values));
+      RecalcResult shown;
+      shown.changedCells = std::move(sink.changes);
+      shown.errors = std::move(sink.errors);
+      reports.push_back({to_json(shown)});
+      EXPECT_EQ(sink.metrics.cellsEvaluated, 600u);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(reports[0], reports[1]);
   }
-  EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(Recalculation, ParallelLevelsMatchSequential) {
