@@ -303,6 +303,8 @@ struct Mirror::State {
   // A computed value into the cell's record (when stored) and, at a placed
   // cell, its column; answers the position.
   std::optional<GridPosition> store_computed(MirrorSheet& s, MirrorCell* record, CellId id, CellValue value);
+  // The same at a position already looked up.
+  void store_computed_at(MirrorSheet& s, MirrorCell* record, std::optional<GridPosition> pos, CellValue value);
   // The bookkeeping after a change of a column's values.
   void column_changed(SheetId sheet, std::uint32_t col) {
     invalidate_column_caches(sheet, col);

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "mirror_state.hpp"
+#include "oneapi/tbb/parallel_for.h"
+#include "oneapi/tbb/task_arena.h"
 #include "vek/types/panic.hpp"
 #include "vek/types/text.hpp"
 
@@ -96,7 +98,13 @@ std::optional<GridPosition> Mirror::State::store_computed(MirrorSheet& s, Mirror
                                                           CellValue value) {
   std::optional<GridPosition> pos;
   if (auto p = s.id_to_pos.find(id); p != s.id_to_pos.end()) pos = p->second;
-  if (record == nullptr) return pos;
+  store_computed_at(s, record, pos, std::move(value));
+  return pos;
+}
+
+void Mirror::State::store_computed_at(MirrorSheet& s, MirrorCell* record, std::optional<GridPosition> pos,
+                                      CellValue value) {
+  if (record == nullptr) return;
   if (pos) {
     s.replace_value(pos->row, pos->col, value);
     s.note_aligned(pos->row, pos->col);
@@ -105,13 +113,47 @@ std::optional<GridPosition> Mirror::State::store_computed(MirrorSheet& s, Mirror
   }
   record->value = std::move(value);
   if (pos) column_changed(s.sheet_id, pos->col);
-  return pos;
 }
 
 void Mirror::store_computed_value(CellId id, CellValue value) {
   MirrorSheet* sheet = s_->sheet_of(id);
   if (sheet == nullptr) return;
   s_->store_computed(*sheet, sheet->cells.find(id), id, std::move(value));
+}
+
+void Mirror::store_computed_values(std::span<const CellId> ids, std::span<CellValue> values) {
+  struct Target {
+    MirrorSheet* sheet = nullptr;
+    MirrorCell* record = nullptr;
+    std::optional<GridPosition> pos;
+  };
+  // The look-ups only read the tables, and the stores add no entry to them:
+  // the targets found first stay valid while the values go in.
+  std::vector<Target> targets(ids.size());
+  auto find = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      auto it = s_->cells.find(ids[i]);
+      if (it == s_->cells.end() || !it->second.indexed) continue;
+      MirrorSheet* sheet = s_->slots[it->second.slot].get();
+      if (sheet == nullptr) continue;
+      targets[i].sheet = sheet;
+      targets[i].record = it->second.stored ? &it->second.cell : nullptr;
+      if (auto p = sheet->id_to_pos.find(ids[i]); p != sheet->id_to_pos.end()) targets[i].pos = p->second;
+    }
+  };
+  constexpr std::size_t kChunk = 16'384;
+  if (ids.size() < 2 * kChunk) {
+    find(0, ids.size());
+  } else {
+    const std::size_t chunks = (ids.size() + kChunk - 1) / kChunk;
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(std::size_t{0}, chunks,
+                        [&](std::size_t k) { find(k * kChunk, std::min(ids.size(), (k + 1) * kChunk)); });
+    });
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (targets[i].sheet != nullptr)
+      s_->store_computed_at(*targets[i].sheet, targets[i].record, targets[i].pos, std::move(values[i]));
 }
 
 std::optional<Mirror::ComputedExchange> Mirror::exchange_computed_value(CellId id, CellValue value) {

@@ -120,20 +120,6 @@ void prepare_plain(const Mirror& mirror, Evaluated& r) {
   c.oldValue = std::move(before);
 }
 
-// apply_result for a batch of plain results prepared on the pool: stores of
-// plain results touch only their own cells, so what each cell held before is
-// what it held before the batch.
-void apply_plain(StorageEngine& engine, Evaluated& r, EvalOutput& out, std::vector<WrittenCell>* written) {
-  ++out.metrics.cellsEvaluated;
-  if (r.error || r.value.is_error()) ++out.metrics.cellsWithErrors;
-  if (r.error) out.errors.push_back(RecalcError{r.cell.to_hex(), r.sheet.to_hex(), *r.error});
-  engine.mirror().store_computed_value(r.cell, r.value.is_null() ? CellValue::number(0) : std::move(r.value));
-  if (!r.change) return;
-  if (written != nullptr && r.change->position)
-    written->push_back(WrittenCell{r.sheet, r.change->position->col, r.change->position->row});
-  out.changes.push_back(std::move(*r.change));
-}
-
 // Releases the anchor's registered area: the registration goes, the area
 // (but the anchor) is emptied and reported.
 void release_area(Mirror& mirror, CellId anchor, std::vector<ProjectionChange>& projections) {
@@ -344,13 +330,29 @@ void evaluate_cells_parallel(StorageEngine& engine, std::span<const CellId> cell
   const std::size_t registrations_before = out.registrations.size();
   std::vector<WrittenCell> written;
   const bool plain = std::all_of(results.begin(), results.end(), [](const auto& r) { return !r || r->plain; });
-  for (std::optional<Evaluated>& r : results) {
-    if (!r) continue;
-    if (plain) {
-      apply_plain(engine, *r, out, keep_fresh ? &written : nullptr);
-    } else {
-      apply_result(engine, *r, out, keep_fresh ? &written : nullptr);
+  if (plain) {
+    // Storing one plain result touches no other cell of the level, so the
+    // reports made on the pool hold, and the values go in as one batch.
+    std::vector<CellId> ids;
+    std::vector<CellValue> values;
+    ids.reserve(results.size());
+    values.reserve(results.size());
+    for (std::optional<Evaluated>& r : results) {
+      if (!r) continue;
+      ++out.metrics.cellsEvaluated;
+      if (r->error || r->value.is_error()) ++out.metrics.cellsWithErrors;
+      if (r->error) out.errors.push_back(RecalcError{r->cell.to_hex(), r->sheet.to_hex(), *r->error});
+      ids.push_back(r->cell);
+      values.push_back(r->value.is_null() ? CellValue::number(0) : std::move(r->value));
+      if (!r->change) continue;
+      if (keep_fresh && r->change->position)
+        written.push_back(WrittenCell{r->sheet, r->change->position->col, r->change->position->row});
+      out.changes.push_back(std::move(*r->change));
     }
+    engine.mirror().store_computed_values(ids, values);
+  } else {
+    for (std::optional<Evaluated>& r : results)
+      if (r) apply_result(engine, *r, out, keep_fresh ? &written : nullptr);
   }
   if (!written.empty()) ranges->invalidate_positions(written);
   if (ranges != nullptr)

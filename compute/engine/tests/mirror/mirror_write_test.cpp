@@ -106,6 +106,48 @@ TEST(MirrorWrites, ExchangeAnswersTheReadsOfAStore) {
   }
 }
 
+// A batch of computed values stores what one store per value stores, in
+// order (a cell listed twice keeps the later value), small and large.
+TEST(MirrorWrites, BatchOfComputedValuesEqualsOneByOne) {
+  for (const std::uint64_t count : {10u, 40'000u}) {
+    SCOPED_TRACE(count);
+    std::vector<CellData> cells;
+    for (std::uint64_t i = 0; i < count; ++i)
+      cells.push_back(cell(CellId{0, i + 1}, static_cast<std::uint32_t>(i), i % 3 == 0 ? 0 : 1, num(1)));
+    auto make = [&] {
+      Mirror m = sheet_with(cells);
+      m.clear_cell_at(kSheet, 1, 1);
+      return m;
+    };
+    std::vector<CellId> ids;
+    std::vector<CellValue> values;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      ids.push_back(CellId{0, (i * 7919) % count + 1});
+      values.push_back(num(static_cast<double>(i) + 2));
+    }
+    ids.push_back(CellId{0, 999'999});  // unknown
+    values.push_back(num(5));
+    ids.push_back(ids.front());  // again: the later value stays
+    values.push_back(num(-1));
+    Mirror one = make(), batch = make();
+    for (std::size_t i = 0; i < ids.size(); ++i) one.store_computed_value(ids[i], values[i]);
+    batch.store_computed_values(ids, values);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const CellValue* a = one.get_value_by_cell_id(CellId{0, i + 1});
+      const CellValue* b = batch.get_value_by_cell_id(CellId{0, i + 1});
+      ASSERT_EQ(a == nullptr, b == nullptr) << i;
+      if (a != nullptr) {
+        ASSERT_EQ(*a, *b) << i;
+      }
+    }
+    for (std::uint32_t col : {0u, 1u}) {
+      EXPECT_EQ(batch.column_version(kSheet, col), one.column_version(kSheet, col));
+      const auto a = *one.column_values(kSheet, col), b = *batch.column_values(kSheet, col);
+      EXPECT_EQ(std::vector<CellValue>(b.begin(), b.end()), std::vector<CellValue>(a.begin(), a.end()));
+    }
+  }
+}
+
 TEST(MirrorWrites, ClearsRemovalsAndEntries) {
   const CellId a{0, 1}, b{0, 2};
   Mirror m = sheet_with({cell(a, 1, 0, num(1)), cell(b, 2, 0, num(2))});

@@ -336,6 +336,9 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   // above would have answered just before it; none for a cell the index
   // does not hold (nothing is stored then).
   std::optional<ComputedExchange> exchange_computed_value(CellId id, CellValue value);
+  // store_computed_value for every (ids[i], values[i]) in order (the values
+  // are moved from); large batches look their cells up on the pool first.
+  void store_computed_values(std::span<const CellId> ids, std::span<CellValue> values);
   // Replaces an existing cell's record value alone.
   void set_record_value(CellId id, CellValue value);
   void set_cell_formula_record(CellId id, std::optional<types::IdentityFormula> formula);
