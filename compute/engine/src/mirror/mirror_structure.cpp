@@ -443,6 +443,7 @@ std::expected<std::vector<RangeId>, types::ComputeError> Mirror::apply_structure
           shift_keys(rows ? s->row_sizes : s->col_sizes, c.at, c.count, true, last);
           shift_keys(rows ? s->row_set : s->col_set, c.at, c.count, true, last);
           if constexpr (rows) {
+            shift_keys(s->hidden_rows, c.at, c.count, true, last);
             shift_axis_ids(s->row_id_at, s->row_index_of, s_->row_sheets, c.at, c.count, true, last);
             for (std::size_t i = 0; i < c.new_row_ids.size(); ++i) {
               const std::uint64_t at = std::uint64_t{c.at} + i;
@@ -481,6 +482,9 @@ std::expected<std::vector<RangeId>, types::ComputeError> Mirror::apply_structure
           shift_keys(sizes, end, c.count, false, UINT32_MAX);
           shift_keys(marks, end, c.count, false, UINT32_MAX);
           if constexpr (rows) {
+            // A hidden row of the band goes with it; those below move up.
+            erase_where(s->hidden_rows, [&](std::uint32_t k) { return k >= c.at && k < end; });
+            shift_keys(s->hidden_rows, end, c.count, false, UINT32_MAX);
             for (const auto& [i, id] : band_rows) {
               s->row_id_at.erase(i);
               s->row_index_of.erase(id);

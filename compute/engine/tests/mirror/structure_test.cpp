@@ -301,6 +301,34 @@ TEST(StructureChanges, InsertAndDeleteRows) {
   EXPECT_EQ(g.m.row_index_of(kSheet, g.rows[5]), std::nullopt);
 }
 
+TEST(StructureChanges, HiddenRowsFollowInsertedAndDeletedRows) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> hidden;
+    Change change;
+    std::vector<std::uint32_t> hidden_after;
+  };
+  const Case cases[] = {
+      {"two rows inserted above", {5}, Change{Change::InsertRows{3, 2, {}}}, {7}},
+      {"rows inserted at the hidden row push it down", {5}, Change{Change::InsertRows{5, 1, {}}}, {6}},
+      {"rows inserted below leave it", {5}, Change{Change::InsertRows{6, 4, {}}}, {5}},
+      {"deleted with its band", {5, 6, 9}, Change{Change::DeleteRows{4, 3, {}}}, {6}},
+      {"rows deleted above move it up", {0, 12}, Change{Change::DeleteRows{2, 2, {}}}, {0, 10}},
+      {"rows deleted below leave it", {3}, Change{Change::DeleteRows{4, 5, {}}}, {3}},
+      {"columns leave the rows alone", {5}, Change{Change::InsertCols{0, 2, {}}}, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Grid g;
+    g.m.set_hidden_rows(kSheet, c.hidden);
+    g.apply(c.change);
+    std::vector<std::uint32_t> hidden;
+    for (std::uint32_t row = 0; row < 24; ++row)
+      if (g.m.row_is_hidden(kSheet, row)) hidden.push_back(row);
+    EXPECT_EQ(hidden, c.hidden_after);
+  }
+}
+
 TEST(StructureChanges, ExtentsSaturate) {
   Mirror m;
   ASSERT_TRUE(m.load_sheet_snapshot(snapshot(kSheet, "E", {cell(CellId{0, 1}, 1, 0, num(1))})));

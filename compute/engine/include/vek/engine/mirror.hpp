@@ -456,6 +456,7 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   // ---- hidden rows ----
 
   // Replaces the set of rows the sheet hides (an unknown sheet keeps none).
+  // Inserted and deleted rows move the set as they move the cells.
   void set_hidden_rows(SheetId sheet, std::span<const std::uint32_t> rows);
   bool row_is_hidden(SheetId sheet, std::uint32_t row) const;
 
