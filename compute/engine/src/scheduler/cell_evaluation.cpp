@@ -64,10 +64,18 @@ void prepare_spill_areas(const StorageEngine& engine, RangeStore& ranges, std::s
   if (!keys.empty()) ranges.prepare_ranges(keys, engine.mirror());
 }
 
+// An array with an array among its elements (an IFERROR or IFNA fallback laid
+// into an array): no cell holds one.
+bool holds_nested_array(const CellValue& v) {
+  if (!v.is_array()) return false;
+  return std::ranges::any_of(v.as_array().data(), [](const CellValue& e) { return e.is_array(); });
+}
+
 // Stores the result and reports it; the places it wrote (the cell when its
 // value changed, the cells of spill areas written or cleared) are added to
-// `written` when given.
+// `written` when given. A result holding nested arrays is stored as #VALUE!.
 void apply_result(StorageEngine& engine, Evaluated& r, EvalOutput& out, std::vector<WrittenCell>* written) {
+  if (holds_nested_array(r.value)) r.value = CellValue::error(CellErrorKind::Value);
   ++out.metrics.cellsEvaluated;
   if (r.error || r.value.is_error()) ++out.metrics.cellsWithErrors;
   if (r.error) out.errors.push_back(RecalcError{r.cell.to_hex(), r.sheet.to_hex(), *r.error});

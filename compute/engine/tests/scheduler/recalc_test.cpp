@@ -115,6 +115,37 @@ TEST(Recalculation, Spills) {
   }
 }
 
+TEST(Recalculation, NoCellStoresAnArrayOfArrays) {
+  struct Case {
+    const char* formula;
+    CellValue anchor;
+  };
+  const Case cases[] = {
+      {"=IFERROR(B1:C1,{5,6})", err(CellErrorKind::Value)},
+      {"=IFNA(B2:C2,{5;6})", err(CellErrorKind::Value)},
+      {"=IFERROR(IFERROR(B1:C1,{5,6}),0)", err(CellErrorKind::Value)},
+      {"=IFERROR(B1:C1,7)", num(1)},
+      {"=IFERROR(C1,{5,6})", num(5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Book book;
+    book.value("B1", 1);
+    book.value("C1", err(CellErrorKind::Div0));
+    book.value("B2", err(CellErrorKind::Na));
+    book.value("C2", 2);
+    const CellId cell = book.formula("A5", c.formula);
+    run_full_recalc(book.engine());
+    EXPECT_EQ(book.at("A5"), c.anchor);
+    const CellValue* held = book.mirror().raw_value_by_cell_id(cell);
+    ASSERT_NE(held, nullptr);
+    if (held->is_array()) {
+      for (const CellValue& e : held->as_array().data()) EXPECT_FALSE(e.is_array());
+    }
+    for (const char* near : {"B5", "A6", "B6"}) EXPECT_FALSE(book.at(near).is_array()) << near;
+  }
+}
+
 TEST(Recalculation, CircularReferences) {
   struct Case {
     const char* name;
