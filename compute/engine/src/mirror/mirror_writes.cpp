@@ -4,6 +4,7 @@
 #include "mirror_state.hpp"
 #include "oneapi/tbb/parallel_for.h"
 #include "oneapi/tbb/task_arena.h"
+#include "vek/types/grid_bounds.hpp"
 #include "vek/types/panic.hpp"
 #include "vek/types/text.hpp"
 
@@ -253,8 +254,11 @@ CellId Mirror::get_or_create_cell_id(SheetId sheet, std::uint32_t row, std::uint
   return id;
 }
 
-CellId Mirror::get_or_allocate_cell_id(SheetId sheet, std::uint32_t row, std::uint32_t col,
-                                       types::CellIdAllocator& allocator) {
+std::expected<CellId, types::ComputeError> Mirror::get_or_allocate_cell_id(SheetId sheet, std::uint32_t row,
+                                                                           std::uint32_t col,
+                                                                           types::CellIdAllocator& allocator) {
+  if (row > types::kMaxRowIndex || col > types::kMaxColIndex)
+    return std::unexpected(types::cell_position_out_of_bounds(sheet, row, col));
   if (auto id = cell_id_or_virtual_at(sheet, row, col)) return *id;
   const CellId id = allocator.allocate();
   if (MirrorSheet* s = s_->sheet(sheet)) {

@@ -87,8 +87,10 @@ class RegionEvaluation {
     std::vector<std::vector<std::optional<CellId>>> body;
     for (std::uint32_t r = region_.start_row; r <= region_.end_row; ++r) {
       std::vector<std::optional<CellId>> row;
-      for (std::uint32_t c = region_.start_col; c <= region_.end_col; ++c)
-        row.push_back(mirror_.get_or_allocate_cell_id(sheet_, r, c, engine_.allocator()));
+      for (std::uint32_t c = region_.start_col; c <= region_.end_col; ++c) {
+        auto id = mirror_.get_or_allocate_cell_id(sheet_, r, c, engine_.allocator());
+        row.push_back(id ? std::optional<CellId>(*id) : std::nullopt);
+      }
       body.push_back(std::move(row));
     }
 
@@ -127,10 +129,11 @@ class RegionEvaluation {
   void fallback(std::vector<std::pair<CellId, CellValue>>& results) {
     for (std::uint32_t r = region_.start_row; r <= region_.end_row; ++r) {
       for (std::uint32_t c = region_.start_col; c <= region_.end_col; ++c) {
-        const CellId id = mirror_.get_or_allocate_cell_id(sheet_, r, c, engine_.allocator());
-        const CellValue* v = mirror_.get_value_by_cell_id(id);
+        const auto id = mirror_.get_or_allocate_cell_id(sheet_, r, c, engine_.allocator());
+        if (!id) continue;  // beyond the grid: no cell to report
+        const CellValue* v = mirror_.get_value_by_cell_id(*id);
         if (v == nullptr) v = mirror_.get_value_at(sheet_, r, c);
-        results.emplace_back(id, v == nullptr ? CellValue() : *v);
+        results.emplace_back(*id, v == nullptr ? CellValue() : *v);
       }
     }
   }

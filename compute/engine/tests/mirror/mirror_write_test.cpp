@@ -280,14 +280,45 @@ TEST(CellIds, GetOrCreateAndAllocate) {
   EXPECT_EQ(m.cell_position(inside), (GridPosition{1, 5}));
   EXPECT_EQ(value_or_empty(m.get_value_at(kSheet, 1, 5)), num(2));
 
-  const CellId pivot_cell = m.get_or_allocate_cell_id(kSheet, 30, 30, allocator);
+  const CellId pivot_cell = m.get_or_allocate_cell_id(kSheet, 30, 30, allocator).value();
   EXPECT_EQ(m.get_or_allocate_cell_id(kSheet, 30, 30, allocator), pivot_cell);
   EXPECT_EQ(m.extents(kSheet)->entry_row_extent, 31u);
   EXPECT_LT(m.extents(kSheet)->row_extent, 31u) << "only the entry extent";
   const std::uint64_t next = allocator.next();
-  const CellId nowhere = m.get_or_allocate_cell_id(SheetId{0, 0x99}, 0, 0, allocator);
+  const CellId nowhere = m.get_or_allocate_cell_id(SheetId{0, 0x99}, 0, 0, allocator).value();
   EXPECT_EQ(allocator.next(), next + 1) << "the counter advances for an unknown sheet too";
   EXPECT_EQ(m.sheet_of_cell(nowhere), std::nullopt);
+  EXPECT_EQ(m.check_invariants(), std::nullopt);
+}
+
+TEST(CellIds, AllocationBeyondTheGridIsRefused) {
+  struct Case {
+    std::uint32_t row, col;
+    const char* error;
+  };
+  const Case cases[] = {
+      {1048576, 0, "Invalid input: Cell position sheet=00000000000000000000000000000033 row=1048576 col=0 exceeds "
+                   "sheet bounds rows=1048576 cols=16384"},
+      {0, 16384, "Invalid input: Cell position sheet=00000000000000000000000000000033 row=0 col=16384 exceeds "
+                 "sheet bounds rows=1048576 cols=16384"},
+      {4294967295u, 4294967295u,
+       "Invalid input: Cell position sheet=00000000000000000000000000000033 row=4294967295 col=4294967295 exceeds "
+       "sheet bounds rows=1048576 cols=16384"},
+  };
+  types::CellIdAllocator allocator(7);
+  Mirror m = sheet_with();
+  const auto extents = m.extents(kSheet);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::uint64_t next = allocator.next();
+    auto refused = m.get_or_allocate_cell_id(kSheet, c.row, c.col, allocator);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), c.error);
+    EXPECT_EQ(allocator.next(), next) << "no id is drawn";
+    EXPECT_EQ(m.cell_id_or_virtual_at(kSheet, c.row, c.col), std::nullopt);
+  }
+  EXPECT_EQ(m.extents(kSheet), extents);
+  EXPECT_TRUE(m.get_or_allocate_cell_id(kSheet, 1048575, 16383, allocator)) << "the last cell of the grid";
   EXPECT_EQ(m.check_invariants(), std::nullopt);
 }
 

@@ -362,9 +362,11 @@ class Mirror final : public graph::MirrorLookup, public document::VirtualCellSou
   CellId get_or_create_cell_id(SheetId sheet, std::uint32_t row, std::uint32_t col,
                                types::CellIdAllocator& allocator);
   // The id at the position, else a fresh one registered as an empty record
-  // that raises only the entry extent (pivot outputs).
-  CellId get_or_allocate_cell_id(SheetId sheet, std::uint32_t row, std::uint32_t col,
-                                 types::CellIdAllocator& allocator);
+  // that raises only the entry extent (pivot outputs). A position beyond the
+  // sheet's grid is refused with the cell position error; nothing is allocated.
+  std::expected<CellId, types::ComputeError> get_or_allocate_cell_id(SheetId sheet, std::uint32_t row,
+                                                                     std::uint32_t col,
+                                                                     types::CellIdAllocator& allocator);
 
   // ---- range views ----
 
