@@ -12,6 +12,7 @@
 #include "oneapi/tbb/task_arena.h"
 #include "vek/functions/criteria_aggregates.hpp"
 #include "vek/functions/criteria_keys.hpp"
+#include "vek/functions/stat_values.hpp"
 #include "vek/graph/mirror_lookup.hpp"
 #include "vek/types/criteria.hpp"
 #include "vek/types/panic.hpp"
@@ -189,6 +190,228 @@ CellValue finish_number(double x) {
 
 using KeyTuple = absl::InlinedVector<CriteriaKey, 4>;
 
+
+using GroupResults = std::vector<std::pair<CellId, CellValue>>;
+
+// The comparison of a bound prefix joined to a cell of the formula's row.
+enum class BoundOp : std::uint8_t { AtLeast, AtMost, Above, Below, None };
+
+std::optional<BoundOp> bound_op(std::string_view prefix) {
+  static constexpr std::pair<std::string_view, BoundOp> kOps[] = {
+      {">=", BoundOp::AtLeast}, {"<=", BoundOp::AtMost}, {">", BoundOp::Above}, {"<", BoundOp::Below}};
+  for (const auto& [text, op] : kOps)
+    if (prefix == text) return op;
+  return std::nullopt;
+}
+
+struct Bound {
+  BoundOp op = BoundOp::None;
+  SheetId sheet;
+  std::uint32_t column = 0;
+};
+
+// What the sorted-range index answers: the shared bound range, a lower and
+// an upper bound, and the constant criteria (by position) that filter rows
+// once for every formula.
+struct SortedRangeRequest {
+  ColumnRange bound_range;
+  Bound lower, upper;
+  std::vector<std::size_t> others;
+};
+
+struct SortedRangeEntry {
+  double number = 0;  // the bound range's value
+  double value = 0;   // the value range's number, 0 when none
+  std::uint32_t row = 0;
+  bool value_is_number = false;
+};
+
+// Whether every range of the call covers the rows of the first criteria
+// range: the indexes read all columns at one row index, while the functions
+// pair ranges by their position; ranges that start or end elsewhere decline.
+bool rows_align(const AggregateCall& call) {
+  const ColumnRange& first = call.criteria.front().range;
+  auto same_rows = [&](const ColumnRange& r) { return r.first_row == first.first_row && r.end_row == first.end_row; };
+  return std::all_of(call.criteria.begin(), call.criteria.end(), [&](const CriterionPattern& c) { return same_rows(c.range); }) &&
+         (!call.value_range || same_rows(*call.value_range));
+}
+
+std::optional<SortedRangeRequest> sorted_range_request(const AggregateCall& call) {
+  std::optional<SortedRangeRequest> out;
+  std::vector<std::size_t> others;
+  Bound lower, upper;
+  std::optional<ColumnRange> bound_range;
+  for (std::size_t i = 0; i < call.criteria.size(); ++i) {
+    const CriterionPattern& c = call.criteria[i];
+    if (std::holds_alternative<CriterionPattern::RelativeCell>(c.how)) return std::nullopt;
+    const auto* dp = std::get_if<CriterionPattern::DynamicWithPrefix>(&c.how);
+    if (dp == nullptr) {
+      others.push_back(i);
+      continue;
+    }
+    const std::optional<BoundOp> op = bound_op(dp->prefix);
+    if (!op || (bound_range && *bound_range != c.range)) return std::nullopt;
+    bound_range = c.range;
+    Bound& side = *op == BoundOp::AtLeast || *op == BoundOp::Above ? lower : upper;
+    if (side.op != BoundOp::None) return std::nullopt;
+    side = Bound{*op, dp->sheet, dp->column};
+  }
+  if (!bound_range) return std::nullopt;
+  return SortedRangeRequest{*bound_range, lower, upper, std::move(others)};
+}
+
+// Every formula of the group against the entries sorted by their number;
+// none when a bound column is missing.
+std::optional<GroupResults> sorted_range_aggregate(const PatternGroup& group, const SortedRangeRequest& request,
+                                                   std::span<const SortedRangeEntry> entries, const Mirror& mirror) {
+  const AggregateKind kind = group.pattern.call.kind;
+  const bool average = kind == AggregateKind::AverageIf || kind == AggregateKind::AverageIfs;
+  std::optional<std::span<const CellValue>> lower_column, upper_column;
+  for (auto [bound, column] : {std::pair{&request.lower, &lower_column}, std::pair{&request.upper, &upper_column}}) {
+    if (bound->op == BoundOp::None) continue;
+    *column = mirror.has_sheet(bound->sheet) ? mirror.column_values(bound->sheet, bound->column) : std::nullopt;
+    if (!*column) return std::nullopt;
+  }
+  auto below = [&](double bound) {  // entries whose number is < bound
+    return static_cast<std::size_t>(std::lower_bound(entries.begin(), entries.end(), bound,
+                                                     [](const SortedRangeEntry& e, double b) { return e.number < b; }) -
+                                    entries.begin());
+  };
+  auto at_most = [&](double bound) {  // entries whose number is <= bound
+    return static_cast<std::size_t>(std::upper_bound(entries.begin(), entries.end(), bound,
+                                                     [](double b, const SortedRangeEntry& e) { return b < e.number; }) -
+                                    entries.begin());
+  };
+  GroupResults out;
+  out.reserve(group.cells.size());
+  for (std::uint32_t j = 0; j < group.cells.size(); ++j) {
+    const std::uint32_t r = group.first_row + j;
+    std::size_t k = 0;
+    std::size_t m = entries.size();
+    bool numeric = true;
+    for (const auto& column : {lower_column, upper_column})
+      if (column && at_row(*column, r).is_text()) return std::nullopt;  // read as a criterion text by the functions
+    if (lower_column) {
+      const CellValue& b = at_row(*lower_column, r);
+      numeric = b.is_number();
+      if (numeric) k = request.lower.op == BoundOp::AtLeast ? below(b.as_number()) : at_most(b.as_number());
+    }
+    if (upper_column && numeric) {
+      const CellValue& b = at_row(*upper_column, r);
+      numeric = b.is_number();
+      if (numeric) m = request.upper.op == BoundOp::AtMost ? at_most(b.as_number()) : below(b.as_number());
+    }
+    CellValue v;
+    if (!numeric) {
+      v = average ? CellValue::error(CellErrorKind::Div0) : CellValue::number(0);
+    } else {
+      const std::span<const SortedRangeEntry> slice =
+          k < m ? entries.subspan(k, m - k) : std::span<const SortedRangeEntry>();
+      functions::KahanSum sum;
+      std::uint64_t numbers = 0;
+      double extreme = 0;
+      for (const SortedRangeEntry& e : slice) {
+        if (kind == AggregateKind::SumIf || kind == AggregateKind::SumIfs) sum.add(e.value);
+        if (!e.value_is_number) continue;
+        if (average) sum.add(e.value);
+        if (numbers == 0 || (kind == AggregateKind::MaxIfs ? e.value > extreme : e.value < extreme)) extreme = e.value;
+        ++numbers;
+      }
+      switch (kind) {
+        case AggregateKind::CountIf:
+        case AggregateKind::CountIfs:
+          v = finish_number(static_cast<double>(slice.size()));
+          break;
+        case AggregateKind::SumIf:
+        case AggregateKind::SumIfs:
+          v = finish_number(sum.sum);
+          break;
+        case AggregateKind::AverageIf:
+        case AggregateKind::AverageIfs:
+          v = numbers > 0 ? finish_number(sum.sum / static_cast<double>(numbers)) : CellValue::error(CellErrorKind::Div0);
+          break;
+        default:
+          v = finish_number(numbers > 0 ? extreme : 0.0);
+      }
+    }
+    out.emplace_back(group.cells[j], v);
+  }
+  for (auto& [cell, value] : out) value = apply_arithmetic_tail(value, group.pattern, mirror);
+  return out;
+}
+
+// Groups whose criteria bound a number by cells of the formula's own row
+// (">="&D2): the rows that pass the constant criteria are sorted once by
+// their number, and each formula takes the slice between its bounds.
+std::optional<GroupResults> evaluate_sorted_range(const PatternGroup& group, const Mirror& mirror) {
+  const AggregateCall& call = group.pattern.call;
+  const std::optional<SortedRangeRequest> request = sorted_range_request(call);
+  if (!request || !rows_align(call)) return std::nullopt;
+  std::vector<std::span<const CellValue>> columns;
+  std::size_t longest = 0;
+  auto read = [&](const ColumnRange& r) -> std::optional<std::span<const CellValue>> {
+    if (!mirror.has_sheet(r.sheet)) return std::nullopt;
+    const std::span<const CellValue> column = column_of(mirror, r.sheet, r.column);
+    longest = std::max(longest, column.size());
+    return column;
+  };
+  for (const CriterionPattern& c : call.criteria) {
+    auto column = read(c.range);
+    if (!column) return std::nullopt;
+    columns.push_back(*column);
+  }
+  std::span<const CellValue> values;
+  if (call.value_range) {
+    auto column = read(*call.value_range);
+    if (!column) return std::nullopt;
+    values = *column;
+  }
+  const std::optional<std::span<const CellValue>> bounded = read(request->bound_range);
+  if (!bounded) return std::nullopt;
+  const ColumnRange& first = call.criteria.front().range;
+  std::uint64_t end = longest;
+  if (first.end_row != ColumnRange::kOpenEnd) end = std::min<std::uint64_t>(end, first.end_row);
+
+  std::vector<std::optional<types::CriterionMatcher>> matchers(call.criteria.size());
+  std::vector<std::optional<CriteriaKey>> keys(call.criteria.size());
+  for (std::size_t i : request->others) {
+    const How& how = call.criteria[i].how;
+    if (const auto* t = std::get_if<CriterionPattern::CompiledText>(&how)) {
+      matchers[i] = types::compile_criterion(CellValue::from_text(t->text));
+    } else if (const auto* sk = std::get_if<CriterionPattern::StaticKey>(&how)) {
+      keys[i] = sk->key;
+    } else if (const auto* fc = std::get_if<CriterionPattern::FixedCell>(&how)) {
+      const CellValue* v = mirror.get_value_at(fc->sheet, fc->row, fc->column);
+      keys[i] = functions::criteria_key_of(v == nullptr ? CellValue() : *v);
+    }
+  }
+  std::vector<SortedRangeEntry> entries;
+  CriteriaKey key;
+  for (std::uint64_t r = first.first_row; r < end; ++r) {
+    const auto row = static_cast<std::uint32_t>(r);
+    bool pass = true;
+    for (std::size_t i : request->others) {
+      const CellValue& v = at_row(columns[i], row);
+      if (matchers[i]) {
+        pass = matchers[i]->matches(v);
+      } else {
+        functions::assign_criteria_key(key, v);
+        pass = key == *keys[i];
+      }
+      if (!pass) break;
+    }
+    const CellValue& number = at_row(*bounded, row);
+    // The criteria functions read a number out of a text; such columns are
+    // left to them.
+    if (number.is_text()) return std::nullopt;
+    if (!pass || !number.is_number()) continue;
+    const CellValue& v = at_row(values, row);
+    entries.push_back(SortedRangeEntry{number.as_number(), v.is_number() ? v.as_number() : 0.0, row, v.is_number()});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const SortedRangeEntry& a, const SortedRangeEntry& b) { return a.number < b.number; });
+  return sorted_range_aggregate(group, *request, entries, mirror);
+}
 }  // namespace
 
 std::optional<AggregateCall> recognize_aggregate_call(const ASTNode& node, const Mirror& mirror) {
@@ -463,13 +686,15 @@ std::optional<std::vector<std::pair<CellId, CellValue>>> evaluate_pattern_group(
       if (!position_final(*sheet, r, col)) return std::nullopt;
   }
 
-  // The criteria ranges must share their rows; bounds that change from row
-  // to row (a prefix joined to a cell of the row) are not indexed here.
+  // The criteria ranges must share their rows, and bounds that change from
+  // row to row (a prefix joined to a cell of the row) are not hashed: such
+  // groups go to the sorted-range index.
   const ColumnRange& first = call.criteria.front().range;
   for (const CriterionPattern& c : call.criteria) {
-    if (c.range.first_row != first.first_row || c.range.end_row != first.end_row) return std::nullopt;
-    if (!mirror.has_sheet(c.range.sheet)) return std::nullopt;
+    if (c.range.first_row != first.first_row || c.range.end_row != first.end_row) return evaluate_sorted_range(group, mirror);
+    if (!mirror.has_sheet(c.range.sheet)) return evaluate_sorted_range(group, mirror);
   }
+  if (call.value_range && !rows_align(call)) return std::nullopt;
   std::vector<std::span<const CellValue>> columns;
   std::size_t longest = 0;
   for (const CriterionPattern& c : call.criteria) {
@@ -487,7 +712,7 @@ std::optional<std::vector<std::pair<CellId, CellValue>>> evaluate_pattern_group(
   const bool dynamic = std::any_of(call.criteria.begin(), call.criteria.end(), [](const CriterionPattern& c) {
     return std::holds_alternative<CriterionPattern::DynamicWithPrefix>(c.how);
   });
-  if (dynamic) return std::nullopt;
+  if (dynamic) return has_span ? evaluate_sorted_range(group, mirror) : std::nullopt;
 
   absl::flat_hash_map<KeyTuple, Accumulator> index;
   if (has_span) {
@@ -525,12 +750,8 @@ std::optional<std::vector<std::pair<CellId, CellValue>>> evaluate_pattern_group(
           case AggregateKind::MinIfs:
             if (acc.count == 0 || x < acc.extreme) acc.extreme = x;
             break;
-          default: {
-            const double y = x - acc.compensation;
-            const double t = acc.sum + y;
-            acc.compensation = (t - acc.sum) - y;
-            acc.sum = t;
-          }
+          default:
+            functions::kahan_add(acc.sum, acc.compensation, x);
         }
         ++acc.count;
       }

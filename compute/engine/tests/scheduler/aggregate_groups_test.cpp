@@ -103,6 +103,105 @@ TEST(AggregateGroups, DetectionOverEntriesEqualsOverTheSet) {
   EXPECT_EQ(from_entries[0].cells.front(), book.id("C1"));
 }
 
+std::string in_row(std::string text, int row) {
+  for (std::size_t at; (at = text.find("{r}")) != std::string::npos;) text.replace(at, 3, std::to_string(row));
+  return text;
+}
+
+// Bounds taken from the formula's own row (">="&D2) go through the sorted
+// index and give what one-by-one evaluation gives; shapes the index does not
+// serve decline and are evaluated one by one.
+TEST(AggregateGroups, RowBoundsEqualOneByOne) {
+  struct Case {
+    const char* formula;
+    bool indexed;
+  };
+  const std::vector<Case> cases = {
+      {"SUMIFS($B:$B,$A:$A,\">\"&D{r})", true},
+      {"SUMIFS($B:$B,$A:$A,\">=\"&D{r})", true},
+      {"COUNTIFS($A:$A,\">=\"&D{r},$A:$A,\"<\"&E{r})", true},
+      {"SUMIFS($B:$B,$A:$A,\">=\"&D{r},$A:$A,\"<=\"&E{r},$C:$C,\"x\")", true},
+      {"AVERAGEIFS($B:$B,$A:$A,\"<=\"&E{r})", true},
+      {"MAXIFS($B:$B,$A:$A,\"<\"&E{r},$C:$C,\"<>y\")", true},
+      {"MINIFS($B:$B,$A:$A,\">\"&D{r},$C:$C,$F$1)", true},
+      {"COUNTIF($A$1:$A$30,\">\"&D{r})*2", true},
+      {"SUMIFS($B$2:$B$31,$A$1:$A$30,\">\"&D{r},$C$2:$C$31,\"x\")", false},  // ranges on other rows
+      {"SUMIFS($B:$B,$A:$A,\"=\"&D{r})", false},
+      {"SUMIFS($B:$B,$A:$A,\"=>\"&D{r})", false},
+      {"SUMIFS($B:$B,$A:$A,\">=\"&D{r},$A:$A,\">\"&E{r})", false},  // two lower bounds
+      {"SUMIFS($B:$B,$A:$A,\">=\"&D{r},$C:$C,\"<\"&E{r})", false},  // bounds on two columns
+      {"SUMIFS($B:$B,$A:$A,\">=\"&D{r},$C:$C,G{r})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Book grouped, single;
+    for (Book* b : {&grouped, &single}) {
+      std::mt19937 local(7);
+      for (int r = 1; r <= 32; ++r) {
+        const std::string row = std::to_string(r);
+        // Numbers with repeats and a blank.
+        if (r % 13 != 0) {
+          b->value("A" + row, static_cast<double>(local() % 8));
+        }
+        if (r % 7 == 0) {
+          b->value("B" + row, CellValue::from_text("t"));
+        } else {
+          b->value("B" + row, static_cast<double>(local() % 20) - 10);
+        }
+        b->value("C" + row, CellValue::from_text(local() % 2 ? "x" : "Y"));
+        b->value("G" + row, CellValue::from_text("x"));
+      }
+      for (int r = 1; r <= 10; ++r) {
+        if (r == 4) continue;  // a blank bound
+        b->value("D" + std::to_string(r), static_cast<double>(local() % 6));
+        b->value("E" + std::to_string(r), static_cast<double>(local() % 8));
+      }
+      b->value("F1", CellValue::from_text("X"));
+    }
+    for (int r = 1; r <= 10; ++r) {
+      grouped.formula("H" + std::to_string(r), "=" + in_row(c.formula, r));
+      single.formula("H" + std::to_string(r), "=0+" + in_row(c.formula, r));
+    }
+    EXPECT_EQ(run_full_recalc(grouped.engine()).metrics.aggPrepassCells, c.indexed ? 10u : 0u);
+    run_full_recalc(single.engine());
+    for (int r = 1; r <= 10; ++r) {
+      const CellValue a = grouped.at("H" + std::to_string(r));
+      const CellValue b = single.at("H" + std::to_string(r));
+      if (a.is_number() && b.is_number()) {
+        EXPECT_NEAR(a.as_number(), b.as_number(), 1e-9) << r;
+      } else {
+        EXPECT_EQ(a.kind(), b.kind()) << r;
+        if (a.is_error() && b.is_error()) {
+          EXPECT_EQ(a.error_kind(), b.error_kind()) << r;
+        }
+      }
+    }
+  }
+}
+
+// A blank bound cell answers 0 (#DIV/0! for an average); a text bound is
+// read as a criterion text by the functions, so the group declines.
+TEST(AggregateGroups, RowBoundWithoutNumber) {
+  Book book;
+  for (int r = 1; r <= 8; ++r) {
+    book.value("A" + std::to_string(r), r);
+    book.value("B" + std::to_string(r), 1);
+  }
+  for (int r = 1; r <= 8; ++r) {
+    book.formula("H" + std::to_string(r), in_row("=SUMIFS($B:$B,$A:$A,\">=\"&D{r})", r));
+    book.formula("I" + std::to_string(r), in_row("=AVERAGEIFS($B:$B,$A:$A,\">=\"&D{r})+1", r));
+  }
+  book.value("D3", 6);
+  EXPECT_EQ(run_full_recalc(book.engine()).metrics.aggPrepassCells, 16u);
+  EXPECT_EQ(book.at("H1"), CellValue::number(0));
+  EXPECT_EQ(book.at("H3"), CellValue::number(3));
+  EXPECT_EQ(book.at("I1").error_kind(), CellErrorKind::Div0);
+  EXPECT_EQ(book.at("I3"), CellValue::number(2));
+  book.value("D2", CellValue::from_text("two"));
+  EXPECT_EQ(run_full_recalc(book.engine()).metrics.aggPrepassCells, 0u);
+  EXPECT_EQ(book.at("H3"), CellValue::number(3));
+}
+
 TEST(AggregateGroups, SevenFormulasAndPendingInputs) {
   Book book;
   for (int r = 1; r <= 10; ++r) {
