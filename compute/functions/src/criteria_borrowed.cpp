@@ -127,26 +127,29 @@ std::optional<CellValue> sumifs_memo(const EvalDataAccess& wb, std::span<const B
                                      std::span<const CellValue> criteria, const std::optional<Borrowed>& value_column,
                                      std::uint64_t n, CriteriaKind kind) {
   const std::uint64_t stamp = wb.data_epoch();
-  if (kind != CriteriaKind::Sum || !value_column || stamp == 0) return std::nullopt;
+  const std::uint64_t prebuilt = wb.sumifs_stamp();
+  if (kind != CriteriaKind::Sum || !value_column || (stamp == 0 && prebuilt == 0)) return std::nullopt;
   // An empty text also matches empty cells, which the groups keep apart: it
   // is left to the scan.
   for (const CellValue& c : criteria)
     if (!criterion_is_plain_equality(c) || (c.is_text() && c.text().empty())) return std::nullopt;
-  AggregatePattern pattern;
-  pattern.call.kind = AggregateKind::SumIfs;
-  pattern.call.value_range = value_column->range;
+  std::vector<ColumnRange> ranges;
   std::vector<std::span<const CellValue>> criteria_columns;
   std::vector<CriteriaKey> keys;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    // The criterion's position stands in for how its value is obtained: the
-    // group map depends on the columns only.
-    pattern.call.criteria.push_back(CriterionPattern{
-        CriterionPattern::FixedCell{columns[i].range.sheet, static_cast<std::uint32_t>(i), 0}, columns[i].range});
+    ranges.push_back(columns[i].range);
     criteria_columns.push_back(columns[i].values);
     keys.push_back(criteria_key_of(criteria[i]));
   }
-  const SumifsCachedSum sum = sumifs_cached_sum(pattern, stamp, criteria_columns, value_column->values,
-                                                static_cast<std::uint32_t>(n), keys);
+  const AggregatePattern pattern = sumifs_columns_pattern(value_column->range, ranges);
+  SumifsCachedSum sum;
+  if (stamp != 0) {
+    sum = sumifs_cached_sum(pattern, stamp, criteria_columns, value_column->values, static_cast<std::uint32_t>(n), keys);
+  } else if (auto served = sumifs_prebuilt_sum(pattern, prebuilt, static_cast<std::uint32_t>(n), keys)) {
+    sum = *served;
+  } else {
+    return std::nullopt;
+  }
   if (sum.errored) return CellValue::error(sum.error_kind);
   return finite_number_result(sum.sum);
 }

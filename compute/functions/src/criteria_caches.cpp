@@ -1,5 +1,7 @@
 #include "vek/functions/criteria_caches.hpp"
 
+#include <atomic>
+
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
 
@@ -302,6 +304,49 @@ std::shared_ptr<const SumifsGroupMap> sumifs_cache_insert(const AggregatePattern
   const std::size_t weight = map->row_count();
   cache.store(pattern, SumifsEntry{weight, stamp, std::move(map)});
   return replaced;
+}
+
+AggregatePattern sumifs_columns_pattern(const ColumnRange& value_range, std::span<const ColumnRange> criteria_ranges) {
+  AggregatePattern pattern;
+  pattern.call.kind = AggregateKind::SumIfs;
+  pattern.call.value_range = value_range;
+  for (std::size_t i = 0; i < criteria_ranges.size(); ++i)
+    pattern.call.criteria.push_back(CriterionPattern{
+        CriterionPattern::FixedCell{criteria_ranges[i].sheet, static_cast<std::uint32_t>(i), 0}, criteria_ranges[i]});
+  return pattern;
+}
+
+namespace {
+std::atomic<std::uint64_t> prebuilt_hits{0};
+}  // namespace
+
+std::optional<SumifsCachedSum> sumifs_prebuilt_sum(const AggregatePattern& pattern, std::uint64_t stamp,
+                                                   std::uint32_t row_count, std::span<const CriteriaKey> query_keys) {
+  const auto& cache = caches().sumifs;
+  auto it = cache.map.find(pattern);
+  if (stamp == 0 || it == cache.map.end() || it->second.stamp != stamp || it->second.map->row_count() != row_count)
+    return std::nullopt;
+  prebuilt_hits.fetch_add(1, std::memory_order_relaxed);
+  const std::optional<SumifsGroupEntry> entry = sumifs_group_lookup(*it->second.map, query_keys);
+  if (!entry) return SumifsCachedSum{};
+  if (entry->errored) return SumifsCachedSum{true, entry->error_kind, 0};
+  return SumifsCachedSum{false, CellErrorKind::Na, entry->sum};
+}
+
+std::uint64_t sumifs_prebuilt_hits() noexcept { return prebuilt_hits.load(std::memory_order_relaxed); }
+
+std::vector<SumifsCacheEntry> sumifs_cache_take(std::uint64_t stamp) {
+  auto& cache = caches().sumifs;
+  std::vector<SumifsCacheEntry> out;
+  for (auto it = cache.map.begin(); it != cache.map.end();) {
+    if (it->second.stamp != stamp) {
+      ++it;
+      continue;
+    }
+    out.push_back(SumifsCacheEntry{it->first, stamp, it->second.map});
+    cache.erase(it++);
+  }
+  return out;
 }
 
 void frequency_caches_clear() noexcept {

@@ -804,14 +804,128 @@ std::optional<std::vector<std::pair<CellId, CellValue>>> evaluate_pattern_group(
   return out;
 }
 
-std::vector<std::pair<CellId, CellValue>> prepass_group_values(const StorageEngine& engine, const CellSet& pending,
-                                                               const CellSet& fresh) {
-  std::vector<std::pair<CellId, CellValue>> results;
-  for (const PatternGroup& g : detect_pattern_groups(engine, pending)) {
-    if (auto values = evaluate_pattern_group(engine, g, fresh))
-      results.insert(results.end(), std::make_move_iterator(values->begin()), std::make_move_iterator(values->end()));
+void collect_sumifs_calls(const ASTNode& node, const Mirror& mirror, absl::flat_hash_set<AggregatePattern>& seen,
+                          std::vector<AggregatePattern>& calls) {
+  if (const auto* b = node.get_if<ASTNode::BinaryOp>()) {
+    collect_sumifs_calls(*b->left, mirror, seen, calls);
+    collect_sumifs_calls(*b->right, mirror, seen, calls);
+    return;
   }
-  return results;
+  if (const auto* p = node.get_if<ASTNode::Paren>()) return collect_sumifs_calls(*p->inner, mirror, seen, calls);
+  const auto* f = node.get_if<ASTNode::Function>();
+  if (f == nullptr) return;
+  const std::string_view name = f->name.text();
+  const std::size_t n = f->args.size();
+  if (types::eq_ignore_ascii_case(name, "IF")) {
+    for (const ASTNode& a : f->args) collect_sumifs_calls(a, mirror, seen, calls);
+    return;
+  }
+  if (types::eq_ignore_ascii_case(name, "IFERROR") || types::eq_ignore_ascii_case(name, "IFNA")) {
+    if (n > 0) collect_sumifs_calls(f->args[0], mirror, seen, calls);
+    return;
+  }
+  std::optional<ColumnRange> value;
+  std::vector<ColumnRange> criteria;
+  if (types::eq_ignore_ascii_case(name, "SUMIF") && (n == 2 || n == 3)) {
+    auto range = resolve_range_argument(f->args[0], mirror);
+    value = n == 3 ? resolve_range_argument(f->args[2], mirror) : range;
+    if (!range || !value) return;
+    criteria.push_back(*range);
+  } else if (types::eq_ignore_ascii_case(name, "SUMIFS") && n >= 3 && n % 2 == 1) {
+    value = resolve_range_argument(f->args[0], mirror);
+    if (!value) return;
+    for (std::size_t i = 1; i < n; i += 2) {
+      auto range = resolve_range_argument(f->args[i], mirror);
+      if (!range) return;
+      criteria.push_back(*range);
+    }
+  } else {
+    return;
+  }
+  AggregatePattern call = functions::sumifs_columns_pattern(*value, criteria);
+  if (seen.insert(call).second) calls.push_back(std::move(call));
+}
+
+namespace {
+
+// A column's part under a range, as the criteria functions cut it: from the
+// range's first row to its end or the column's end.
+std::span<const CellValue> range_slice(std::span<const CellValue> column, const ColumnRange& r) {
+  const std::size_t end = std::min<std::size_t>(column.size(), r.end_row);
+  return end > r.first_row ? column.subspan(r.first_row, end - r.first_row) : std::span<const CellValue>();
+}
+
+std::uint64_t range_rows(const ColumnRange& r) {
+  return r.end_row == ColumnRange::kOpenEnd ? (std::uint64_t{1} << 32) - r.first_row : r.end_row - r.first_row;
+}
+
+// Builds, in the calling thread's cache, the group map the criteria
+// functions look up for the call; nothing when a range holds a formula the
+// pass has still to evaluate, or a column is not stored.
+void prebuild_sumifs(const StorageEngine& engine, const CellSet& fresh, const AggregatePattern& call,
+                     std::uint64_t stamp) {
+  const Mirror& mirror = engine.mirror();
+  std::vector<ColumnRange> ranges;
+  for (const CriterionPattern& c : call.call.criteria) ranges.push_back(c.range);
+  ranges.push_back(*call.call.value_range);
+  std::vector<std::span<const CellValue>> slices;
+  for (const ColumnRange& r : ranges) {
+    const std::optional<std::uint32_t> used = used_rows(mirror, r.sheet);
+    if (!used) return;
+    const std::uint32_t end = r.end_row == ColumnRange::kOpenEnd ? *used : r.end_row;
+    if (range_has_pending_formula(engine, fresh, r.sheet, r.column, r.first_row, end)) return;
+    const std::optional<std::span<const CellValue>> column = mirror.column_values(r.sheet, r.column);
+    if (!column) return;
+    slices.push_back(range_slice(*column, r));
+  }
+  // The functions pair ranges of one row count only.
+  for (const ColumnRange& r : ranges)
+    if (&r != &ranges.back() && range_rows(r) != range_rows(ranges.front())) return;
+  std::uint64_t n = 0;
+  for (std::span<const CellValue> s : slices) n = std::max<std::uint64_t>(n, s.size());
+  n = std::min(n, range_rows(ranges.front()));
+  if (n == 0) return;
+  const std::span<const CellValue> values = slices.back();
+  slices.pop_back();
+  const std::vector<CriteriaKey> keys(slices.size());
+  functions::sumifs_cached_sum(call, stamp, slices, values, static_cast<std::uint32_t>(n), keys);
+}
+
+}  // namespace
+
+PrepassOutput prepass_group_values(const StorageEngine& engine, const CellSet& pending, const CellSet& fresh,
+                                   bool detect_groups) {
+  PrepassOutput out;
+  CellSet computed;
+  const std::vector<PatternGroup> groups =
+      detect_groups ? detect_pattern_groups(engine, pending) : std::vector<PatternGroup>{};
+  for (const PatternGroup& g : groups) {
+    if (auto values = evaluate_pattern_group(engine, g, fresh)) {
+      for (const auto& [cell, value] : *values) computed.insert(cell);
+      out.results.insert(out.results.end(), std::make_move_iterator(values->begin()),
+                         std::make_move_iterator(values->end()));
+    }
+  }
+  const std::optional<EpochStamp>& epoch = engine.formulas().epoch_stamp;
+  if (!epoch) return out;
+  const Mirror& mirror = engine.mirror();
+  const FormulaMap& formulas = engine.formulas().parsed_formulas;
+  absl::flat_hash_set<AggregatePattern> seen;
+  std::vector<AggregatePattern> calls;
+  for (CellId c : pending) {
+    if (computed.contains(c)) continue;
+    auto it = formulas.find(c);
+    if (it == formulas.end() || !graph::locate_cell(mirror, c)) continue;
+    const ASTNode& root = it->second.tree->root();
+    if (match_aggregate_pattern(root, mirror)) continue;
+    collect_sumifs_calls(root, mirror, seen, calls);
+  }
+  if (calls.empty()) return out;
+  const std::uint64_t stamp = functions::sumifs_recalc_stamp(epoch->epoch);
+  for (const AggregatePattern& call : calls) prebuild_sumifs(engine, fresh, call, stamp);
+  std::vector<functions::SumifsCacheEntry> entries = functions::sumifs_cache_take(stamp);
+  if (!entries.empty()) out.sumifs = SumifsResultSet{*epoch, std::move(entries)};
+  return out;
 }
 
 }  // namespace vek::engine

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_set.h"
+#include "vek/engine/recalc_records.hpp"
 #include "vek/engine/storage_engine.hpp"
 #include "vek/functions/aggregate_pattern.hpp"
 
@@ -46,9 +47,21 @@ CellValue apply_arithmetic_tail(const CellValue& value, const AggregatePattern& 
 std::optional<std::vector<std::pair<CellId, CellValue>>> evaluate_pattern_group(const StorageEngine& engine,
                                                                                const PatternGroup& group,
                                                                                const absl::flat_hash_set<CellId>& fresh);
-// The values of every group among `pending` that does not decline.
-std::vector<std::pair<CellId, CellValue>> prepass_group_values(const StorageEngine& engine,
-                                                               const absl::flat_hash_set<CellId>& pending,
-                                                               const absl::flat_hash_set<CellId>& fresh);
+// The SUMIF and SUMIFS calls of a formula (at its top, under IF, IFERROR,
+// IFNA and arithmetic), each as the pattern its group map is kept under;
+// calls over ranges already in `seen` are dropped.
+void collect_sumifs_calls(const parser::ASTNode& node, const Mirror& mirror,
+                          absl::flat_hash_set<AggregatePattern>& seen, std::vector<AggregatePattern>& calls);
+
+struct PrepassOutput {
+  std::vector<std::pair<CellId, CellValue>> results;  // group order, row order within a group
+  std::optional<SumifsResultSet> sumifs;              // none when nothing was pre-built
+};
+// The values of every group among `pending` that does not decline, and the
+// SUMIFS group maps of the other formulas' calls, pre-built for the pass.
+// `detect_groups` false: the caller knows there are no groups (only the
+// SUMIFS maps are built).
+PrepassOutput prepass_group_values(const StorageEngine& engine, const absl::flat_hash_set<CellId>& pending,
+                                   const absl::flat_hash_set<CellId>& fresh, bool detect_groups = true);
 
 }  // namespace vek::engine

@@ -22,7 +22,8 @@ struct Evaluated {
   std::optional<CellChange> change;
 };
 
-std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell, RangeStore* ranges) {
+std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell, RangeStore* ranges,
+                                      std::uint64_t sumifs_stamp) {
   const FormulaState& fs = engine.formulas();
   auto it = fs.parsed_formulas.find(cell);
   if (it == fs.parsed_formulas.end()) return std::nullopt;
@@ -31,10 +32,23 @@ std::optional<Evaluated> evaluate_one(const StorageEngine& engine, CellId cell, 
   if (!sheet) return std::nullopt;
   // Hold the tree: a registration during the batch cannot free it.
   const std::shared_ptr<const parser::Ast> tree = it->second.tree;
-  const MirrorContext ctx = recalc_context(engine, cell, *sheet, ranges);
+  const MirrorContext ctx = recalc_context(engine, cell, *sheet, ranges, sumifs_stamp);
   std::expected<CellValue, types::ComputeError> result = sync_block_on(tree->root(), ctx);
   if (result) return Evaluated{cell, *sheet, std::nullopt, std::move(*result)};
   return Evaluated{cell, *sheet, result.error().to_string(), CellValue::error(CellErrorKind::Calc)};
+}
+
+// The stamp the pass's pre-built SUMIFS results serve under: none unless
+// the set belongs to the engine's current recalculation.
+std::uint64_t sumifs_stamp(const StorageEngine& engine, const SumifsResultSet* set) {
+  const std::optional<EpochStamp>& now = engine.formulas().epoch_stamp;
+  if (set == nullptr || !now || !(set->epoch == *now)) return 0;
+  return functions::sumifs_recalc_stamp(now->epoch);
+}
+
+// Gives the calling thread's SUMIFS cache a copy of every pre-built entry.
+void seed_sumifs_cache(const SumifsResultSet& set) {
+  for (const functions::SumifsCacheEntry& e : set.entries) functions::sumifs_cache_insert(e.pattern, e.stamp, e.map);
 }
 
 bool absent(const CellValue* v) { return v == nullptr || v->is_null(); }
@@ -144,7 +158,8 @@ bool inside(const MergedArea& m, std::uint64_t row, std::uint64_t col) {
 
 }  // namespace
 
-MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId sheet, RangeStore* ranges) {
+MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId sheet, RangeStore* ranges,
+                             std::uint64_t sumifs_stamp) {
   const FormulaState& fs = engine.formulas();
   MirrorContext::Options o;
   o.own_cell = cell;
@@ -154,6 +169,7 @@ MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId s
   o.formulas = &fs.parsed_formulas;
   o.formula_texts = &fs.source_texts;
   o.pending_formula_texts = &fs.canonical_texts;
+  o.sumifs_stamp = sumifs_stamp;
   return MirrorContext(engine.mirror(), std::move(o));
 }
 
@@ -306,8 +322,10 @@ void evaluate_cells_sequential(StorageEngine& engine, std::span<const CellId> ce
   if (ranges != nullptr) prepare_batch(engine, *ranges, cells);
   const std::size_t registrations_before = out.registrations.size();
   std::vector<WrittenCell> written;
+  const std::uint64_t stamp = sumifs_stamp(engine, out.sumifs);
+  if (stamp != 0) seed_sumifs_cache(*out.sumifs);
   for (CellId cell : cells) {
-    std::optional<Evaluated> r = evaluate_one(engine, cell, ranges);
+    std::optional<Evaluated> r = evaluate_one(engine, cell, ranges, stamp);
     if (!r) continue;
     // A later cell of the list reads what this one wrote, in rectangles too.
     const bool keep_fresh = ranges != nullptr && !ranges->empty();
@@ -326,10 +344,14 @@ void evaluate_cells_parallel(StorageEngine& engine, std::span<const CellId> cell
   if (ranges != nullptr) prepare_batch(engine, *ranges, cells);
   std::vector<std::optional<Evaluated>> results(cells.size());
   const StorageEngine& shared = engine;
+  const std::uint64_t stamp = sumifs_stamp(engine, out.sumifs);
   tbb::this_task_arena::isolate([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size()), [&](const tbb::blocked_range<std::size_t>& r) {
+      // Each piece runs on one thread, whose cache receives the pre-built
+      // results before its cells.
+      if (stamp != 0) seed_sumifs_cache(*out.sumifs);
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        results[i] = evaluate_one(shared, cells[i], ranges);
+        results[i] = evaluate_one(shared, cells[i], ranges, stamp);
         if (results[i]) prepare_plain(shared.mirror(), *results[i]);
       }
     });

@@ -87,8 +87,8 @@ void count_projections(const PassOutput& out, RecalcMetrics& metrics) {
 
 // The level loop shared by the topological and the full pass.
 void evaluate_levels(StorageEngine& engine, const std::vector<std::vector<CellId>>& levels, Deadline deadline,
-                     PassOutput& out, RecalcMetrics& metrics) {
-  EvalOutput sink{out.changed_cells, out.projection_changes, out.errors, out.registration_changes, metrics};
+                     PassOutput& out, RecalcMetrics& metrics, const SumifsResultSet* sumifs = nullptr) {
+  EvalOutput sink{out.changed_cells, out.projection_changes, out.errors, out.registration_changes, metrics, sumifs};
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (levels[i].empty()) continue;
     if (deadline_passed(deadline)) {
@@ -253,9 +253,8 @@ PassOutput topo_evaluation_pass(StorageEngine& engine, std::span<const CellId> c
   }
   CellSet done;
   // Detection depends on the formulas and their places alone: without groups
-  // above, the prepass finds none either.
-  const auto group_values =
-      groups.empty() ? std::vector<std::pair<CellId, CellValue>>{} : prepass_group_values(engine, dirty, fresh);
+  // above, the prepass finds none either and only pre-builds SUMIFS maps.
+  const auto [group_values, sumifs] = prepass_group_values(engine, dirty, fresh, !groups.empty());
   metrics.aggPrepassCells += group_values.size();
   for (const auto& [cell, value] : group_values) {
     store_settled(engine, cell, value, out.changed_cells);
@@ -271,7 +270,7 @@ PassOutput topo_evaluation_pass(StorageEngine& engine, std::span<const CellId> c
   CellSchedule schedule = schedule_set(engine.formulas().graph, dirty, engine.mirror(), false);
   metrics.topoLevels = schedule.levels.size();
   out.cyclic_cells = std::move(schedule.cyclic_cells);
-  evaluate_levels(engine, schedule.levels, deadline, out, metrics);
+  evaluate_levels(engine, schedule.levels, deadline, out, metrics, sumifs ? &*sumifs : nullptr);
   count_projections(out, metrics);
   return out;
 }
@@ -326,6 +325,7 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
       if (group_cells.contains(c)) trigger = i;
   metrics.topoLevels = levels.size();
   CellSet evaluated;
+  std::optional<SumifsResultSet> sumifs;
   EvalOutput sink{out.changed_cells, out.projection_changes, out.errors, out.registration_changes, metrics};
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (trigger != kNoTrigger && i >= trigger) {
@@ -341,7 +341,9 @@ PassOutput agg_prepass(StorageEngine& engine, std::vector<std::vector<CellId>> l
         std::erase_if(levels[j], [&](CellId c) { return evaluated.contains(c); });
         pending.insert(levels[j].begin(), levels[j].end());
       }
-      const auto group_values = prepass_group_values(engine, pending, evaluated);
+      auto [group_values, pre_built] = prepass_group_values(engine, pending, evaluated);
+      sumifs = std::move(pre_built);
+      sink.sumifs = sumifs ? &*sumifs : nullptr;
       metrics.aggPrepassCells += group_values.size();
       CellSet settled;
       for (const auto& [cell, value] : group_values) {

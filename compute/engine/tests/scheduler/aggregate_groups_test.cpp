@@ -5,6 +5,7 @@
 #include "../../src/scheduler/aggregate_groups.hpp"
 #include "recalc_fixture.hpp"
 #include "vek/engine/reference_extraction.hpp"
+#include "vek/functions/criteria_caches.hpp"
 #include "vek/graph/affected_cells.hpp"
 
 namespace vek::engine {
@@ -225,6 +226,62 @@ TEST(AggregateGroups, SevenFormulasAndPendingInputs) {
   const RecalcResult inc = run_incremental_recalc(book.engine(), order);
   EXPECT_EQ(book.at("C3"), CellValue::number(153));
   EXPECT_EQ(inc.metrics.aggPrepassCells, 8u);
+}
+
+TEST(AggregateGroups, SumifsCallsCollected) {
+  struct Case {
+    const char* formula;
+    std::size_t calls;
+  };
+  const std::vector<Case> cases = {
+      {"=IF(A1>0,SUMIFS(B:B,C:C,A1),0)", 1},       {"=ABS(SUMIFS(B:B,C:C,A1))", 0},
+      {"=SUMIFS(B:B,C:C,1)+SUMIFS(D:D,C:C,1)", 2}, {"=SUMIFS(B:B,C:C,1)+(SUMIFS(B:B,C:C,2))", 1},
+      {"=COUNTIFS(A:A,1)", 0},                     {"=SUMIF(A:A,\"x\")", 1},
+      {"=IFERROR(SUMIF(A:A,1,B:B),0)", 1},         {"=IFNA(0,SUMIF(A:A,1,B:B))", 0},
+      {"=SUMIFS(B:C,A:A,1)", 0},
+  };
+  Book book;
+  const GraphReferenceResolver resolver(book.mirror(), book.sheet());
+  for (const Case& c : cases) {
+    auto parsed = parser::parse_formula(c.formula, &resolver);
+    ASSERT_TRUE(parsed.has_value()) << c.formula;
+    absl::flat_hash_set<AggregatePattern> seen;
+    std::vector<AggregatePattern> calls;
+    collect_sumifs_calls(parsed->ast.root(), book.mirror(), seen, calls);
+    EXPECT_EQ(calls.size(), c.calls) << c.formula;
+  }
+}
+
+// SUMIFS formulas outside any group are served from the group maps the
+// pre-pass built, and stay right after an edit of a criteria cell.
+TEST(AggregateGroups, PrebuiltSumifsServe) {
+  Book book;
+  for (int r = 1; r <= 20; ++r) {
+    book.value("A" + std::to_string(r), CellValue::from_text(r % 3 == 0 ? "x" : "y"));
+    book.value("B" + std::to_string(r), r);
+  }
+  book.value("E1", CellValue::from_text("x"));
+  book.value("E2", CellValue::from_text("Y"));
+  book.formula("D1", "=0+SUMIFS($B:$B,$A:$A,E1)");
+  book.formula("D2", "=0+SUMIFS($B:$B,$A:$A,E2)");
+  run_full_recalc(book.engine());
+  EXPECT_EQ(book.at("D1"), CellValue::number(63));
+  EXPECT_EQ(book.at("D2"), CellValue::number(147));
+  for (const char* edited : {"E1", "A3"}) {
+    SCOPED_TRACE(edited);
+    if (std::string_view(edited) == "A3") {
+      book.value("A3", CellValue::from_text("y"));
+    } else {
+      book.value("E1", CellValue::from_text("x"));
+    }
+    const std::uint64_t before = functions::sumifs_prebuilt_hits();
+    auto [order, flag] = graph::affected_cells_in_order(book.formulas().graph, std::vector<CellId>{book.id(edited)},
+                                                        book.mirror());
+    run_incremental_recalc(book.engine(), order);
+    EXPECT_GT(functions::sumifs_prebuilt_hits(), before);
+  }
+  EXPECT_EQ(book.at("D1"), CellValue::number(60));
+  EXPECT_EQ(book.at("D2"), CellValue::number(150));
 }
 
 }  // namespace

@@ -19,12 +19,15 @@ struct EvalOutput {
   std::vector<RecalcError>& errors;
   std::vector<RegistrationChange>& registrations;
   RecalcMetrics& metrics;
+  // The pass's pre-built SUMIFS results, when it has some.
+  const SumifsResultSet* sumifs = nullptr;
 };
 
 // The context a formula cell is evaluated in during recalculation: the
 // mirror, the cell and its sheet, the engine's sheet order and formula
 // tables, and the recalculation's range store when one is given.
-MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId sheet, RangeStore* ranges);
+MirrorContext recalc_context(const StorageEngine& engine, CellId cell, SheetId sheet, RangeStore* ranges,
+                             std::uint64_t sumifs_stamp = 0);
 
 // Batches below this size are evaluated on the engine thread.
 inline constexpr std::size_t kParallelLevelCells = 500;

@@ -75,6 +75,9 @@ class MirrorContext final : public EvalContext {
     std::uint64_t data_epoch = 0;
     // The pass's criteria bitset cache (filled by the aggregate pre-pass).
     const functions::CriteriaBitsetCache* criteria_bitsets = nullptr;
+    // The stamp of the pass's pre-built SUMIFS results (ranges no evaluation
+    // of the pass writes); 0 for none.
+    std::uint64_t sumifs_stamp = 0;
   };
 
   MirrorContext(const Mirror& mirror, Options options);
@@ -89,6 +92,7 @@ class MirrorContext final : public EvalContext {
   std::span<const types::TableDef> tables() const override;
   std::optional<std::span<const CellValue>> direct_column_values(SheetId sheet, std::uint32_t col) const override;
   std::uint64_t data_epoch() const noexcept override { return o_.data_epoch; }
+  std::uint64_t sumifs_stamp() const noexcept override { return o_.sumifs_stamp; }
   const functions::CriteriaBitsetCache* criteria_bitsets() const noexcept override { return o_.criteria_bitsets; }
   std::uint64_t column_version(SheetId sheet, std::uint32_t col) const override;
   IndexAnswer lookup_column(SheetId sheet, std::uint32_t col, const CellValue& value,

@@ -14,10 +14,19 @@
 #include "vek/engine/range_store.hpp"
 #include "vek/engine/storage_engine.hpp"
 #include "vek/engine/validation_issues.hpp"
+#include "vek/functions/criteria_caches.hpp"
 #include "vek/json/value.hpp"
 #include "vek/types/cell_value.hpp"
 
 namespace vek::engine {
+
+// The SUMIFS group maps the aggregate pre-pass built for one pass, stamped
+// with the recalculation's epoch; the pass's evaluations are served from
+// them (each thread receives copies, the maps are shared).
+struct SumifsResultSet {
+  EpochStamp epoch;
+  std::vector<functions::SumifsCacheEntry> entries;
+};
 
 // Drawn once by every recalculation, circular-reference resolution and
 // data-table evaluation.

@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "vek/functions/aggregate_pattern.hpp"
 #include "vek/functions/criteria_keys.hpp"
@@ -89,6 +91,33 @@ SumifsCachedSum sumifs_cached_sum(const AggregatePattern& pattern, std::uint64_t
 // pattern and the stamp it was computed at; returns the map it replaced.
 std::shared_ptr<const SumifsGroupMap> sumifs_cache_insert(const AggregatePattern& pattern, std::uint64_t stamp,
                                                           std::shared_ptr<const SumifsGroupMap> map);
+
+// The pattern under which SUMIFS over these columns keeps its group map: the
+// criteria are told apart by their position only, for the map depends on
+// the columns alone.
+AggregatePattern sumifs_columns_pattern(const ColumnRange& value_range, std::span<const ColumnRange> criteria_ranges);
+
+// The stamp of group maps pre-built for a recalculation: its epoch with the
+// top bit set, apart from every data stamp.
+constexpr std::uint64_t sumifs_recalc_stamp(std::uint64_t epoch) noexcept {
+  return epoch | (std::uint64_t{1} << 63);
+}
+// The group sum from a pre-built map only (kept under the pattern and the
+// stamp, over row_count rows); none when there is no such map. Builds
+// nothing.
+std::optional<SumifsCachedSum> sumifs_prebuilt_sum(const AggregatePattern& pattern, std::uint64_t stamp,
+                                                   std::uint32_t row_count, std::span<const CriteriaKey> query_keys);
+// How many sums sumifs_prebuilt_sum has served, on every thread.
+std::uint64_t sumifs_prebuilt_hits() noexcept;
+
+struct SumifsCacheEntry {
+  AggregatePattern pattern;
+  std::uint64_t stamp = 0;
+  std::shared_ptr<const SumifsGroupMap> map;
+};
+// Moves every entry kept under the stamp out of the calling thread's SUMIFS
+// cache; entries of other stamps stay.
+std::vector<SumifsCacheEntry> sumifs_cache_take(std::uint64_t stamp);
 
 // Each empties the calling thread's cache(s) and nothing else.
 void frequency_caches_clear() noexcept;     // count, then sum

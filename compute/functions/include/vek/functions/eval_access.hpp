@@ -210,6 +210,9 @@ class EvalDataAccess {
   // different data never share one. 0 promises nothing: the per-thread caches
   // of results are then bypassed.
   virtual std::uint64_t data_epoch() const noexcept { return 0; }
+  // The stamp of the SUMIFS group maps pre-built for this evaluation (served,
+  // never built under it); 0 for none.
+  virtual std::uint64_t sumifs_stamp() const noexcept { return 0; }
 
   // A stamp never handed out before in this process (never 0).
   static std::uint64_t new_data_epoch() noexcept {
