@@ -5,8 +5,46 @@
 #include "vek/document/cell_properties.hpp"
 #include "vek/document/ids.hpp"
 #include "vek/document/keys.hpp"
+#include "vek/types/number_conversion.hpp"
 
 namespace vek::document {
+
+namespace {
+
+constexpr std::string_view kFirstRow = "_sr";
+constexpr std::string_view kFirstCol = "_sc";
+constexpr std::string_view kLastRow = "_er";
+constexpr std::string_view kLastCol = "_ec";
+constexpr std::string_view kStyleIndex = "xi";
+
+}  // namespace
+
+RangeFormatIndex read_range_format_index(const WorkbookDoc& wb, SheetId sheet) {
+  RangeFormatIndex index;
+  const auto txn = wb.doc->read();
+  const auto map = get_sheet_submap(txn, wb.sheets, sheet, key::kRangeFormats);
+  if (!map) return index;
+  map->for_each(txn, [&](std::string_view k, const collab::Value& value) {
+    const auto id = parse_hex_key_as<RangeFormatId>(k);
+    if (!id || value.kind() != collab::ValueKind::Map) return;
+    const collab::MapRef entry = value.as_map();
+    std::uint32_t bounds[4];
+    const std::string_view bound_keys[4] = {kFirstRow, kFirstCol, kLastRow, kLastCol};
+    for (int i = 0; i < 4; ++i) {
+      const auto v = entry.get(txn, bound_keys[i]);
+      if (!v || v->kind() != collab::ValueKind::Double) return;
+      bounds[i] = types::trunc_to_u32(v->as_double());
+    }
+    auto format = cell_format_from_doc_map(txn, entry);
+    if (!format) {
+      if (!entry.get(txn, kStyleIndex)) return;
+      format.emplace();
+    }
+    index.entries.push_back({*id, bounds[0], bounds[1], bounds[2], bounds[3]});
+    index.formats.insert_or_assign(*id, std::move(*format));
+  });
+  return index;
+}
 
 const CellFormat& default_cell_format() {
   static const auto& format = *[] {

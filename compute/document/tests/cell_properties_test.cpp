@@ -190,5 +190,52 @@ TEST(ResolveCellFormat, LayersInOrder) {
   EXPECT_EQ(all.font_family, "Calibri");
 }
 
+TEST(ReadRangeFormatIndex, StoredEntriesAndWhatIsSkipped) {
+  using collab::InEntry;
+  using collab::InValue;
+  struct Case {
+    const char* key;
+    double sr, sc, er, ec;
+    bool has_ec, bold, has_xi;
+    bool loaded;
+    RangeFormatIndex::Entry want;
+  };
+  const Case cases[] = {
+      {"a1", 1, 2, 3, 4, true, true, false, true, {RangeFormatId{0xa1}, 1, 2, 3, 4}},
+      {"+a2", -3, 2.9, 5000000000, 0, true, true, false, true, {RangeFormatId{0xa2}, 0, 2, 4294967295u, 0}},
+      {"a3", 0, 0, 1, 1, false, true, false, false, {}},  // a bound missing
+      {"a4", 0, 0, 1, 1, true, false, false, false, {}},  // neither format nor index
+      {"a5", 0, 0, 1, 1, true, false, true, true, {RangeFormatId{0xa5}, 0, 0, 1, 1}},
+      {"a-6", 0, 0, 1, 1, true, true, false, false, {}},
+  };
+  WorkbookDoc wb = sheet_doc();
+  for (const Case& c : cases) {
+    std::vector<InEntry> entries;
+    if (c.bold) entries.push_back({"bo", InValue::boolean(true)});
+    if (c.has_xi) entries.push_back({"xi", InValue::number(0)});
+    entries.push_back({"_sr", InValue::number(c.sr)});
+    entries.push_back({"_sc", InValue::number(c.sc)});
+    entries.push_back({"_er", InValue::number(c.er)});
+    if (c.has_ec) entries.push_back({"_ec", InValue::number(c.ec)});
+    put_raw(wb, key::kRangeFormats, c.key, InValue::map(entries));
+  }
+  put_raw(wb, key::kRangeFormats, "a7", InValue::text("not a map"));
+  const RangeFormatIndex index = read_range_format_index(wb, kSheet);
+  std::size_t found = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto it = std::find_if(index.entries.begin(), index.entries.end(),
+                                 [&](const auto& e) { return e.id == c.want.id && c.loaded; });
+    EXPECT_EQ(it != index.entries.end(), c.loaded);
+    if (it == index.entries.end()) continue;
+    ++found;
+    EXPECT_EQ(std::tie(it->first_row, it->first_col, it->last_row, it->last_col),
+              std::tie(c.want.first_row, c.want.first_col, c.want.last_row, c.want.last_col));
+    EXPECT_EQ(index.formats.at(c.want.id).bold, c.bold ? std::optional<bool>(true) : std::nullopt);
+  }
+  EXPECT_EQ(index.entries.size(), found);
+  EXPECT_TRUE(read_range_format_index(wb, SheetId{0xbad}).entries.empty());
+}
+
 }  // namespace
 }  // namespace vek::document

@@ -120,6 +120,47 @@ TEST(ViewportCells, MergedAreasAndEmptyPositions) {
   EXPECT_TRUE(fx.gather(4, 4, 0, 3).empty()) << "no rows";
 }
 
+TEST(ViewportCells, RangeFormatsBetweenAxisAndCellFormats) {
+  Fixture fx;
+  {
+    // Rows 0-1, columns 0-1: not bold (under column B's bold), a font
+    // family, and a number format that A1's own format hides.
+    document::CellFormat range;
+    range.bold = false;
+    range.font_family = "Mono";
+    range.number_format = "0.00";
+    std::vector<document::DocEntry> entries = document::cell_format_to_doc_entries(range);
+    const document::WorkbookDoc& d = fx.engine.doc();
+    auto txn = d.doc->write();
+    const auto map = *document::get_sheet_submap(txn, d.sheets, kSheet, document::key::kRangeFormats);
+    collab::MapRef entry = document::insert_entries_map(txn, map, "f1", entries);
+    for (const char* k : {"_sr", "_sc"}) entry.insert(txn, k, InValue::number(0));
+    for (const char* k : {"_er", "_ec"}) entry.insert(txn, k, InValue::number(1));
+  }
+  const auto cells = fx.gather(0, 4, 0, 2);
+  ASSERT_EQ(cells.size(), 8u);
+  struct Case {
+    std::size_t at;
+    std::optional<bool> bold;
+    const char* family;
+    const char* number_format;
+  };
+  const Case cases[] = {
+      {0, std::nullopt, "Mono", kRedNegative},  // A1: the cell's own number format wins
+      {1, false, "Mono", "0.00"},               // B1, no cell: the range over column B
+      {3, false, "Mono", "0.00"},               // B2
+      {7, true, "Calibri", nullptr},            // B4: outside the range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const document::CellFormat& f = cells[c.at].format;
+    EXPECT_EQ(f.bold == std::optional<bool>(true), c.bold == std::optional<bool>(true));
+    EXPECT_EQ(f.font_family, c.family);
+    EXPECT_EQ(f.number_format, c.number_format ? std::optional<std::string>(c.number_format) : std::nullopt);
+  }
+  EXPECT_EQ(cells[2].display_text, "($5)") << "A2 keeps its own number format";
+}
+
 TEST(ViewportCells, HyperlinkFormula) {
   Fixture fx;
   {

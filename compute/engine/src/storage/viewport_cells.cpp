@@ -128,6 +128,8 @@ std::vector<ViewportCellEntry> gather_viewport_cells(const StorageEngine& engine
     }
   }
 
+  const document::RangeFormatIndex range_formats = document::read_range_format_index(wb, sheet);
+
   for (std::uint32_t row = first_row; row < end_row; ++row) {
     for (std::uint32_t col = first_col; col < end_col; ++col) {
       ViewportCellEntry e;
@@ -175,9 +177,9 @@ std::vector<ViewportCellEntry> gather_viewport_cells(const StorageEngine& engine
       const auto table_layer = document::table_style_format_at(tables, sheet, row, col, &table::table_style_cell_format);
       const document::CellFormat* layer = table_layer ? &*table_layer : nullptr;
       if (id) {
-        e.format = document::resolve_cell_format(wb, sheet, id->to_hex(), row, col, layer, grid, nullptr);
+        e.format = document::resolve_cell_format(wb, sheet, id->to_hex(), row, col, layer, grid, &range_formats);
       } else {
-        e.format = document::resolve_cell_format_with_layers(wb, sheet, row, col, layer, nullptr, grid, nullptr);
+        e.format = document::resolve_cell_format_with_layers(wb, sheet, row, col, layer, nullptr, grid, &range_formats);
       }
       const cf::CfCellResult* outcome = cf_results ? cf_results->at(sheet, row, col) : nullptr;
       if (outcome) e.format = apply_cf_result(std::move(e.format), *outcome);

@@ -34,6 +34,12 @@ struct RangeFormatIndex {
   absl::flat_hash_map<RangeFormatId, CellFormat> formats;
 };
 
+// The sheet's stored range formats (`rangeFormats`), in the map's order: an
+// entry needs a hexadecimal key, a map value with the four numeric bounds
+// `_sr`, `_sc`, `_er`, `_ec` (clamped into 32 bits) and at least one format
+// key or an `xi` key; anything else is skipped. Empty without the map.
+RangeFormatIndex read_range_format_index(const WorkbookDoc& wb, SheetId sheet);
+
 // Calibri 11 pt, black, not bold, italic or struck, no underline, no wrap,
 // locked, not hidden, general horizontal and bottom vertical alignment.
 const CellFormat& default_cell_format();
