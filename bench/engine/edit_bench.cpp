@@ -134,7 +134,7 @@ void BM_ChainHeadEdit(benchmark::State& state) {
     const auto t0 = Clock::now();
     auto result = apply_cell_edit_batch(*engine, edits, false);
     const double total = seconds_since(t0);
-    if (!result || result->recalc.changedCells.size() != kCells) state.SkipWithError("the chain did not follow");
+    if (!result || result->mutation.recalc.changedCells.size() != kCells) state.SkipWithError("the chain did not follow");
     engine->mirror().store_computed_value(head, CellValue::number(x++));
     report(state, *engine, total, std::vector<CellId>{head});
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
 #include "oneapi/tbb/task_arena.h"
@@ -244,6 +245,19 @@ std::string to_json(const RecalcResult& result) {
   w.end_object();
   w.flush();
   return out;
+}
+
+void append_recalc_result(RecalcResult& destination, RecalcResult&& source) {
+  const auto move_onto = [](auto& to, auto& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+  };
+  move_onto(destination.changedCells, source.changedCells);
+  move_onto(destination.projectionChanges, source.projectionChanges);
+  move_onto(destination.errors, source.errors);
+  move_onto(destination.validationAnnotations, source.validationAnnotations);
+  for (auto& [key, value] : source.oldValues) destination.oldValues.try_emplace(key, std::move(value));
+  source.oldValues.clear();
 }
 
 std::optional<CellChange> make_cell_change(const Mirror& mirror, CellId cell, const CellValue& value) {

@@ -191,27 +191,6 @@ std::string submitted_text(std::string_view typed, bool& truncated) {
   return out;
 }
 
-json::Value to_json_value(const PreservedParseOutcome& o) {
-  json::Object obj;
-  obj.insert("sheetId", o.sheetId);
-  obj.insert("cellId", o.cellId);
-  obj.insert("row", o.row);
-  obj.insert("col", o.col);
-  obj.insert("submittedText", o.submittedText);
-  obj.insert("category", types::name_of(o.category));
-  return obj;
-}
-
-json::Value to_json_value(const PreservedParseSummary& s) {
-  json::Object obj;
-  obj.insert("totalPreserved", s.totalPreserved);
-  obj.insert("emittedCount", s.emittedCount);
-  obj.insert("omittedCount", s.omittedCount);
-  obj.insert("submittedTextTruncatedCount", s.submittedTextTruncatedCount);
-  obj.insert("outcomeEntriesTruncated", s.outcomeEntriesTruncated);
-  return obj;
-}
-
 namespace {
 
 // The number-format category of a typed edit's target: the cell's own
@@ -283,7 +262,7 @@ void fill_old_values(RecalcResult& result, absl::flat_hash_map<CellId, CellValue
 
 }  // namespace
 
-std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEngine& engine,
+std::expected<EditAnswer, ComputeError> apply_cell_edit_batch(StorageEngine& engine,
                                                                        std::span<const CellEditRecord> all_edits,
                                                                        bool skip_cycle_check) {
   // 1. One edit per position, every position inside the grid.
@@ -370,8 +349,6 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
   // 12. Each recorded old value goes to the first change of its cell.
   fill_old_values(*recalc, std::move(old_values));
 
-  CellEditBatchResult out;
-  static_cast<EditAnswer&>(out) = answer_edit(engine, std::move(*recalc));
   // 13. The report of preserved inputs: cut texts counted as cut.
   if (total_preserved > 0) {
     PreservedParseSummary s;
@@ -381,10 +358,10 @@ std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEn
     s.outcomeEntriesTruncated = total_preserved > kMaxPreservedOutcomes;
     s.submittedTextTruncatedCount =
         static_cast<std::uint64_t>(std::count_if(preserved.begin(), preserved.end(), [](const auto& o) { return o.truncated; }));
-    out.preservedSummary = s;
-    out.preservedOutcomes = std::move(preserved);
+    recalc->policyPreservedParseSummary = s;
+    recalc->policyPreservedParseOutcomes = std::move(preserved);
   }
-  return out;
+  return answer_edit(engine, std::move(*recalc));
 }
 
 // ---- writes by position and literal batches ----
@@ -397,7 +374,7 @@ std::optional<CellId> cell_id_at_position(StorageEngine& engine, SheetId sheet, 
   return grid->second.cell_at(row, col);
 }
 
-std::expected<CellEditBatchResult, ComputeError> set_cells_by_position(StorageEngine& engine,
+std::expected<EditAnswer, ComputeError> set_cells_by_position(StorageEngine& engine,
                                                                        std::span<const PositionedInput> inputs,
                                                                        bool skip_cycle_check) {
   // The last input per position wins.
@@ -422,7 +399,7 @@ std::expected<CellEditBatchResult, ComputeError> set_cells_by_position(StorageEn
     }
     edits.push_back(CellEditRecord{p->sheet, *id, p->row, p->col, p->input});
   }
-  if (edits.empty()) return CellEditBatchResult{};
+  if (edits.empty()) return EditAnswer{};
   if (auto ok = check_partial_array_writes(engine.mirror(), edits); !ok) return std::unexpected(ok.error());
   return apply_cell_edit_batch(engine, edits, skip_cycle_check);
 }

@@ -14,13 +14,19 @@ using CE = types::ComputeError;
 
 CE no_grid_index(SheetId sheet) { return CE::Eval{"No GridIndex for sheet " + types::debug_string(sheet)}; }
 
+EditAnswer id_answer(CellId id) {
+  EditAnswer out;
+  out.mutation = attach_payload(MutationResult{}, json::Value(id.to_hex()));
+  return out;
+}
+
 }  // namespace
 
-std::expected<CellId, types::ComputeError> get_or_create_cell_id(StorageEngine& engine, SheetId sheet,
-                                                                 std::uint32_t row, std::uint32_t col) {
+std::expected<EditAnswer, types::ComputeError> get_or_create_cell_id(StorageEngine& engine, SheetId sheet,
+                                                                     std::uint32_t row, std::uint32_t col) {
   auto grid = engine.grid_indexes().find(sheet);
   if (grid == engine.grid_indexes().end()) return std::unexpected(no_grid_index(sheet));
-  if (std::optional<CellId> there = grid->second.cell_at(row, col)) return *there;
+  if (std::optional<CellId> there = grid->second.cell_at(row, col)) return id_answer(*there);
   const std::expected<CellId, types::ComputeError> allocated = grid->second.get_or_allocate(row, col);
   if (!allocated) return std::unexpected(allocated.error());
   const CellId id = *allocated;
@@ -31,12 +37,12 @@ std::expected<CellId, types::ComputeError> get_or_create_cell_id(StorageEngine& 
     cells->insert(txn, document::SmallHex::of(id).view(), collab::InValue::map(empty));
   }
   txn.commit();
-  return id;
+  return id_answer(id);
 }
 
-std::expected<void, types::ComputeError> update_cell_position(StorageEngine& engine, SheetId sheet,
-                                                              std::string_view cell_id_hex, std::uint32_t new_row,
-                                                              std::uint32_t new_col) {
+std::expected<EditAnswer, types::ComputeError> update_cell_position(StorageEngine& engine, SheetId sheet,
+                                                                    std::string_view cell_id_hex,
+                                                                    std::uint32_t new_row, std::uint32_t new_col) {
   const std::optional<types::U128> raw = document::parse_hex_key(cell_id_hex);
   if (!raw) return std::unexpected(CE::Eval{"Invalid cell ID hex: " + std::string(cell_id_hex)});
   const CellId cell(*raw);
@@ -55,7 +61,7 @@ std::expected<void, types::ComputeError> update_cell_position(StorageEngine& eng
   } else {
     mirror.write_cell(sheet, cell, new_row, new_col, MirrorCell());
   }
-  return {};
+  return EditAnswer{};
 }
 
 }  // namespace vek::engine

@@ -312,7 +312,7 @@ std::expected<RecalcResult, ComputeError> write_cells_batch(StorageEngine& engin
 EditAnswer answer_edit(StorageEngine& engine, RecalcResult record) {
   EditAnswer out;
   build_change_result(engine, record);
-  out.recalc = std::move(record);
+  out.mutation = MutationResult::from_recalc(std::move(record));
   out.viewportDeltas = build_viewport_change_result(engine);
   return out;
 }

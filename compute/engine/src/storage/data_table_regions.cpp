@@ -1,6 +1,7 @@
 #include "vek/engine/data_table_regions.hpp"
 
 #include <span>
+#include <utility>
 
 #include "vek/document/snapshot_build.hpp"
 
@@ -28,6 +29,10 @@ json::Value to_json_value(const DataTableSummary& s) {
   o.insert("colsComputed", s.colsComputed);
   o.insert("cellCount", s.cellCount);
   return o;
+}
+
+MutationResult attach_data_table_summary(MutationResult result, const DataTableSummary& summary) {
+  return attach_payload(std::move(result), to_json_value(summary));
 }
 
 }  // namespace vek::engine

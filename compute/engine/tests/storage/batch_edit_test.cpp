@@ -136,11 +136,11 @@ TEST(BatchCellEdit, TypedInputs) {
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(book.value_at(2, 1), c.value);
     EXPECT_EQ(book.cell_entry(edits[0].cell, key::kFormula), c.formula);
-    ASSERT_EQ(result->preservedOutcomes.size(), c.category ? 1u : 0u);
-    EXPECT_EQ(result->preservedSummary.has_value(), c.category.has_value());
+    ASSERT_EQ(result->mutation.policyPreservedParseOutcomes.size(), c.category ? 1u : 0u);
+    EXPECT_EQ(result->mutation.policyPreservedParseSummary.has_value(), c.category.has_value());
     if (c.category) {
-      EXPECT_EQ(types::name_of(result->preservedOutcomes[0].category), *c.category);
-      EXPECT_EQ(result->preservedOutcomes[0].submittedText, "50%");
+      EXPECT_EQ(types::name_of(result->mutation.policyPreservedParseOutcomes[0].category), *c.category);
+      EXPECT_EQ(result->mutation.policyPreservedParseOutcomes[0].submittedText, "50%");
     }
   }
 }
@@ -169,10 +169,10 @@ TEST(BatchCellEdit, PreservedInputReport) {
     for (std::uint32_t i = 0; i < c.inputs.size(); ++i) edits.push_back(book.edit(i, 0, entry_input::Parse{c.inputs[i]}));
     auto result = apply_cell_edit_batch(book.engine, edits, false);
     ASSERT_TRUE(result.has_value()) << result.error();
-    ASSERT_EQ(result->preservedOutcomes.size(), c.entries);
-    EXPECT_EQ(result->preservedOutcomes[0].submittedText, c.first_text);
-    ASSERT_TRUE(result->preservedSummary.has_value());
-    const PreservedParseSummary& s = *result->preservedSummary;
+    ASSERT_EQ(result->mutation.policyPreservedParseOutcomes.size(), c.entries);
+    EXPECT_EQ(result->mutation.policyPreservedParseOutcomes[0].submittedText, c.first_text);
+    ASSERT_TRUE(result->mutation.policyPreservedParseSummary.has_value());
+    const PreservedParseSummary& s = *result->mutation.policyPreservedParseSummary;
     EXPECT_EQ(s.totalPreserved, c.summary.totalPreserved);
     EXPECT_EQ(s.emittedCount, c.summary.emittedCount);
     EXPECT_EQ(s.omittedCount, c.summary.omittedCount);
@@ -208,13 +208,13 @@ TEST(BatchCellEdit, OldValuesAndPlacement) {
                                           book.edit(20, 1, entry_input::Parse{"8"})};
   auto result = apply_cell_edit_batch(book.engine, edits, false);
   ASSERT_TRUE(result.has_value()) << result.error();
-  ASSERT_EQ(result->recalc.changedCells.size(), 2u);
-  EXPECT_EQ(result->recalc.changedCells[0].oldValue, std::optional<CellValue>(num(5)));
-  EXPECT_EQ(result->recalc.changedCells[1].oldValue, std::optional<CellValue>(CellValue()));
+  ASSERT_EQ(result->mutation.recalc.changedCells.size(), 2u);
+  EXPECT_EQ(result->mutation.recalc.changedCells[0].oldValue, std::optional<CellValue>(num(5)));
+  EXPECT_EQ(result->mutation.recalc.changedCells[1].oldValue, std::optional<CellValue>(CellValue()));
   EXPECT_GE(book.grid().rows.len(), 21u);
   EXPECT_EQ(book.value_at(20, 1), num(8));
   // The answer: display texts, and no viewport to update.
-  EXPECT_EQ(result->recalc.changedCells[0].displayText, std::optional<std::string>("7"));
+  EXPECT_EQ(result->mutation.recalc.changedCells[0].displayText, std::optional<std::string>("7"));
   EXPECT_EQ(result->viewportDeltas, (std::vector<std::uint8_t>{0, 0}));
   book.engine.viewports().entry("v") = RegisteredViewport{book.sheet, 0, 0, 5, 5, 0};
   auto seen = apply_cell_edit_batch(book.engine, std::vector<CellEditRecord>{book.edit(1, 1, entry_input::Parse{"2"})}, false);
@@ -377,15 +377,26 @@ TEST(CellIdentity, GetOrCreateAndMove) {
   const std::size_t updates_before = [&] {
     return book.engine.doc().doc->read().encode_state().size();
   }();
-  auto first = get_or_create_cell_id(book.engine, book.sheet, 3, 2);
+  // The id comes back as the result's `data` text, with the empty batch.
+  const auto id_of = [](const std::expected<EditAnswer, ComputeError>& answer) {
+    EXPECT_EQ(answer->viewportDeltas, (std::vector<std::uint8_t>{0, 0}));
+    const json::Value* data = answer->mutation.data ? &*answer->mutation.data : nullptr;
+    if (data == nullptr || !data->is_string()) return std::optional<CellId>();
+    const std::optional<types::U128> raw = document::parse_hex_key(data->as_string());
+    return raw ? std::optional<CellId>(CellId(*raw)) : std::nullopt;
+  };
+  auto first_answer = get_or_create_cell_id(book.engine, book.sheet, 3, 2);
+  ASSERT_TRUE(first_answer.has_value());
+  const std::optional<CellId> first = id_of(first_answer);
   ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first_answer->mutation.data->as_string(), first->to_hex());
   EXPECT_TRUE(book.has_cell_entry(*first));
   EXPECT_EQ(book.cell_entry(*first, key::kValue), std::nullopt);  // null, not text
   const std::size_t after_first = book.engine.doc().doc->read().encode_state().size();
   EXPECT_GT(after_first, updates_before);
   auto second = get_or_create_cell_id(book.engine, book.sheet, 3, 2);
   ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(*second, *first);
+  EXPECT_EQ(id_of(second), first);
   EXPECT_EQ(book.engine.doc().doc->read().encode_state().size(), after_first);
   EXPECT_EQ(book.engine.mirror().cell_position(*first), std::nullopt);
 
@@ -421,6 +432,8 @@ TEST(CellIdentity, GetOrCreateAndMove) {
       continue;
     }
     ASSERT_TRUE(moved.has_value()) << moved.error();
+    EXPECT_EQ(moved->viewportDeltas, (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ(to_json(moved->mutation), to_json(MutationResult{}));
     EXPECT_EQ(book.grid().cell_at(row, 1), std::optional<CellId>(*first));
     EXPECT_EQ(book.engine.mirror().cell_position(*first), std::optional<GridPosition>(GridPosition{row, 1}));
     ++row;

@@ -43,5 +43,28 @@ TEST(DataTableRegions, Summary) {
             R"("colInputCell":"H1","rowsComputed":9,"colsComputed":4,"cellCount":36})");
 }
 
+TEST(DataTableRegions, CreationAttachesItsSummary) {
+  StorageEngine engine{document::new_workbook_doc(17), std::make_shared<types::CellIdAllocator>(17)};
+  const SheetId sheet{0, 0x33};
+  document::DataTableRegionDef region;
+  region.sheet = sheet.to_hex();
+  region.start_row = 1;
+  region.start_col = 1;
+  region.end_row = 3;
+  region.end_col = 1;
+  region.row_input_ref = document::cell_ref::Positional{sheet, 0, 7};
+  record_data_table_region(engine, region);
+  const DataTableSummary s{"r2", "A1:B4", "B2:B4", "H1", std::nullopt, 3, 1, 3};
+  const MutationResult result = attach_data_table_summary(MutationResult{}, s);
+  ASSERT_TRUE(result.data.has_value());
+  EXPECT_EQ(*result.data, to_json_value(s));
+  EXPECT_TRUE(result.recalc.changedCells.empty());
+  const std::string text = to_json(result);
+  EXPECT_TRUE(text.ends_with(R"("rangeChanges":[],"data":{"regionId":"r2","tableRange":"A1:B4","bodyRange":"B2:B4",)"
+                             R"("rowInputCell":"H1","colInputCell":null,"rowsComputed":3,"colsComputed":1,)"
+                             R"("cellCount":3}})"))
+      << text;
+}
+
 }  // namespace
 }  // namespace vek::engine

@@ -65,26 +65,6 @@ void reset_value_metadata(collab::WriteTxn& txn, const document::WorkbookDoc& wb
 
 // ---- the batch cell edit ----
 
-// A typed input the conversion policy left as text.
-struct PreservedParseOutcome {
-  std::string sheetId;
-  std::string cellId;
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-  std::string submittedText;
-  formats::PreservedParseCategory category = formats::PreservedParseCategory::DateLikeText;
-  // Whether `submittedText` was cut to fit.
-  bool truncated = false;
-};
-
-struct PreservedParseSummary {
-  std::uint64_t totalPreserved = 0;
-  std::uint64_t emittedCount = 0;
-  std::uint64_t omittedCount = 0;
-  std::uint64_t submittedTextTruncatedCount = 0;
-  bool outcomeEntriesTruncated = false;
-};
-
 inline constexpr std::size_t kMaxPreservedOutcomes = 1000;
 inline constexpr std::size_t kMaxSubmittedTextBytes = 128;
 inline constexpr std::size_t kSubmittedTextCutBytes = 125;
@@ -93,22 +73,12 @@ inline constexpr std::size_t kSubmittedTextCutBytes = 125;
 // first characters within 125 bytes and "...".
 std::string submitted_text(std::string_view typed, bool& truncated);
 
-// The answer of the edit and the report of the typed inputs the policy
-// kept as text.
-struct CellEditBatchResult : EditAnswer {
-  // The first 1,000 outcomes in edit order, and the summary when any input
-  // was preserved.
-  std::vector<PreservedParseOutcome> preservedOutcomes;
-  std::optional<PreservedParseSummary> preservedSummary;
-};
-
-json::Value to_json_value(const PreservedParseOutcome& outcome);
-json::Value to_json_value(const PreservedParseSummary& summary);
-
-// Applies the edits as one unit and recalculates once.
-std::expected<CellEditBatchResult, ComputeError> apply_cell_edit_batch(StorageEngine& engine,
-                                                                       std::span<const CellEditRecord> edits,
-                                                                       bool skip_cycle_check);
+// Applies the edits as one unit, recalculates once and answers the delta
+// batch with the completed record; the first 1,000 typed inputs the policy
+// kept as text and their summary ride along on the mutation result.
+std::expected<EditAnswer, ComputeError> apply_cell_edit_batch(StorageEngine& engine,
+                                                              std::span<const CellEditRecord> edits,
+                                                              bool skip_cycle_check);
 
 // ---- writes by position and literal batches ----
 
@@ -128,9 +98,9 @@ std::optional<CellId> cell_id_at_position(StorageEngine& engine, SheetId sheet, 
 // The last input per position wins; clears of positions without a cell are
 // dropped, other inputs at such positions get fresh ids; then the batch cell
 // edit. Nothing left to write gives an empty result.
-std::expected<CellEditBatchResult, ComputeError> set_cells_by_position(StorageEngine& engine,
-                                                                       std::span<const PositionedInput> inputs,
-                                                                       bool skip_cycle_check);
+std::expected<EditAnswer, ComputeError> set_cells_by_position(StorageEngine& engine,
+                                                              std::span<const PositionedInput> inputs,
+                                                              bool skip_cycle_check);
 
 // Ready values (and formula texts) into cells that have their ids: the same
 // placement as the batch cell edit, the range guards, then the value path.

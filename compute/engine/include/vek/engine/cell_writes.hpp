@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "vek/engine/mutation_result.hpp"
 #include "vek/engine/recalc_records.hpp"
 #include "vek/engine/storage_engine.hpp"
 #include "vek/formats/typed_input.hpp"
@@ -113,15 +114,15 @@ std::expected<RecalcResult, ComputeError> write_cells_batch(StorageEngine& engin
 
 // ---- the answer of an edit ----
 
-// The completed change record and the delta batch of the registered
-// viewports of the changed sheets (00 00 when none).
+// The delta batch of the registered viewports of the changed sheets
+// (00 00 when none) and the mutation result.
 struct EditAnswer {
-  RecalcResult recalc;
   std::vector<std::uint8_t> viewportDeltas{0, 0};
+  MutationResult mutation;
 };
 
-// Completes the record (display texts, annotations, the pending copy) and
-// renders the delta batch from it.
+// Completes the record (display texts, annotations, the pending copy),
+// makes it the mutation result's `recalc` and renders the delta batch.
 EditAnswer answer_edit(StorageEngine& engine, RecalcResult record);
 
 // ---- edits of the computed side alone ----

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vek/document/snapshot.hpp"
+#include "vek/engine/mutation_result.hpp"
 #include "vek/engine/storage_engine.hpp"
 #include "vek/json/value.hpp"
 
@@ -33,5 +34,8 @@ struct DataTableSummary {
 
 // Members in field order; an absent input cell is null.
 json::Value to_json_value(const DataTableSummary& summary);
+
+// The result with the summary as its `data` payload.
+MutationResult attach_data_table_summary(MutationResult result, const DataTableSummary& summary);
 
 }  // namespace vek::engine

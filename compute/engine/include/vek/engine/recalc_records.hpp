@@ -14,6 +14,7 @@
 #include "vek/engine/range_store.hpp"
 #include "vek/engine/storage_engine.hpp"
 #include "vek/engine/validation_issues.hpp"
+#include "vek/formats/typed_input.hpp"
 #include "vek/functions/criteria_caches.hpp"
 #include "vek/json/value.hpp"
 #include "vek/types/cell_value.hpp"
@@ -123,6 +124,26 @@ struct RecalcMetrics {
   bool iterativeConverged = false;
 };
 
+// A typed input the conversion policy left as text.
+struct PreservedParseOutcome {
+  std::string sheetId;
+  std::string cellId;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::string submittedText;
+  formats::PreservedParseCategory category = formats::PreservedParseCategory::DateLikeText;
+  // Whether `submittedText` was cut to fit.
+  bool truncated = false;
+};
+
+struct PreservedParseSummary {
+  std::uint64_t totalPreserved = 0;
+  std::uint64_t emittedCount = 0;
+  std::uint64_t omittedCount = 0;
+  std::uint64_t submittedTextTruncatedCount = 0;
+  bool outcomeEntriesTruncated = false;
+};
+
 struct RecalcResult {
   RecalcMetrics metrics;
   std::vector<CellChange> changedCells;
@@ -130,6 +151,9 @@ struct RecalcResult {
   std::vector<RecalcError> errors;
   std::vector<ValidationAnnotation> validationAnnotations;
   absl::flat_hash_map<std::string, CellValue> oldValues;
+  // Left out of the record's JSON form: the mutation result takes them over.
+  std::vector<PreservedParseOutcome> policyPreservedParseOutcomes;
+  std::optional<PreservedParseSummary> policyPreservedParseSummary;
 };
 
 RecalcResult new_recalc_result(std::vector<CellChange> changes, std::vector<ProjectionChange> projections,
@@ -137,6 +161,11 @@ RecalcResult new_recalc_result(std::vector<CellChange> changes, std::vector<Proj
 // The wire form: changedCells, projectionChanges, errors,
 // validationAnnotations, metrics and, when not empty, oldValues.
 std::string to_json(const RecalcResult& result);
+
+// Moves the source's changed cells, projection changes, errors and
+// annotations onto the end of the destination's and adds its old values
+// (an old value already recorded for a cell stays); metrics stay behind.
+void append_recalc_result(RecalcResult& destination, RecalcResult&& source);
 
 // The change record of a cell the mirror files under a sheet.
 std::optional<CellChange> make_cell_change(const Mirror& mirror, CellId cell, const CellValue& value);
