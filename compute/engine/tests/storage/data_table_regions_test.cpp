@@ -9,15 +9,27 @@
 namespace vek::engine {
 namespace {
 
-TEST(DataTableRegions, StoredOnceUnderTheirSheetAndBounds) {
-  StorageEngine engine{document::new_workbook_doc(17), std::make_shared<types::CellIdAllocator>(17)};
-  const SheetId sheet{0, 0x33};
+const SheetId kSheet{0, 0x33};
+
+StorageEngine new_engine() {
+  return StorageEngine{document::new_workbook_doc(17), std::make_shared<types::CellIdAllocator>(17)};
+}
+
+document::DataTableRegionDef region_of(std::uint32_t start_row, std::uint32_t start_col, std::uint32_t end_row,
+                                       std::uint32_t end_col) {
   document::DataTableRegionDef region;
-  region.sheet = sheet.to_hex();
-  region.start_row = 2;
-  region.start_col = 1;
-  region.end_row = 10;
-  region.end_col = 4;
+  region.sheet = kSheet.to_hex();
+  region.start_row = start_row;
+  region.start_col = start_col;
+  region.end_row = end_row;
+  region.end_col = end_col;
+  return region;
+}
+
+TEST(DataTableRegions, StoredOnceUnderTheirSheetAndBounds) {
+  StorageEngine engine = new_engine();
+  const SheetId sheet = kSheet;
+  document::DataTableRegionDef region = region_of(2, 1, 10, 4);
   region.col_input_ref = document::cell_ref::Positional{sheet, 0, 7};
   record_data_table_region(engine, region);
   record_data_table_region(engine, region);
@@ -44,15 +56,9 @@ TEST(DataTableRegions, Summary) {
 }
 
 TEST(DataTableRegions, CreationAttachesItsSummary) {
-  StorageEngine engine{document::new_workbook_doc(17), std::make_shared<types::CellIdAllocator>(17)};
-  const SheetId sheet{0, 0x33};
-  document::DataTableRegionDef region;
-  region.sheet = sheet.to_hex();
-  region.start_row = 1;
-  region.start_col = 1;
-  region.end_row = 3;
-  region.end_col = 1;
-  region.row_input_ref = document::cell_ref::Positional{sheet, 0, 7};
+  StorageEngine engine = new_engine();
+  document::DataTableRegionDef region = region_of(1, 1, 3, 1);
+  region.row_input_ref = document::cell_ref::Positional{kSheet, 0, 7};
   record_data_table_region(engine, region);
   const DataTableSummary s{"r2", "A1:B4", "B2:B4", "H1", std::nullopt, 3, 1, 3};
   const MutationResult result = attach_data_table_summary(MutationResult{}, s);
