@@ -532,7 +532,7 @@ IterationOutcome iterate_cycle(StorageEngine& engine, const std::vector<CellId>&
   const Deadline budget = iteration_budget(engine);
   const CalculationSettings& settings = engine.formulas().calculation;
   constexpr double kLargest = std::numeric_limits<double>::max();
-  if (settings.maxIterations == 0) return {kLargest, 0, false};
+  if (settings.max_iterations == 0) return {kLargest, 0, false};
   Mirror& mirror = engine.mirror();
   const FormulaState& fs = engine.formulas();
   double previous = kLargest;
@@ -566,9 +566,9 @@ IterationOutcome iterate_cycle(StorageEngine& engine, const std::vector<CellId>&
     } else {
       stall = 0;
     }
-    if (settings.maxChange > max_delta) return {max_delta, k, true};
+    if (settings.max_change > max_delta) return {max_delta, k, true};
     if (stall > 2) return {max_delta, k, false};
-    if (k == settings.maxIterations) return {max_delta, k, false};
+    if (k == settings.max_iterations) return {max_delta, k, false};
     previous = max_delta;
   }
 }
@@ -635,7 +635,7 @@ struct CircleResult {
 void settle_circle(StorageEngine& engine, const std::vector<CellId>& cells, const CellSet& circular,
                    const std::vector<CellId>& downstream, CircleResult& r) {
   Mirror& mirror = engine.mirror();
-  if (engine.formulas().calculation.enableIterativeCalculation) {
+  if (engine.formulas().calculation.enable_iterative_calculation) {
     const std::vector<CellId> list = extend_with_upstream(engine, cells, circular, downstream);
     seed_iteration(mirror, cells);
     r.outcome = iterate_cycle(engine, list);

@@ -13,6 +13,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
+#include "vek/document/workbook_settings.hpp"
 #include "vek/graph/dependency_graph.hpp"
 #include "vek/engine/formula_record.hpp"
 #include "vek/graph/formula_watch_index.hpp"
@@ -41,12 +42,9 @@ struct PendingFormula {
   std::string text;
 };
 
-// The settings of iterative calculation of circular references.
-struct CalculationSettings {
-  bool enableIterativeCalculation = false;
-  std::uint32_t maxIterations = 100;
-  double maxChange = 0.001;
-};
+// The workbook's calculation settings; the passes read those of iterative
+// calculation of circular references.
+using document::CalculationSettings;
 
 struct FormulaState {
   graph::DependencyGraph graph;
