@@ -59,8 +59,8 @@ SortedNumbers SortedRangeCache::lookup(const EvalContext& ctx, const ASTNode& no
     auto it = sh.map.find(key);
     if (it != sh.map.end()) {
       bool valid = true;
-      for (const ColumnVersionStamp& st : it->second.stamps)
-        if (m.column_version(st.sheet, st.col) != st.version) valid = false;
+      for (const functions::ColumnStamp& st : it->second.stamps)
+        if (m.column_version(st.sheet, st.column) != st.version) valid = false;
       if (valid) {
         hits_.fetch_add(1, std::memory_order_relaxed);
         return it->second.numbers;
@@ -74,7 +74,7 @@ SortedNumbers SortedRangeCache::lookup(const EvalContext& ctx, const ASTNode& no
   std::sort(numbers->begin(), numbers->end());
   auto shared = std::make_shared<const std::vector<double>>(std::move(*numbers));
   SortedRangeEntry entry;
-  entry.stamps.push_back(ColumnVersionStamp{key.sheet, key.col, m.column_version(key.sheet, key.col)});
+  entry.stamps.push_back(functions::ColumnStamp{key.sheet, key.col, m.column_version(key.sheet, key.col)});
   entry.numbers = shared;
   evict_if_full();
   {

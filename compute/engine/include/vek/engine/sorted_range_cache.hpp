@@ -13,6 +13,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/inlined_vector.h"
 #include "vek/engine/eval_context.hpp"
+#include "vek/functions/criteria_bitset_cache.hpp"
 
 namespace vek::engine {
 
@@ -28,14 +29,8 @@ struct SortedRangeKey {
   }
 };
 
-struct ColumnVersionStamp {
-  SheetId sheet;
-  std::uint32_t col = 0;
-  std::uint64_t version = 0;
-};
-
 struct SortedRangeEntry {
-  absl::InlinedVector<ColumnVersionStamp, 4> stamps;
+  absl::InlinedVector<functions::ColumnStamp, 4> stamps;
   std::shared_ptr<const std::vector<double>> numbers;
 };
 
